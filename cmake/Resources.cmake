@@ -1,0 +1,22 @@
+# String tables, version information, manifest and pictures of the Windows build.
+set(VN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+file(GLOB VN_STRING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Resources/Strings/*.def)
+set(VN_STRING_RC ${VN_GENERATED_DIR}/strings.rc)
+
+if(WIN32)
+  add_custom_command(
+    OUTPUT ${VN_STRING_RC}
+    COMMAND ${CMAKE_COMMAND} -DSTRINGS_DIR=${CMAKE_SOURCE_DIR}/src/Resources/Strings -DOUT=${VN_STRING_RC}
+            -P ${CMAKE_SOURCE_DIR}/cmake/GenerateStringTable.cmake
+    DEPENDS ${VN_STRING_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/GenerateStringTable.cmake
+    COMMENT "Generating the string tables")
+  add_custom_target(vn_string_table DEPENDS ${VN_STRING_RC})
+  set_source_files_properties(${VN_STRING_RC} PROPERTIES GENERATED TRUE)
+
+  configure_file(${CMAKE_SOURCE_DIR}/src/Resources/Version.h.in ${VN_GENERATED_DIR}/Version.h @ONLY)
+  set(VN_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.rc)
+  set_source_files_properties(${VN_RESOURCE_FILES} PROPERTIES
+    OBJECT_DEPENDS "${VN_STRING_RC};${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.manifest")
+  # windres reads UTF-8 and finds the generated table and the manifest through these folders.
+  set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001 -I${VN_GENERATED_DIR} -I${CMAKE_SOURCE_DIR}/src/Resources -I${CMAKE_SOURCE_DIR}/src")
+endif()

@@ -1,0 +1,48 @@
+# Sourced by the run and test scripts: a Wine prefix set to Windows 10 in the build tree, a display
+# (Xvfb when none is set) and a persistent wineserver. Call vn_wine_start, and vn_wine_stop when done.
+vn_root=${vn_root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+export WINEPREFIX=${WINEPREFIX:-$vn_root/build/wine-prefix}
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Wine's menu builder and the recycle bin write under XDG_DATA_HOME: keep them in the build tree.
+export XDG_DATA_HOME=${XDG_DATA_HOME_FOR_WINE:-$vn_root/build/xdg-data}
+mkdir -p "$XDG_DATA_HOME"
+vn_xvfb_pid=
+
+vn_wine_start() {
+  if [ -z "${DISPLAY:-}" ]; then
+    local n
+    for n in 96 97 98 99 100 101 102 103; do
+      if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+    done
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    vn_xvfb_pid=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+  if [ ! -f "$WINEPREFIX/.vn-ready" ]; then
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    winecfg -v win10 >/dev/null 2>&1
+    # Without a window manager Wine waits about two seconds at the exit of every process that showed
+    # a window unless its windows are unmanaged.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.vn-ready"
+  fi
+  wineserver -p >/dev/null 2>&1 || true
+}
+
+vn_wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  if [ -n "$vn_xvfb_pid" ]; then
+    kill "$vn_xvfb_pid" 2>/dev/null || true
+    wait "$vn_xvfb_pid" 2>/dev/null || true
+    unset DISPLAY
+  fi
+}

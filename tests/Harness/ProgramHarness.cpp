@@ -1,0 +1,239 @@
+#include "Harness/ProgramHarness.h"
+
+#include <atomic>
+#include <thread>
+#include <utility>
+
+namespace vn::testing {
+namespace {
+
+constexpr auto kPoll = 50ms;
+
+template <typename Predicate>
+bool PollUntil(std::chrono::milliseconds timeout, Predicate ready) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+bool RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = path + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileW(child.c_str());
+            }
+        } while (::FindNextFileW(find, &data));
+        ::FindClose(find);
+    }
+    return ::RemoveDirectoryW(path.c_str()) != 0;
+}
+
+}  // namespace
+
+std::wstring TestBinaryFolder() {
+    wchar_t path[MAX_PATH * 4];
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring full(path, n);
+    return full.substr(0, full.find_last_of(L"\\/"));
+}
+
+TemporaryFolder::TemporaryFolder() {
+    static std::atomic<unsigned> counter{0};
+    wchar_t temp[MAX_PATH + 1];
+    ::GetTempPathW(static_cast<DWORD>(std::size(temp)), temp);
+    path_ = std::wstring(temp) + L"vn-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(counter++);
+    ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TemporaryFolder::~TemporaryFolder() { RemoveTree(path_); }
+
+std::wstring TemporaryFolder::File(std::wstring_view name) const { return path_ + L"\\" + std::wstring(name); }
+
+bool TemporaryFolder::WriteFile(std::wstring_view name, std::string_view utf8Contents) const {
+    HANDLE file = ::CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = ::WriteFile(file, utf8Contents.data(), static_cast<DWORD>(utf8Contents.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return ok && written == utf8Contents.size();
+}
+
+std::optional<std::string> TemporaryFolder::ReadFile(std::wstring_view name) const {
+    HANDLE file = ::CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string contents;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) contents.append(buffer, read);
+    ::CloseHandle(file);
+    return contents;
+}
+
+PortableInstall::PortableInstall(std::optional<std::string_view> configToml) {
+    const std::wstring source = TestBinaryFolder() + L"\\Vantrel.exe";
+    ready_ = ::CopyFileW(source.c_str(), ExePath().c_str(), FALSE) != 0;
+    if (ready_ && configToml) ready_ = folder_.WriteFile(L"config.toml", *configToml);
+}
+
+std::optional<ProgramRun> ProgramRun::Start(const std::wstring& exePath, const std::wstring& arguments,
+                                            const std::vector<std::wstring>& extraEnvironment) {
+    HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (!job) return std::nullopt;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    std::wstring environment;
+    if (!extraEnvironment.empty()) {
+        wchar_t* block = ::GetEnvironmentStringsW();
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) environment.append(p).push_back(L'\0');
+        ::FreeEnvironmentStringsW(block);
+        for (const auto& entry : extraEnvironment) environment.append(entry).push_back(L'\0');
+        environment.push_back(L'\0');
+    }
+
+    std::wstring commandLine = L"\"" + exePath + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
+    const std::wstring folder = exePath.substr(0, exePath.find_last_of(L"\\/"));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const BOOL started = ::CreateProcessW(
+        exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT,
+        environment.empty() ? nullptr : environment.data(), folder.c_str(), &startup, &info);
+    if (!started) {
+        ::CloseHandle(job);
+        return std::nullopt;
+    }
+    ::AssignProcessToJobObject(job, info.hProcess);
+    ::ResumeThread(info.hThread);
+    ::CloseHandle(info.hThread);
+    return ProgramRun(job, info.hProcess, info.dwProcessId);
+}
+
+ProgramRun::ProgramRun(ProgramRun&& other) noexcept
+    : job_(std::exchange(other.job_, nullptr)),
+      process_(std::exchange(other.process_, nullptr)),
+      processId_(other.processId_) {}
+
+ProgramRun::~ProgramRun() {
+    if (process_) {
+        if (Running()) {
+            ::TerminateProcess(process_, 0xDEAD);
+            ::WaitForSingleObject(process_, 5000);
+        }
+        ::CloseHandle(process_);
+    }
+    if (job_) ::CloseHandle(job_);  // ends anything the program started
+}
+
+bool ProgramRun::Running() const { return process_ && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+std::vector<HWND> TopLevelWindowsOf(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) noexcept -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s.processId) s.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring WindowClassName(HWND window) {
+    wchar_t name[256];
+    const int n = ::GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return std::wstring(name, n > 0 ? n : 0);
+}
+
+std::wstring WindowText(HWND window) {
+    const LRESULT length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT n = ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+HWND ProgramRun::WaitForWindow(std::wstring_view className, std::chrono::milliseconds timeout) const {
+    HWND found = nullptr;
+    PollUntil(timeout, [&] {
+        for (HWND window : TopLevelWindowsOf(processId_))
+            if (WindowClassName(window) == className) {
+                found = window;
+                return true;
+            }
+        return !Running();
+    });
+    return found;
+}
+
+std::optional<MessageBoxInfo> ProgramRun::WaitForMessageBox(std::chrono::milliseconds timeout) const {
+    HWND dialog = nullptr;
+    PollUntil(timeout, [&] {
+        for (HWND window : TopLevelWindowsOf(processId_))
+            if (WindowClassName(window) == L"#32770" && ::IsWindowVisible(window)) {
+                dialog = window;
+                return true;
+            }
+        return !Running();
+    });
+    if (!dialog) return std::nullopt;
+    MessageBoxInfo info;
+    info.window = dialog;
+    info.caption = WindowText(dialog);
+    std::vector<HWND> children;
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) noexcept -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        const std::wstring cls = WindowClassName(child);
+        if (cls == L"Button") {
+            info.buttons.push_back({::GetDlgCtrlID(child), WindowText(child)});
+        } else if (cls == L"Static" && ::GetDlgCtrlID(child) == 0xFFFF) {
+            info.text = WindowText(child);  // the message box's text control
+        }
+    }
+    return info;
+}
+
+bool ProgramRun::PressButton(HWND dialog, int buttonId) {
+    HWND button = ::GetDlgItem(dialog, buttonId);
+    if (!button) return false;
+    // A click as the dialog would get it from the button; posted so a busy program never blocks us.
+    return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != 0;
+}
+
+bool ProgramRun::PostClose(HWND window) { return ::PostMessageW(window, WM_CLOSE, 0, 0) != 0; }
+
+std::optional<DWORD> ProgramRun::WaitForExit(std::chrono::milliseconds timeout) const {
+    if (::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+}  // namespace vn::testing
