@@ -1,0 +1,74 @@
+// Arbitrary bytes through the whole configuration road: parse, read, write, print with the gesture-name
+// annotation, parse and read again. Nothing may crash, our own printed text must always parse, and one
+// round must reach a fixed point: the second record equals the first, raises no issue, asks for no
+// rewrite, and prints the same bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "Config/ConfigIssue.h"
+#include "Config/ConfigText.h"
+#include "Config/GestureAnnotation.h"
+#include "Config/SettingsDocument.h"
+#include "Config/WarningsReport.h"
+
+namespace {
+
+using namespace vn::config;
+
+[[noreturn]] void Fail(const char* what, std::string_view text) {
+    std::fprintf(stderr, "config_roundtrip: %s\n--- printed text ---\n%.*s\n---\n", what, static_cast<int>(text.size()),
+                 text.data());
+    std::abort();
+}
+
+// Gestures to annotate with: a fixed one, and one per renderer name the input chose, so that the input
+// decides which ids count as references.
+std::vector<GestureDefinition> AnnotationGestures(const Settings& settings) {
+    std::vector<GestureDefinition> gestures = {{"g1", "Swipe\tup\n", {}, {}}, {"", "empty id", {}, {}}};
+    for (const auto& [name, style] : settings.renderer_styles)
+        gestures.push_back({name, name + " #" + std::to_string(style), {}, {}});
+    return gestures;
+}
+
+std::string Print(const Settings& settings) {
+    return AnnotateGestureReferences(std::string(kConfigHeaderComment) + PrintTomlDocument(WriteSettings(settings)) + "\n",
+                                     AnnotationGestures(settings));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    toml::parse_result parsed = toml::parse(input);
+    if (!parsed) return 0;
+
+    Settings first;
+    ConfigIssueList issues;
+    bool rewrite = false;
+    ReadSettings(parsed.table(), first, issues, rewrite);
+    for (const ConfigIssue& issue : issues) {
+        (void)FormatConfigIssue(issue);
+        (void)ConfigIssueText(issue);
+    }
+    (void)FormatWarningsReport(issues, {});
+
+    const std::string printed = Print(first);
+    toml::parse_result reparsed = toml::parse(printed);
+    if (!reparsed) Fail("the printed configuration does not parse", printed);
+
+    Settings second;
+    ConfigIssueList secondIssues;
+    bool secondRewrite = false;
+    ReadSettings(reparsed.table(), second, secondIssues, secondRewrite);
+    if (!(second == first)) Fail("the record read back differs", printed);
+    if (!secondIssues.empty()) Fail("the printed configuration raises issues", printed);
+    if (secondRewrite) Fail("the printed configuration asks for a rewrite", printed);
+    if (Print(second) != printed) Fail("the second print differs", printed);
+    return 0;
+}

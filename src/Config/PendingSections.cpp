@@ -1,0 +1,56 @@
+// Sections of config.toml whose readers and writers are not built yet, kept together so that what
+// remains is visible at a glance. Each stand-in keeps the document frame working: a block writes an
+// empty table (the frame adds schema_version) and reads nothing, so the record keeps its defaults; an
+// entry writes an empty table and reads back as a default entry, so lists keep their length.
+// A section that gets its real reader and writer moves them into a file of its own and deletes its
+// stand-ins here; the frame (SettingsDocument.cpp) does not change.
+#include "Config/ApplicationGroupSection.h"
+#include "Config/ExclusionZoneSection.h"
+#include "Config/GeneralSection.h"
+#include "Config/GestureSections.h"
+#include "Config/InputSections.h"
+#include "Config/PluginSections.h"
+#include "Config/PresentationSections.h"
+#include "Config/Settings.h"
+
+namespace vn::config {
+
+toml::table WriteGeneral(const GeneralSettings&) { return {}; }
+void ReadGeneral(const toml::table&, GeneralSettings&, ConfigIssueList&, bool&) {}
+
+toml::table WriteHintWindow(const HintWindowSettings&) { return {}; }
+void ReadHintWindow(const toml::table&, HintWindowSettings&, ConfigIssueList&, bool&) {}
+toml::table WriteGestureTrail(const GestureTrailSettings&) { return {}; }
+void ReadGestureTrail(const toml::table&, GestureTrailSettings&, ConfigIssueList&, bool&) {}
+toml::table WriteDisplayMessage(const DisplayMessageSettings&) { return {}; }
+void ReadDisplayMessage(const toml::table&, DisplayMessageSettings&, ConfigIssueList&, bool&) {}
+void MigrateLegacyOwnerKeys(const toml::table&, Settings&) {}
+
+toml::table WriteGestureMatching(const GestureMatchingSettings&) { return {}; }
+void ReadGestureMatching(const toml::table&, GestureMatchingSettings&, ConfigIssueList&, bool&) {}
+toml::table WriteTextExpansion(const TextExpansionSettings&) { return {}; }
+void ReadTextExpansion(const toml::table&, TextExpansionSettings&, bool&) {}
+toml::table WriteAutocorrect(const AutocorrectSettings&) { return {}; }
+void ReadAutocorrect(const toml::table&, AutocorrectSettings&) {}
+
+toml::table WriteGestureDefinition(const GestureDefinition&) { return {}; }
+void ReadGestureDefinition(const toml::table&, Settings& settings, ConfigIssueList&) {
+    settings.gestures.emplace_back();
+}
+toml::table WriteGestureProfile(const GestureProfile&) { return {}; }
+bool ReadGestureProfile(const toml::table&, GestureProfile&, ConfigIssueList&) { return true; }
+
+toml::table WriteApplicationGroup(const ApplicationGroup&, const std::vector<ActionComment>&) { return {}; }
+bool ReadApplicationGroup(const toml::table&, ApplicationGroup&, std::vector<ActionComment>&, ConfigIssueList&) {
+    return true;
+}
+
+toml::table WriteExclusionZone(const ExclusionZone&) { return {}; }
+void ReadExclusionZone(const toml::table&, ExclusionZone&, ConfigIssueList&, const IssueLocation&) {}
+
+toml::table WritePluginRegistration(const PluginRegistration&) { return {}; }
+bool ReadPluginRegistration(const toml::table&, PluginRegistration&, ConfigIssueList&) { return true; }
+toml::table WriteSnippet(const Snippet&) { return {}; }
+bool ReadSnippet(const toml::table&, Snippet&, ConfigIssueList&) { return true; }
+
+}  // namespace vn::config

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include "ConfigTestSupport.h"
+#include "Config/ActionSection.h"
+#include "Config/ConfigText.h"
+#include "Config/GestureAnnotation.h"
+#include "Config/SettingsDocument.h"
+
+namespace vn::config {
+namespace {
+
+using testing::Describe;
+using testing::ParseToml;
+
+struct ReadResult {
+    Settings settings;
+    ConfigIssueList issues;
+    bool rewrite = false;
+};
+
+ReadResult Read(const toml::table& document) {
+    ReadResult result;
+    ReadSettings(document, result.settings, result.issues, result.rewrite);
+    return result;
+}
+
+ReadResult Read(std::string_view text) { return Read(ParseToml(text)); }
+
+constexpr std::string_view kSections[] = {"general", "hint_window", "gesture_trail", "display_message",
+                                          "gesture_matching", "text_expansion", "autocorrect"};
+constexpr std::string_view kArrays[] = {"gestures", "gesture_profiles", "application_groups", "exclusion_zones",
+                                        "plugins", "snippets"};
+
+TEST(SettingsDocument, DefaultRecordWritesTheFrame) {
+    const toml::table document = WriteSettings(Settings{});
+    for (const std::string_view section : kSections) {
+        SCOPED_TRACE(section);
+        ASSERT_TRUE(document[section].is_table());
+        EXPECT_EQ(document[section]["schema_version"].value<std::string>(), "1.0");
+    }
+    for (const std::string_view array : kArrays) {
+        SCOPED_TRACE(array);
+        ASSERT_TRUE(document[array].is_array());
+        EXPECT_TRUE(document[array].as_array()->empty());
+    }
+    const toml::array* events = document["global_events"].as_array();
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->size(), 13u);
+    for (std::size_t kind = 0; kind < 13; ++kind) {
+        const toml::table& event = *(*events)[kind].as_table();
+        EXPECT_EQ(event["kind"].value<std::string>(), GlobalEventKindName(static_cast<GlobalEventKind>(kind)));
+        EXPECT_EQ(event["schema_version"].value<std::string>(), "1.0");
+    }
+    for (const std::string_view key : {"global_before_action", "global_after_action", "renderer_plugin", "renderer_styles",
+                                       "button_styles", "renderer_shuffle"})
+        EXPECT_FALSE(document.contains(key)) << key;
+    EXPECT_EQ(document.size(), 20u - 6u);
+}
+
+TEST(SettingsDocument, PrintedFileStartsWithHeaderAndPlainValues) {
+    const std::string text = FormatConfigText(Settings{});
+    EXPECT_TRUE(text.starts_with(kConfigHeaderComment));
+    const std::string_view body = std::string_view(text).substr(kConfigHeaderComment.size());
+    EXPECT_TRUE(body.starts_with("application_groups = []\nexclusion_zones = []\ngesture_profiles = []\ngestures = []\n"
+                                 "plugins = []\nsnippets = []\n\n[autocorrect]\n"))
+        << body;
+    EXPECT_LT(body.find("[text_expansion]"), body.find("[[global_events]]"));
+    EXPECT_TRUE(text.ends_with("\n"));
+}
+
+TEST(SettingsDocument, EmptyDocumentKeepsDefaultsAndAsksForARewrite) {
+    const ReadResult result = Read("");
+    EXPECT_EQ(result.settings, Settings{});
+    EXPECT_TRUE(result.issues.empty());
+    EXPECT_TRUE(result.rewrite);
+}
+
+TEST(SettingsDocument, MissingOrMistypedSections) {
+    const std::string full = PrintTomlDocument(WriteSettings(Settings{}));
+    const struct {
+        std::string_view name;
+        std::string_view dropped;  // a top-level key removed from the full document
+        std::string_view extra;    // a line put before the document
+        bool rewrite;
+    } kCases[] = {
+        {"complete", "", "", false},
+        {"general missing", "general", "", true},
+        {"general mistyped", "general", "general = 5\n", true},
+        {"text_expansion missing", "text_expansion", "", true},
+        {"autocorrect missing", "autocorrect", "", false},
+        {"gestures mistyped", "gestures", "gestures = 'x'\n", false},
+        {"global events missing", "global_events", "", true},
+        {"unknown key and schema_version", "", "schema_version = '9'\nunknown = 1\n", false},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        toml::table document = ParseToml(full);
+        if (!row.dropped.empty()) document.erase(row.dropped);
+        const toml::table extra = ParseToml(row.extra);
+        for (const auto& [key, value] : extra) document.insert_or_assign(key.str(), value);
+        const ReadResult result = Read(document);
+        EXPECT_EQ(result.settings, Settings{});
+        EXPECT_TRUE(result.issues.empty()) << ::testing::PrintToString(Describe(result.issues));
+        EXPECT_EQ(result.rewrite, row.rewrite);
+    }
+}
+
+TEST(SettingsDocument, GlobalEventsAreAssembledInKindOrder) {
+    const ReadResult result = Read(R"(
+        [[global_events]]
+        kind = 'no_match'
+        enabled = true
+        [[global_events]]
+        kind = 'load'
+        consume_event = 1
+        script = { engine = 'script', script_body = 'first' }
+        [[global_events]]
+        kind = 'load'
+        enabled = true
+        script = { engine = 'script', script_body = 'second' }
+        [[global_events]]
+        kind = 'Load'
+        [[global_events]]
+        enabled = true
+        [[global_events]]
+        kind = 'wheel_vertical'
+        wheel_throttle_ms = -5
+        [[global_events]]
+        kind = 'wheel_horizontal'
+        wheel_throttle_ms = 250.0
+        [[global_events]]
+        kind = 'mouse_x1'
+        wheel_throttle_ms = nan
+    )");
+    ASSERT_EQ(result.settings.global_events.size(), 13u);
+    for (std::size_t kind = 0; kind < 13; ++kind)
+        EXPECT_EQ(static_cast<std::size_t>(result.settings.global_events[kind].kind), kind);
+    const auto& events = result.settings.global_events;
+    EXPECT_TRUE(events[12].enabled);
+    EXPECT_FALSE(events[7].enabled);  // the first load entry wins
+    EXPECT_TRUE(events[7].consume_event);
+    EXPECT_EQ(events[7].body.script_body, "first");
+    EXPECT_EQ(events[5].wheel_throttle_ms, 0u);
+    EXPECT_EQ(events[6].wheel_throttle_ms, 250u);
+    EXPECT_EQ(events[3].wheel_throttle_ms, 0u);
+    EXPECT_EQ(Describe(result.issues),
+              (std::vector<std::string>{"9@global_events['load']=", "2@global_events[''].kind=Load",
+                                        "3@global_events[''].kind=",
+                                        "1@global_events['wheel_vertical'].wheel_throttle_ms=-5",
+                                        "1@global_events['mouse_x1'].wheel_throttle_ms=nan"}));
+    EXPECT_EQ(FormatConfigIssue(result.issues[0]), "global_events['load']: duplicate entry, ignored");
+    EXPECT_TRUE(result.rewrite);  // kinds without an entry got their defaults
+}
+
+TEST(SettingsDocument, GlobalEventsReplaceWhatTheRecordHeld) {
+    ReadResult result;
+    result.settings.global_events[2].enabled = true;
+    result.settings.global_events.pop_back();
+    ReadSettings(ParseToml("[[global_events]]\nkind = 'release'\nenabled = true\n"), result.settings, result.issues,
+                 result.rewrite);
+    ASSERT_EQ(result.settings.global_events.size(), 13u);
+    EXPECT_FALSE(result.settings.global_events[2].enabled);
+    EXPECT_TRUE(result.settings.global_events[11].enabled);
+}
+
+TEST(SettingsDocument, RendererMaps) {
+    const ReadResult result = Read(R"(
+        renderer_plugin = 'A'
+        [renderer_styles]
+        a = 0
+        b = 4294967295
+        c = 7.0
+        d = 7.5
+        e = true
+        f = '3'
+        g = 4294967296
+        h = nan
+        [renderer_shuffle]
+        p = [3, 3, 0, 4294967295, 5, 2.0, 'x', inf]
+        q = []
+        r = 'x'
+        s = [0]
+        [button_styles]
+        left = { trail = 'none', style = 9 }
+        right = { trail = 'style', renderer = '', style = 3 }
+        middle = { trail = 'Style' }
+        x1 = { trail = 'style', renderer = 'A', style = 0 }
+        x2 = { trail = 'style', renderer = 'A', style = 12 }
+        key = { trail = 'classic' }
+        pen = { trail = 'classic' }
+    )");
+    EXPECT_EQ(result.settings.renderer_plugin, "A");
+    EXPECT_EQ(result.settings.renderer_styles,
+              (std::map<std::string, std::uint32_t, std::less<>>{{"b", 4294967295u}, {"c", 7}, {"e", 1}}));
+    EXPECT_EQ(result.settings.renderer_shuffle,
+              (std::map<std::string, std::vector<std::uint32_t>, std::less<>>{{"p", {3, 5, 2}}}));
+    EXPECT_EQ(result.settings.button_styles,
+              (std::map<ButtonNumber, ButtonStyle>{{kButtonLeft, {TrailMode::None, "", 0}},
+                                                   {kButtonX2, {TrailMode::Style, "A", 12}}}));
+    EXPECT_TRUE(result.issues.empty());
+}
+
+TEST(SettingsDocument, ShuffleListsKeepTheFirst256Ids) {
+    std::string text = "[renderer_shuffle]\np = [";
+    for (int id = 1; id <= 300; ++id) text += std::to_string(id) + ", ";
+    text += "]\n";
+    const ReadResult result = Read(text);
+    const auto& list = result.settings.renderer_shuffle.at("p");
+    ASSERT_EQ(list.size(), 256u);
+    EXPECT_EQ(list.front(), 1u);
+    EXPECT_EQ(list.back(), 256u);
+}
+
+TEST(SettingsDocument, RendererMapsAreWrittenOnlyWhenSet) {
+    Settings settings;
+    settings.renderer_plugin = "A";
+    settings.renderer_styles = {{"A", 7}, {"B", kShuffleStyleId}};
+    settings.renderer_shuffle = {{"A", {4, 2}}};
+    settings.button_styles = {{kButtonRight, {TrailMode::Style, "A", 3}},
+                              {kButtonKey, {TrailMode::None, "ignored", 5}},
+                              {kButtonMiddle, {static_cast<TrailMode>(7), "A", 3}}};
+    const toml::table document = WriteSettings(settings);
+    EXPECT_EQ(document["renderer_plugin"].value<std::string>(), "A");
+    EXPECT_EQ(document["renderer_styles"]["B"].value<std::int64_t>(), 4294967295);
+    EXPECT_EQ(document["renderer_shuffle"]["A"][1].value<std::int64_t>(), 2);
+    EXPECT_EQ(document["button_styles"]["right"]["trail"].value<std::string>(), "style");
+    EXPECT_EQ(document["button_styles"]["right"]["renderer"].value<std::string>(), "A");
+    EXPECT_EQ(document["button_styles"]["right"]["style"].value<std::int64_t>(), 3);
+    EXPECT_EQ(document["button_styles"]["key"]["trail"].value<std::string>(), "none");
+    EXPECT_FALSE(document["button_styles"]["key"]["style"]);
+    EXPECT_EQ(document["button_styles"]["middle"]["trail"].value<std::string>(), "classic");
+    EXPECT_FALSE(document["button_styles"]["middle"]["renderer"]);
+    EXPECT_FALSE(document["renderer_styles"]["schema_version"]);
+    EXPECT_FALSE(document["button_styles"]["schema_version"]);
+}
+
+TEST(SettingsDocument, GlobalBeforeAndAfterBodies) {
+    const ReadResult result = Read(R"(
+        [global_before_action]
+        engine = 'script'
+        script_body = 'Print(1)'
+        plugin_timeout_ms = -1
+        schema_version = '1.0'
+        [global_after_action]
+        engine = 'ahk'
+        body = 'MsgBox'
+        plugin_timeout_ms = nan
+    )");
+    ASSERT_TRUE(result.settings.global_before_action);
+    EXPECT_EQ(result.settings.global_before_action->script_body, "Print(1)");
+    EXPECT_FALSE(result.settings.global_before_action->plugin_timeout_ms);
+    ASSERT_TRUE(result.settings.global_after_action);
+    EXPECT_EQ(result.settings.global_after_action->ahk_body, "MsgBox");
+    EXPECT_EQ(Describe(result.issues),
+              (std::vector<std::string>{"1@global_before_after.before.plugin_timeout_ms=-1",
+                                        "1@global_before_after.after.plugin_timeout_ms=nan"}));
+
+    const ReadResult notTables = Read("global_before_action = 'x'\nglobal_after_action = []\n");
+    EXPECT_FALSE(notTables.settings.global_before_action);
+    EXPECT_FALSE(notTables.settings.global_after_action);
+}
+
+TEST(ActionBodyTables, Reading) {
+    ActionBody legacyScript = MakeActionBody("script", "legacy");
+    ActionBody scriptWins = MakeActionBody("script", "kept");
+    ActionBody plugins;
+    plugins.plugin_bodies = {{"midi", "m"}, {"Synth", "s"}};
+    plugins.steps_body = "steps";
+    ActionBody noWait;
+    noWait.ahk_wait = false;
+    noWait.plugin_timeout_ms = 0;
+    ActionBody maxTimeout;
+    maxTimeout.plugin_timeout_ms = 2147483647;
+    ActionBody midiOnly;
+    midiOnly.engine = "midi";
+    const struct {
+        std::string_view toml;
+        ActionBody expected;
+        std::vector<std::string> issues;
+    } kCases[] = {
+        {"engine = 'script'\nbody = 'legacy'", legacyScript, {}},
+        {"engine = 'script'\nbody = 'legacy'\nscript_body = 'kept'", scriptWins, {}},
+        {"midi_body = 'm'\nSynth_body = 's'\nsteps_body = 'steps'\n_body = 'x'\nnumber_body = 5", plugins, {}},
+        {"ahk_wait = 0\nplugin_timeout_ms = 0", noWait, {}},
+        {"ahk_wait = 0.0\nplugin_timeout_ms = 2147483647", maxTimeout, {}},
+        {"plugin_timeout_ms = 2147483648", {}, {"1@global_before_after.before.plugin_timeout_ms=2147483648"}},
+        {"plugin_timeout_ms = -1", {}, {"1@global_before_after.before.plugin_timeout_ms=-1"}},
+        {"plugin_timeout_ms = 'x'\nengine = 1", {}, {}},
+        {"engine = 'midi'\nbody = 'not for plugins'", midiOnly, {}},
+    };
+    const IssueLocation location{IssueLocationKind::GlobalBeforeAfter, {}, {}, "before."};
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.toml);
+        ActionBody body;
+        ConfigIssueList issues;
+        ReadActionBody(ParseToml(row.toml), body, issues, location);
+        EXPECT_EQ(body, row.expected);
+        EXPECT_EQ(Describe(issues), row.issues);
+    }
+}
+
+// A record whose frame-owned members all differ from the defaults. The sections that plug into the
+// frame add their own non-default values here as they land.
+Settings NonDefaultSettings() {
+    Settings settings;
+    ActionBody before = MakeActionBody("script", "\nPrint('a ''' b')\ngesture = 'g1'\n  gesture = \"g1\"\n");
+    before.ahk_body = "MsgBox \"hi\"\r\n\tExitApp\\\n";
+    before.steps_body = "[[steps]]\nkind = 'wait'\n";
+    before.plugin_bodies = {{"midi", "note = 'C4'\n''"}, {"Synth", "x'''"}};
+    before.plugin_timeout_ms = 2500;
+    before.ahk_wait = false;
+    settings.global_before_action = std::move(before);
+    settings.global_after_action = MakeActionBody("steps", "");
+    GlobalEvent& load = settings.global_events[7];
+    load.enabled = true;
+    load.consume_event = true;
+    load.wheel_throttle_ms = 4294967295u;
+    load.body = MakeActionBody("ahk", "line 1\nline 2 ends with a quote'");
+    settings.global_events[5].wheel_throttle_ms = 16;
+    settings.renderer_plugin = "Glow.Renderer";
+    settings.renderer_styles = {{"Glow.Renderer", kShuffleStyleId}, {"other one", 1}, {"", 7}};
+    settings.button_styles = {{kButtonLeft, {TrailMode::None, "", 0}},
+                              {kButtonX1, {TrailMode::Style, "Glow.Renderer", 42}},
+                              {kButtonX2, {TrailMode::Classic, "", 0}}};
+    settings.renderer_shuffle = {{"Glow.Renderer", {9, 3, 4294967294u}}, {"\u00e9t\u00e9", {1}}};
+    return settings;
+}
+
+TEST(SettingsDocument, WriteThenReadGivesAnEqualRecord) {
+    const Settings original = NonDefaultSettings();
+    const std::string first = FormatConfigText(original);
+    const ReadResult read = Read(first);
+    EXPECT_EQ(read.settings, original);
+    EXPECT_TRUE(read.issues.empty()) << ::testing::PrintToString(Describe(read.issues));
+    EXPECT_FALSE(read.rewrite);
+    // The second round prints the same bytes.
+    EXPECT_EQ(FormatConfigText(read.settings), first);
+}
+
+// The frame's own part of the printed document for a small record: top-level plain values first, then
+// tables, then arrays of tables, each group in byte order; literal strings where the text allows.
+TEST(SettingsDocument, GoldenPrintedFrame) {
+    Settings settings;
+    settings.renderer_plugin = "Glow";
+    settings.renderer_styles = {{"Glow", 4}};
+    settings.button_styles = {{kButtonRight, {TrailMode::Style, "Glow", 4}}};
+    settings.renderer_shuffle = {{"Glow", {1, 2}}};
+    settings.global_after_action = MakeActionBody("script", "Print(\"done\")\ngesture = 'g1'");
+    toml::table document = WriteSettings(settings);
+    for (const std::string_view section : kSections) document.erase(section);
+    document.erase("global_events");
+    const std::string text =
+        AnnotateGestureReferences(PrintTomlDocument(std::move(document)), {GestureDefinition{"g1", "Swipe", {}, {}}});
+    EXPECT_EQ(text, R"(application_groups = []
+exclusion_zones = []
+gesture_profiles = []
+gestures = []
+plugins = []
+renderer_plugin = 'Glow'
+snippets = []
+
+[button_styles.right]
+renderer = 'Glow'
+style = 4
+trail = 'style'
+
+[global_after_action]
+ahk_body = ''
+engine = 'script'
+schema_version = '1.0'
+script_body = '''Print("done")
+gesture = 'g1''''
+steps_body = ''
+
+[renderer_shuffle]
+Glow = [ 1, 2 ]
+
+[renderer_styles]
+Glow = 4)");
+}
+
+}  // namespace
+}  // namespace vn::config
