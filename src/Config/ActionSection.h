@@ -1,7 +1,7 @@
 #pragma once
 // Action bodies: the `script` table of actions, global events, snippets and group references, and the
 // global before and after actions of the document.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/Action.h"
 #include "Config/ConfigIssue.h"

@@ -2,7 +2,7 @@
 // Entries of the `application_groups` array, with their qualifiers, actions and zones inside.
 #include <vector>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/Action.h"
 #include "Config/ApplicationGroup.h"

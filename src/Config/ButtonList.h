@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ButtonNumber.h"
 #include "Config/ConfigIssue.h"

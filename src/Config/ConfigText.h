@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/Settings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // One exclusion zone table: the top-level `exclusion_zones` entries and those inside groups.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/ExclusionZone.h"

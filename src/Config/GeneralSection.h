@@ -1,7 +1,7 @@
 #pragma once
 // The `general` table. The document frame (SettingsDocument) calls ReadGeneral only when the document
 // has a `general` table, and adds schema_version to what WriteGeneral returns.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/GeneralSettings.h"

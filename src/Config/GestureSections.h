@@ -1,7 +1,7 @@
 #pragma once
 // Entries of the `gestures` and `gesture_profiles` arrays. The document frame walks each array and hands
 // every table element to the entry reader.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/Gesture.h"

@@ -3,7 +3,7 @@
 // events in kind order.
 #include <optional>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/GlobalEvent.h"

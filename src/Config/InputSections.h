@@ -1,6 +1,6 @@
 #pragma once
 // The `gesture_matching`, `text_expansion` and `autocorrect` tables.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/InputSettings.h"

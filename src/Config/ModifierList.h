@@ -2,7 +2,7 @@
 // Modifier lists in config.toml: an array of names ("ctrl", "shift", ..., "mousex2").
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/ModifierBits.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Entries of the `plugins` and `snippets` arrays.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/PluginRegistration.h"

@@ -2,7 +2,7 @@
 // The `hint_window`, `gesture_trail` and `display_message` tables, and the migration of the owner keys
 // that came before the one renderer plugin. The document frame calls each reader only when its table
 // exists and adds schema_version to each written table.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/PresentationSettings.h"

@@ -3,7 +3,7 @@
 // carries schema_version = "1.0". No reader looks at it.
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 namespace vn::config {
 

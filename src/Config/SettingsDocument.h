@@ -5,7 +5,7 @@
 // missing and mistyped sections, schema_version, the assembly of the thirteen global events and the
 // keys no section owns: global_before_action, global_after_action, renderer_plugin, renderer_styles,
 // button_styles and renderer_shuffle.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 // general.stop_all_actions_hotkey: a table {modifiers, key} while enabled, the boolean false when not.
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/GeneralSettings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 #include "Config/ConfigIssue.h"
 #include "Config/TomlValue.h"

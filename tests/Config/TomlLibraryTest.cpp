@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <toml++/toml.h>
+#include "Config/Toml.h"
 
 namespace vn::config {
 namespace {
