@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::size_t kMaxWidthDigits = 3;
 
-struct Spec {
+struct Directive {
     bool leftAlign = false;
     bool zeroPad = false;
     std::size_t width = 0;
@@ -15,15 +15,15 @@ struct Spec {
 };
 
 // Parses the part after '%' starting at i; returns the index after the conversion, or npos.
-std::size_t ParseSpec(std::u16string_view text, std::size_t i, Spec& spec) {
+std::size_t ParseDirective(std::u16string_view text, std::size_t i, Directive& directive) {
     for (; i < text.size() && (text[i] == u'-' || text[i] == u'0'); ++i) {
-        if (text[i] == u'-') spec.leftAlign = true;
-        else spec.zeroPad = true;
+        if (text[i] == u'-') directive.leftAlign = true;
+        else directive.zeroPad = true;
     }
     std::size_t digits = 0;
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         if (++digits > kMaxWidthDigits) return std::u16string_view::npos;
-        spec.width = spec.width * 10 + static_cast<std::size_t>(text[i] - u'0');
+        directive.width = directive.width * 10 + static_cast<std::size_t>(text[i] - u'0');
     }
     if (i < text.size() && (text[i] == u'h' || text[i] == u'z')) {
         ++i;
@@ -32,7 +32,7 @@ std::size_t ParseSpec(std::u16string_view text, std::size_t i, Spec& spec) {
         if (i < text.size() && text[i] == u'l') ++i;
     }
     if (i >= text.size()) return std::u16string_view::npos;
-    spec.conversion = text[i];
+    directive.conversion = text[i];
     return i + 1;
 }
 
@@ -47,11 +47,11 @@ std::u16string Digits(std::uint64_t value, unsigned base, bool upper) {
     return out;
 }
 
-std::optional<std::u16string> Convert(const Spec& spec, const PrintfArgument& argument) {
+std::optional<std::u16string> Convert(const Directive& directive, const PrintfArgument& argument) {
     const auto* signedValue = std::get_if<std::int64_t>(&argument);
     const auto* unsignedValue = std::get_if<std::uint64_t>(&argument);
     const auto* textValue = std::get_if<std::u16string_view>(&argument);
-    switch (spec.conversion) {
+    switch (directive.conversion) {
         case u'd':
         case u'i':
             if (signedValue) {
@@ -69,8 +69,8 @@ std::optional<std::u16string> Convert(const Spec& spec, const PrintfArgument& ar
             if (unsignedValue) value = *unsignedValue;
             else if (signedValue) value = static_cast<std::uint64_t>(*signedValue);
             else return std::nullopt;
-            if (spec.conversion == u'u') return Digits(value, 10, false);
-            return Digits(value, 16, spec.conversion == u'X');
+            if (directive.conversion == u'u') return Digits(value, 10, false);
+            return Digits(value, 16, directive.conversion == u'X');
         }
         case u's':
             if (textValue) return std::u16string(*textValue);
@@ -86,13 +86,13 @@ std::optional<std::u16string> Convert(const Spec& spec, const PrintfArgument& ar
     }
 }
 
-void Pad(std::u16string& piece, const Spec& spec) {
-    if (piece.size() >= spec.width) return;
-    const std::size_t fill = spec.width - piece.size();
-    const bool numeric = spec.conversion != u's' && spec.conversion != u'c';
-    if (spec.leftAlign) {
+void Pad(std::u16string& piece, const Directive& directive) {
+    if (piece.size() >= directive.width) return;
+    const std::size_t fill = directive.width - piece.size();
+    const bool numeric = directive.conversion != u's' && directive.conversion != u'c';
+    if (directive.leftAlign) {
         piece.append(fill, u' ');
-    } else if (spec.zeroPad && numeric) {
+    } else if (directive.zeroPad && numeric) {
         const std::size_t at = (!piece.empty() && piece[0] == u'-') ? 1 : 0;
         piece.insert(at, fill, u'0');
     } else {
@@ -115,12 +115,12 @@ std::optional<std::u16string> FormatPrintfText(std::u16string_view templateText,
             out.push_back(u'%');
             i += 2;
         } else {
-            Spec spec;
-            const std::size_t after = ParseSpec(templateText, i + 1, spec);
+            Directive directive;
+            const std::size_t after = ParseDirective(templateText, i + 1, directive);
             if (after == std::u16string_view::npos || next >= arguments.size()) return std::nullopt;
-            auto piece = Convert(spec, arguments[next++]);
+            auto piece = Convert(directive, arguments[next++]);
             if (!piece) return std::nullopt;
-            Pad(*piece, spec);
+            Pad(*piece, directive);
             out += *piece;
             i = after;
         }

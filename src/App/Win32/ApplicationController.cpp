@@ -27,12 +27,19 @@ constexpr bool kDefaultLowerSurfaceWhenIdle = false;
 constexpr wchar_t kMainWindowClass[] = L"Vantrel";
 constexpr int kWelcomePage = 2;
 
-void PumpPendingMessages() {
+// Start-up handles messages at several points before the message loop runs. A quit request met here
+// is put back for the loop, which would otherwise never see it.
+bool PumpPendingMessages() {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
+    return true;
 }
 
 // Keeps the splash up until duration has passed since start, handling messages meanwhile.
@@ -40,7 +47,7 @@ void WaitOutSplash(std::chrono::steady_clock::time_point start, std::chrono::mil
     using namespace std::chrono;
     if (duration <= milliseconds::zero()) return;
     for (;;) {
-        PumpPendingMessages();
+        if (!PumpPendingMessages()) return;
         const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
         if (elapsed >= duration) return;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((duration - elapsed).count()),
