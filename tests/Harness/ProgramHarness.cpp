@@ -242,6 +242,10 @@ HWND ProgramRun::FindWindowOfClass(std::wstring_view className) const {
     return nullptr;
 }
 
+bool ProgramRun::WaitUntilNoWindow(std::wstring_view className, std::chrono::milliseconds timeout) const {
+    return PollUntil(timeout, [&] { return FindWindowOfClass(className) == nullptr; });
+}
+
 bool ProgramRun::Responds(HWND window, std::chrono::milliseconds timeout) {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(timeout.count()),

@@ -65,6 +65,8 @@ TEST(ShellProgram, OneCopyRunsIgnoresForgedMessagesAndClosesCleanly) {
 
     EXPECT_TRUE(first->Running());
     EXPECT_TRUE(ProgramRun::Responds(mainWindow, 10s));
+    // Closed once start-up has finished (the start-up window is gone): the normal close path.
+    ASSERT_TRUE(first->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
     EXPECT_EQ(first->WaitForExit(20s), 0u);
 }
@@ -76,7 +78,7 @@ TEST(ShellProgram, HoldingControlAsksForSafeMode) {
         WORD key;
         Answer answer;
     } kRows[] = {
-        {"left Ctrl, No starts normally", VK_LCONTROL, Answer::No},
+        {"left Ctrl, No starts normally", VK_LCONTROL, Answer::No},  // then the session ends
         {"right Ctrl, closing the start-up window ends start-up", VK_RCONTROL, Answer::CloseStartupWindow},
     };
     const std::wstring expectedText =
@@ -101,7 +103,11 @@ TEST(ShellProgram, HoldingControlAsksForSafeMode) {
             ASSERT_TRUE(ProgramRun::PressButton(box->window, IDNO));
             HWND mainWindow = run->WaitForWindow(L"Vantrel", 20s);
             ASSERT_NE(mainWindow, nullptr);
-            ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+            // Running normally; this copy leaves through the end of the Windows session.
+            ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+            ASSERT_TRUE(::PostMessageW(mainWindow, WM_ENDSESSION, FALSE, 0));  // the session goes on
+            EXPECT_TRUE(ProgramRun::Responds(mainWindow, 10s));
+            ASSERT_TRUE(::PostMessageW(mainWindow, WM_ENDSESSION, TRUE, 0));
             EXPECT_EQ(run->WaitForExit(20s), 0u);
         } else {
             HWND startupWindow = run->FindWindowOfClass(L"Vantrel.Startup");
