@@ -113,7 +113,8 @@ void ApplicationController::CreateServices() {
     presentationRouter_ = std::make_unique<NullPresentationRouter>();
     pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
     ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
-    // The preview session sends through the supervisor: (plugin id, message kind, payload) -> sent.
+    // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
+    // to pluginSupervisor_->SendToPlugin and returns its result.
     pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
     pluginSupervisor_->SetPluginStoppedCallback([this](std::string pluginId) {
         PostToMainThread([this, pluginId = std::move(pluginId)] {
