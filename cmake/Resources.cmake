@@ -14,9 +14,11 @@ if(WIN32)
   set_source_files_properties(${VN_STRING_RC} PROPERTIES GENERATED TRUE)
 
   configure_file(${CMAKE_SOURCE_DIR}/src/Resources/Version.h.in ${VN_GENERATED_DIR}/Version.h @ONLY)
+  set(VN_SPLASH_PICTURES ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashLight.png
+                         ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashDark.png)
   set(VN_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.rc)
   set_source_files_properties(${VN_RESOURCE_FILES} PROPERTIES
-    OBJECT_DEPENDS "${VN_STRING_RC};${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.manifest")
+    OBJECT_DEPENDS "${VN_STRING_RC};${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.manifest;${VN_SPLASH_PICTURES}")
   # windres reads UTF-8 and finds the generated table and the manifest through these folders.
   set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001 -I${VN_GENERATED_DIR} -I${CMAKE_SOURCE_DIR}/src/Resources -I${CMAKE_SOURCE_DIR}/src")
 endif()

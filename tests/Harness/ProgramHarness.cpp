@@ -83,14 +83,75 @@ std::optional<std::string> TemporaryFolder::ReadFile(std::wstring_view name) con
     return contents;
 }
 
-PortableInstall::PortableInstall(std::optional<std::string_view> configToml) {
+PortableInstall::PortableInstall(std::optional<std::string_view> configToml, std::wstring exeName)
+    : exeName_(std::move(exeName)) {
     const std::wstring source = TestBinaryFolder() + L"\\Vantrel.exe";
     ready_ = ::CopyFileW(source.c_str(), ExePath().c_str(), FALSE) != 0;
     if (ready_ && configToml) ready_ = folder_.WriteFile(L"config.toml", *configToml);
 }
 
+DesktopLock::DesktopLock(std::chrono::milliseconds timeout)
+    : mutex_(::CreateMutexW(nullptr, FALSE, L"Local\\Vantrel.TestHarness.Desktop")) {
+    if (!mutex_) return;
+    const DWORD waited = ::WaitForSingleObject(mutex_, static_cast<DWORD>(timeout.count()));
+    // An abandoned lock (its holder died) is ours now and still serialises.
+    held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+DesktopLock::DesktopLock(DesktopLock&& other) noexcept
+    : mutex_(std::exchange(other.mutex_, nullptr)), held_(std::exchange(other.held_, false)) {}
+
+DesktopLock::~DesktopLock() {
+    if (held_) ::ReleaseMutex(mutex_);
+    if (mutex_) ::CloseHandle(mutex_);
+}
+
+namespace {
+
+bool SendKey(WORD virtualKey, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    const bool extended = virtualKey == VK_RCONTROL || virtualKey == VK_RMENU || virtualKey == VK_RWIN;
+    input.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    return ::SendInput(1, &input, sizeof input) == 1;
+}
+
+}  // namespace
+
+KeyHold::KeyHold(WORD virtualKey) : virtualKey_(virtualKey) {
+    if (!lock_.Held()) return;
+    pressed_ = SendKey(virtualKey_, true);
+    // The key is down once the desktop's asynchronous state says so.
+    if (pressed_) PollUntil(5s, [&] { return (::GetAsyncKeyState(virtualKey_) & 0x8000) != 0; });
+}
+
+void KeyHold::Release() {
+    if (!pressed_) return;
+    pressed_ = false;
+    SendKey(virtualKey_, false);
+    PollUntil(5s, [&] { return (::GetAsyncKeyState(virtualKey_) & 0x8000) == 0; });
+}
+
+ScopedWineWindowsVersion::ScopedWineWindowsVersion(std::wstring exeName, std::wstring_view version)
+    : keyPath_(L"Software\\Wine\\AppDefaults\\" + exeName) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS)
+        return;
+    const std::wstring value(version);
+    applied_ = ::RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+}
+
+ScopedWineWindowsVersion::~ScopedWineWindowsVersion() { ::RegDeleteTreeW(HKEY_CURRENT_USER, keyPath_.c_str()); }
+
 std::optional<ProgramRun> ProgramRun::Start(const std::wstring& exePath, const std::wstring& arguments,
                                             const std::vector<std::wstring>& extraEnvironment) {
+    DesktopLock lock;
+    if (!lock.Held()) return std::nullopt;
     HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
     if (!job) return std::nullopt;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -122,11 +183,12 @@ std::optional<ProgramRun> ProgramRun::Start(const std::wstring& exePath, const s
     ::AssignProcessToJobObject(job, info.hProcess);
     ::ResumeThread(info.hThread);
     ::CloseHandle(info.hThread);
-    return ProgramRun(job, info.hProcess, info.dwProcessId);
+    return ProgramRun(std::move(lock), job, info.hProcess, info.dwProcessId);
 }
 
 ProgramRun::ProgramRun(ProgramRun&& other) noexcept
-    : job_(std::exchange(other.job_, nullptr)),
+    : lock_(std::move(other.lock_)),
+      job_(std::exchange(other.job_, nullptr)),
       process_(std::exchange(other.process_, nullptr)),
       processId_(other.processId_) {}
 
@@ -172,6 +234,22 @@ std::wstring WindowText(HWND window) {
     const LRESULT n = ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(n));
     return text;
+}
+
+HWND ProgramRun::FindWindowOfClass(std::wstring_view className) const {
+    for (HWND window : TopLevelWindowsOf(processId_))
+        if (WindowClassName(window) == className) return window;
+    return nullptr;
+}
+
+bool ProgramRun::WaitUntilNoWindow(std::wstring_view className, std::chrono::milliseconds timeout) const {
+    return PollUntil(timeout, [&] { return FindWindowOfClass(className) == nullptr; });
+}
+
+bool ProgramRun::Responds(HWND window, std::chrono::milliseconds timeout) {
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(timeout.count()),
+                                 &result) != 0;
 }
 
 HWND ProgramRun::WaitForWindow(std::wstring_view className, std::chrono::milliseconds timeout) const {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vn::testing {
@@ -33,18 +35,69 @@ private:
     std::wstring path_;
 };
 
-// A portable installation: Vantrel.exe copied into a temporary folder, with config.toml beside it when
-// one is given (its presence makes the program use that folder for its configuration).
+// A portable installation: Vantrel.exe copied into a temporary folder (under another file name when
+// given, e.g. to give that copy its own Wine settings), with config.toml beside it when one is given
+// (its presence makes the program use that folder for its configuration).
 class PortableInstall {
 public:
-    explicit PortableInstall(std::optional<std::string_view> configToml = std::nullopt);
+    explicit PortableInstall(std::optional<std::string_view> configToml = std::nullopt,
+                             std::wstring exeName = L"Vantrel.exe");
     bool Ready() const { return ready_; }
-    std::wstring ExePath() const { return folder_.File(L"Vantrel.exe"); }
+    std::wstring ExePath() const { return folder_.File(exeName_); }
     const TemporaryFolder& Folder() const { return folder_; }
 
 private:
     TemporaryFolder folder_;
+    std::wstring exeName_;
     bool ready_ = false;
+};
+
+// Serialises what is shared by every test process on the desktop: running the program (it allows one
+// copy per session) and the global keyboard state. Held by each ProgramRun and KeyHold; a thread may
+// hold it more than once. Create and destroy holders on one thread (the test's).
+class DesktopLock {
+public:
+    explicit DesktopLock(std::chrono::milliseconds timeout = 240s);
+    DesktopLock(DesktopLock&& other) noexcept;
+    DesktopLock& operator=(DesktopLock&&) = delete;
+    ~DesktopLock();
+    bool Held() const { return held_; }
+
+private:
+    HANDLE mutex_ = nullptr;
+    bool held_ = false;
+};
+
+// Holds a key down on the desktop (SendInput) until Release or destruction.
+class KeyHold {
+public:
+    explicit KeyHold(WORD virtualKey);
+    KeyHold(const KeyHold&) = delete;
+    KeyHold& operator=(const KeyHold&) = delete;
+    ~KeyHold() { Release(); }
+    bool Pressed() const { return pressed_; }
+    void Release();
+
+private:
+    DesktopLock lock_;
+    WORD virtualKey_;
+    bool pressed_ = false;
+};
+
+// Wine's per-program Windows version ("win7", "win10", ...): HKCU\Software\Wine\AppDefaults\<exe name>
+// \Version, removed again at destruction. It applies to processes started afterwards whose file name
+// matches; give the copy a name of its own (PortableInstall's exeName) so other runs are unaffected.
+class ScopedWineWindowsVersion {
+public:
+    ScopedWineWindowsVersion(std::wstring exeName, std::wstring_view version);
+    ScopedWineWindowsVersion(const ScopedWineWindowsVersion&) = delete;
+    ScopedWineWindowsVersion& operator=(const ScopedWineWindowsVersion&) = delete;
+    ~ScopedWineWindowsVersion();
+    bool Applied() const { return applied_; }
+
+private:
+    std::wstring keyPath_;
+    bool applied_ = false;
 };
 
 struct DialogButton {
@@ -70,8 +123,14 @@ public:
     ~ProgramRun();
 
     DWORD ProcessId() const { return processId_; }
-    // A top-level window of the process with that class, or null at the deadline.
+    // A top-level window of the process with that class (hidden ones too), or null at the deadline.
     HWND WaitForWindow(std::wstring_view className, std::chrono::milliseconds timeout = 10s) const;
+    // The same without waiting.
+    HWND FindWindowOfClass(std::wstring_view className) const;
+    // True once the process has no top-level window of that class (false at the deadline).
+    bool WaitUntilNoWindow(std::wstring_view className, std::chrono::milliseconds timeout = 10s) const;
+    // True when the window's thread answers a sent message within the time-out.
+    static bool Responds(HWND window, std::chrono::milliseconds timeout = 5s);
     // A dialog of the process (class "#32770") with its caption, static text and buttons.
     std::optional<MessageBoxInfo> WaitForMessageBox(std::chrono::milliseconds timeout = 10s) const;
     // Clicks the button with that id in a dialog of the process.
@@ -83,7 +142,9 @@ public:
     bool Running() const;
 
 private:
-    ProgramRun(HANDLE job, HANDLE process, DWORD processId) : job_(job), process_(process), processId_(processId) {}
+    ProgramRun(DesktopLock lock, HANDLE job, HANDLE process, DWORD processId)
+        : lock_(std::move(lock)), job_(job), process_(process), processId_(processId) {}
+    DesktopLock lock_;
     HANDLE job_ = nullptr;
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;

@@ -1,18 +1,15 @@
 #pragma once
-// Fills printf-style templates from the string tables (%s, %d, %u ...) without ever handing a
-// translatable text to the C library's printf: each conversion takes the next typed argument, and a
-// conversion that does not fit its argument (wrong kind, none left, unknown form) is copied into the
-// output as plain text. A faulty translation therefore shows a visible mistake instead of reading
-// memory it was never given.
-//   %s %ls %S %hs %ws        text
-//   %d %i                    signed integer        %u %x %X   unsigned integer (a negative one is
-//   %c                       one character                    shown as its two's complement)
-//   %f %e %g                 real (an integer argument is accepted)
-//   %%                       a percent sign
-// Flags "-", "0", "+", " ", a width and a precision (digits only) are honoured; the length modifiers
-// h, l, ll, I64, z and j are accepted and ignored.
+// A checked formatter for the printf-style texts of the string tables ("%u", "%s", "%d"). A translated
+// text is outside input: it may name more arguments than the caller has, or a conversion that does not
+// match the argument's kind. Such a text is refused (nullopt) instead of reading what is not there, and
+// the caller falls back to its English default.
+//
+// Accepted: %% and conversions d i u x X c s with optional flags '-' and '0', a decimal width (at most
+// 3 digits) and length modifiers h l ll z (ignored: arguments carry their own width). Integer
+// conversions take integer arguments, s takes a text, c a text of one unit or an integer code unit.
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,26 +17,19 @@
 
 namespace vn::app {
 
-class PrintfArgument {
-public:
-    PrintfArgument(std::u16string_view text) : value_(text) {}
-    PrintfArgument(const char16_t* text) : value_(std::u16string_view(text ? text : u"")) {}
-    PrintfArgument(const std::u16string& text) : value_(std::u16string_view(text)) {}
-    PrintfArgument(int value) : value_(static_cast<std::int64_t>(value)) {}
-    PrintfArgument(long value) : value_(static_cast<std::int64_t>(value)) {}
-    PrintfArgument(long long value) : value_(static_cast<std::int64_t>(value)) {}
-    PrintfArgument(unsigned value) : value_(static_cast<std::uint64_t>(value)) {}
-    PrintfArgument(unsigned long value) : value_(static_cast<std::uint64_t>(value)) {}
-    PrintfArgument(unsigned long long value) : value_(static_cast<std::uint64_t>(value)) {}
-    PrintfArgument(double value) : value_(value) {}
+using PrintfArgument = std::variant<std::int64_t, std::uint64_t, std::u16string_view>;
 
-    const auto& Value() const { return value_; }
+// Refused: an unknown or incomplete conversion, too few arguments, a kind mismatch, or a result longer
+// than maxUnits. Unused trailing arguments are allowed.
+std::optional<std::u16string> FormatPrintfText(std::u16string_view templateText,
+                                               std::span<const PrintfArgument> arguments,
+                                               std::size_t maxUnits = 65536);
+std::optional<std::u16string> FormatPrintfText(std::u16string_view templateText,
+                                               std::initializer_list<PrintfArgument> arguments,
+                                               std::size_t maxUnits = 65536);
 
-private:
-    std::variant<std::u16string_view, std::int64_t, std::uint64_t, double> value_;
-};
-
-std::u16string FormatPrintfText(std::u16string_view templateText, std::span<const PrintfArgument> arguments);
-std::u16string FormatPrintfText(std::u16string_view templateText, std::initializer_list<PrintfArgument> arguments);
+// Short labels (a key's "0x%02X" name): at most 15 units and a terminating zero in out. Returns the
+// units written, or -1 when formatting was refused (out then holds an empty text).
+int FormatShortText(char16_t (&out)[16], std::u16string_view format, std::span<const PrintfArgument> arguments);
 
 }  // namespace vn::app

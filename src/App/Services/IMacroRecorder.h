@@ -1,0 +1,23 @@
+#pragma once
+// The running macro recording session.
+// Thread: main.
+namespace vn::app {
+
+class IMacroRecorder {
+public:
+    virtual ~IMacroRecorder() = default;
+    virtual bool IsRecording() const = 0;
+    // Clears the flag a script set when it asked for a temporary recording; true when it was set.
+    virtual bool TakePendingStart() = 0;
+    // Stops an active recording, keeping a temporary one as the temporary macro and saving any other.
+    virtual void StopForShutdown() = 0;
+};
+
+class NullMacroRecorder final : public IMacroRecorder {
+public:
+    bool IsRecording() const override { return false; }
+    bool TakePendingStart() override { return false; }
+    void StopForShutdown() override {}
+};
+
+}  // namespace vn::app

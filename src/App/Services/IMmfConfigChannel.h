@@ -1,0 +1,31 @@
+#pragma once
+// The link to the configuration window program and its shared-memory control channel.
+// Thread: any; guarded by its own lock.
+#include "App/Shell/WindowHandle.h"
+
+namespace vn::app {
+
+class IMmfConfigChannel {
+public:
+    virtual ~IMmfConfigChannel() = default;
+    virtual bool IsAttached() const = 0;
+    // Set when the program asked the configuration window to exit; when that window's link then ends,
+    // the link closes the main window again.
+    virtual void SetExitRequestedByProgram(bool requested) = 0;
+    virtual void AttachConfigWindow(WindowHandle configWindow) = 0;
+    // page: 0 none, 1 profiles, 2 welcome.
+    virtual void OpenConfigWindow(int page) = 0;
+    // Stops the server thread and releases the channel's mapping, events and mutex.
+    virtual void Shutdown() = 0;
+};
+
+class NullMmfConfigChannel final : public IMmfConfigChannel {
+public:
+    bool IsAttached() const override { return false; }
+    void SetExitRequestedByProgram(bool) override {}
+    void AttachConfigWindow(WindowHandle) override {}
+    void OpenConfigWindow(int) override {}
+    void Shutdown() override {}
+};
+
+}  // namespace vn::app

@@ -1,0 +1,29 @@
+#pragma once
+// Windows that scripts hid, shown again at exit.
+// Thread: main.
+#include <memory>
+#include <string>
+
+#include "App/Services/ServicePayloads.h"
+#include "App/Shell/WindowHandle.h"
+
+namespace vn::app {
+
+class IScriptHiddenWindows {
+public:
+    virtual ~IScriptHiddenWindows() = default;
+    virtual void Add(std::shared_ptr<HiddenWindowNotice> notice) = 0;
+    virtual void Forget(WindowHandle window) = 0;
+    virtual void ShowAll() = 0;
+    virtual void RestoreAfterRestart(WindowHandle mainWindow, std::u16string statePath) = 0;
+};
+
+class NullScriptHiddenWindows final : public IScriptHiddenWindows {
+public:
+    void Add(std::shared_ptr<HiddenWindowNotice>) override {}
+    void Forget(WindowHandle) override {}
+    void ShowAll() override {}
+    void RestoreAfterRestart(WindowHandle, std::u16string) override {}
+};
+
+}  // namespace vn::app

@@ -1,0 +1,14 @@
+#pragma once
+// Records that other threads hand to the main window's services through the payload table. Each is
+// defined by the subsystem that builds and consumes it; the controller only passes them on.
+namespace vn::app {
+struct TrayMinimizeRequest;      // a window to minimize to its own tray icon
+struct HiddenWindowNotice;       // a window a script hid, with its executable path
+struct ConsoleOpenWaiter;        // lets a poster wait until the console window is open
+struct ConsoleStateRecord;       // console.toml as loaded off the main thread
+struct DrawButtonHandBack;       // a swallowed draw-button press to give back to the application
+struct DrawButtonClickHandBack;  // a swallowed draw-button click to give back
+struct SwallowedKeyUps;          // virtual keys whose key-up was swallowed during a capture
+struct PendingExpansionRequest;  // a text expansion waiting for its boundary
+struct AutocorrectMatch;         // a typed word to replace
+}  // namespace vn::app

@@ -1,0 +1,316 @@
+#include "App/Win32/ApplicationController.h"
+
+#include <commctrl.h>
+#include <wtsapi32.h>
+
+#include <array>
+
+#include "App/LocalizedStrings.h"
+#include "App/Shell/StartupState.h"
+#include "App/Text/PrintfFormat.h"
+#include "App/Win32/MainThreadCalls.h"
+#include "App/Win32/StartupGate.h"
+#include "App/Win32/WideText.h"
+
+namespace vn::app {
+namespace {
+
+// The documented defaults of the settings this code reads, in force while no settings record is
+// loaded: the splash stays 1000 ms, the theme follows Windows, the trail overlay is fully opaque, the
+// trail is drawn (so the overlay is not parked) and not lowered when idle.
+constexpr std::chrono::milliseconds kDefaultSplashDuration{1000};
+constexpr Theme kDefaultTheme = Theme::System;
+constexpr double kDefaultTrailOpacity = 1.0;
+constexpr bool kDefaultTrailModeIsNone = false;
+constexpr bool kDefaultLowerSurfaceWhenIdle = false;
+
+constexpr wchar_t kMainWindowClass[] = L"Vantrel";
+constexpr int kWelcomePage = 2;
+
+// Start-up handles messages at several points before the message loop runs. A quit request met here
+// is put back for the loop, which would otherwise never see it.
+bool PumpPendingMessages() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return true;
+}
+
+// Keeps the splash up until duration has passed since start, handling messages meanwhile.
+void WaitOutSplash(std::chrono::steady_clock::time_point start, std::chrono::milliseconds duration) {
+    using namespace std::chrono;
+    if (duration <= milliseconds::zero()) return;
+    for (;;) {
+        if (!PumpPendingMessages()) return;
+        const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
+        if (elapsed >= duration) return;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((duration - elapsed).count()),
+                                    QS_ALLINPUT | QS_POINTER | QS_TOUCH);
+    }
+}
+
+}  // namespace
+
+std::atomic<IPluginProcessSupervisor*>& ProcessPluginSupervisor() {
+    static std::atomic<IPluginProcessSupervisor*> supervisor{nullptr};
+    return supervisor;
+}
+
+ApplicationController& ApplicationController::Instance() {
+    static ApplicationController instance;
+    return instance;
+}
+
+ApplicationController::ApplicationController() {
+    // Every service starts as its Null object, so no path ever meets an absent member; Initialize puts
+    // the objects of this run in place.
+    saveQueue_ = std::make_unique<NullProtectedFileWriteQueue>();
+    keepAwake_ = std::make_unique<NullKeepAwakeRequest>();
+    macroRecorder_ = std::make_unique<NullMacroRecorder>();
+    hintWindow_ = std::make_unique<NullHintWindow>();
+    displayMessages_ = std::make_unique<NullDisplayMessageManager>();
+    console_ = std::make_unique<NullDiagnosticTerminalWindow>();
+    tray_ = std::make_unique<NullTrayIconManager>();
+    minimizedWindows_ = std::make_unique<NullMinimizedToTrayWindows>();
+    hiddenWindows_ = std::make_unique<NullScriptHiddenWindows>();
+    capturePreviews_ = std::make_unique<NullCapturePreviewList>();
+    input_ = std::make_unique<NullInputHookManager>();
+    foregroundWatcher_ = std::make_unique<NullForegroundWatcher>();
+    trainingMode_ = std::make_unique<NullTrainingModeState>();
+    scriptLocks_ = std::make_unique<scripting::NullScriptLockTable>();
+    presentationRouter_ = std::make_unique<NullPresentationRouter>();
+    pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
+    pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
+    configChannel_ = std::make_unique<NullMmfConfigChannel>();
+}
+
+ApplicationController::~ApplicationController() {
+    // Runs only when the process returns from its entry early; then no Shutdown ran.
+    ProcessPluginSupervisor().store(nullptr, std::memory_order_release);
+    foregroundWatcher_->Stop();
+}
+
+void ApplicationController::CreateServices() {
+    mainWindow_ = std::make_unique<MainWindow>(handlers_);
+    hintWindow_ = std::make_unique<NullHintWindow>();
+    displayMessages_ = std::make_unique<NullDisplayMessageManager>();
+    console_ = std::make_unique<NullDiagnosticTerminalWindow>();
+    tray_ = std::make_unique<NullTrayIconManager>();
+    minimizedWindows_ = std::make_unique<NullMinimizedToTrayWindows>();
+    hiddenWindows_ = std::make_unique<NullScriptHiddenWindows>();
+    capturePreviews_ = std::make_unique<NullCapturePreviewList>();
+    input_ = std::make_unique<NullInputHookManager>();
+    foregroundWatcher_ = std::make_unique<NullForegroundWatcher>();
+    trainingMode_ = std::make_unique<NullTrainingModeState>();
+    macroRecordingActive_ = false;
+    scriptLocks_ = std::make_unique<scripting::NullScriptLockTable>();
+    presentationRouter_ = std::make_unique<NullPresentationRouter>();
+    pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
+    ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
+    // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
+    // to pluginSupervisor_->SendToPlugin and returns its result.
+    pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
+    pluginSupervisor_->SetPluginStoppedCallback([this](std::string pluginId) {
+        PostToMainThread([this, pluginId = std::move(pluginId)] {
+            if (pluginPreview_->CurrentPluginId() == pluginId) pluginPreview_->Stop();
+        });
+    });
+    configChannel_ = std::make_unique<NullMmfConfigChannel>();
+}
+
+bool ApplicationController::Initialize(HINSTANCE instance) {
+    instance_ = instance;
+    CreateServices();
+    RegisterMessageHandlers();
+    if (!LoadConfiguration()) return false;
+    return CreateUi(instance);
+}
+
+bool ApplicationController::LoadConfiguration() {
+    // Locating config.toml, unlocking or loading it (with the redirect stub and the load-failure
+    // flow) and keeping its issues for the report belong to the configuration store. Until it is part
+    // of this build no settings record is loaded: the program runs on the documented defaults, and no
+    // new configuration is written.
+    return true;
+}
+
+bool ApplicationController::CreateUi(HINSTANCE instance) {
+    if (IsStartupAborted()) return false;
+    // Publishing the loaded record, the load warnings, the password cache, the protected-file
+    // reconciliation and the default seed follow the configuration store.
+    SelectUiLanguage(u"");  // the default culture override: the user's own language
+    pluginSupervisor_->SetUiLanguage(GetUiLocaleName());
+    console_->SetModule(instance);
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    if (IsStartupAborted()) return false;
+    // The licence agreement consent is asked here once the dialog engine is part of this build.
+    if (IsStartupAborted()) return false;
+    return mainWindow_->Create(instance, kMainWindowClass, kDefaultTheme);
+}
+
+void ApplicationController::RunStartupSequence(std::optional<std::chrono::milliseconds> splashDuration) {
+    if (!mainWindow_ || !mainWindow_->Exists()) return;
+    const auto duration = splashDuration.value_or(kDefaultSplashDuration);
+
+    mainWindow_->ShowSplash();
+    const auto splashStart = std::chrono::steady_clock::now();
+    PumpPendingMessages();
+    ::AllowSetForegroundWindow(ASFW_ANY);
+    // The foreground lock time-out, the autostart entry, the stored gesture profile and the script
+    // storage are taken care of by their owners once they are part of this build.
+
+    if (!SafeModeActive) {
+        pluginSupervisor_->StartRegisteredPlugins([this](std::u16string_view displayName) {
+            const std::u16string format = LoadLocalizedString(StringId::SplashLoadingPlugin, 128);
+            const std::array<PrintfArgument, 1> inserts{displayName};
+            auto status = FormatPrintfText(format, inserts, 255);
+            if (!status) status = FormatPrintfText(EnglishText(StringId::SplashLoadingPlugin), inserts, 255);
+            mainWindow_->SetStatusText(status.value_or(std::u16string(displayName)));
+            const int dpi = static_cast<int>(::GetDpiForWindow(mainWindow_->Window()));
+            const SplashRect area = ScaleForDpi(kStatusRect, dpi);
+            const RECT invalid{area.left, area.top, area.right, area.bottom};
+            ::InvalidateRect(mainWindow_->Window(), &invalid, TRUE);
+            PumpPendingMessages();
+        });
+        presentationRouter_->Initialize(mainWindow_->Window(), *hintWindow_, *displayMessages_, *pluginSupervisor_);
+    }
+    input_->Start(*presentationRouter_);
+    if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(false);
+    ::WTSRegisterSessionNotification(mainWindow_->Window(), NOTIFY_FOR_THIS_SESSION);
+    // Foreground listeners, hotkey registration, the AutoHotkey check and the Load script follow the
+    // input side and the action runner.
+
+    WaitOutSplash(splashStart, duration);
+    if (!mainWindow_->Exists()) return;
+
+    mainWindow_->BecomeOverlay(kDefaultTrailOpacity);
+    UpdateOverlayZOrder();
+    if (const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated"); taskbarCreated != 0)
+        ::ChangeWindowMessageFilterEx(mainWindow_->Window(), taskbarCreated, MSGFLT_ALLOW, nullptr);
+    tray_->Add(instance_, mainWindow_->Window());
+    UpdateTrayTooltip();
+    minimizedWindows_->RestoreAfterRestart(mainWindow_->Window(), StateFilePath(u"minimized_tray.dat"));
+    hiddenWindows_->RestoreAfterRestart(mainWindow_->Window(), StateFilePath(u"hidden_windows.dat"));
+    PublishHookState();
+    UpdateOverlayZOrder();
+    if (HWND configWindow = FindConfigWindow()) configChannel_->AttachConfigWindow(configWindow);
+    // The first-run presentation follows the plugin host.
+    if (newConfigurationCreated_ && !IsStartupAborted()) {
+        newConfigurationCreated_ = false;
+        configChannel_->OpenConfigWindow(kWelcomePage);
+    }
+}
+
+void ApplicationController::Shutdown(bool sessionEnding) {
+    (void)sessionEnding;  // decides whether the Unload script may ask to keep waiting
+    if (shutDown_) return;
+    shutDown_ = true;
+
+    if (passwordOperationWorker_.joinable()) passwordOperationWorker_.join();
+    if (firstRunWorker_.joinable()) firstRunWorker_.join();
+    console_->CloseForShutdown();
+    // Window properties set by scripts, the temporary output logs, the Unload script and the
+    // AutoHotkey processes started by scripts are released by their owners once part of this build.
+    macroRecorder_->StopForShutdown();
+    if (HWND configWindow = FindConfigWindow()) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
+    foregroundWatcher_->Stop();
+    input_->Stop(false);
+    keepAwake_->ClearForShutdown();
+    capturePreviews_->CloseAllAndJoin();
+    displayMessages_->CloseAllAndJoin();
+    pluginPreview_->Stop();
+    ProcessPluginSupervisor().store(nullptr, std::memory_order_release);
+    pluginSupervisor_->Shutdown();
+    configChannel_->Shutdown();
+    saveQueue_->Flush();
+    presentationRouter_->Reset();
+    hintWindow_->DestroyWindow();
+    console_->DestroyWindow();
+    // The dated configuration backup is written by the configuration store once part of this build.
+    tray_->Remove();
+}
+
+bool ApplicationController::InvokeOnMainThread(std::function<void()> callable, std::chrono::milliseconds timeout) {
+    return vn::app::InvokeOnMainThread(mainWindow_.get(), std::move(callable), timeout);
+}
+
+bool ApplicationController::PostToMainThread(std::function<void()> callable) {
+    return vn::app::PostToMainThread(mainWindow_.get(), std::move(callable));
+}
+
+bool ApplicationController::PostSwitchGestureProfile(std::string profileIdUtf8) {
+    if (!mainWindow_ || !mainWindow_->Exists()) return false;
+    if (!profileIdUtf8.empty() && !PublishedSettingsHaveProfile(profileIdUtf8)) return false;
+    return mainWindow_->PostWithPayload(MainWindowMessage::SwitchGestureProfile, 0,
+                                        std::make_shared<std::string>(std::move(profileIdUtf8)));
+}
+
+bool ApplicationController::PublishedSettingsHaveProfile(const std::string& profileIdUtf8) const {
+    const auto snapshot = SharedSettingsSnapshot();
+    if (!snapshot) return false;
+    // The ids are compared exactly with the gesture profiles of the record once the settings model
+    // is part of this build; until then no id can be confirmed.
+    (void)profileIdUtf8;
+    return false;
+}
+
+std::shared_ptr<const config::Settings> ApplicationController::SharedSettingsSnapshot() const {
+    std::lock_guard lock(sharedSettings_.mutex);
+    return sharedSettings_.settings;
+}
+
+std::u16string ApplicationController::StateFilePath(std::u16string_view fileName) {
+    std::lock_guard lock(pathMutex_);
+    const auto slash = effectiveConfigPath_.find_last_of(u"\\/");
+    if (slash == std::u16string::npos) return {};
+    return effectiveConfigPath_.substr(0, slash + 1) + std::u16string(fileName);
+}
+
+void ApplicationController::SetEnabledState(EnabledState state) {
+    if (SafeModeActive) return;  // Safe Mode keeps its state until the program restarts
+    enabledState_ = state;
+    autoDisableReason_.clear();
+    input_->SetSuspended(state == 1);
+    PublishHookState();
+    UpdateOverlayZOrder();
+    UpdateTrayTooltip();
+}
+
+void ApplicationController::UpdateOverlayZOrder() {
+    if (!mainWindow_) return;
+    const OverlayZOrderInputs inputs{kDefaultTrailModeIsNone, SafeModeActive.load(), enabledState_.load(),
+                                     kDefaultLowerSurfaceWhenIdle};
+    const auto mode = static_cast<std::int32_t>(ChooseOverlayZOrder(inputs));
+    if (!mainWindow_->Exists() || mainWindow_->CurrentMode() != MainWindow::Mode::Overlay) {
+        mainWindow_->StoreZOrderMode(mode);
+        return;
+    }
+    if (mode == mainWindow_->ZOrderMode()) return;
+    mainWindow_->StoreZOrderMode(mode);
+    mainWindow_->SetOverlayZOrder(mode);
+}
+
+void ApplicationController::RestartInput() {
+    if (!SafeModeActive)
+        presentationRouter_->Initialize(mainWindow_->Window(), *hintWindow_, *displayMessages_, *pluginSupervisor_);
+    input_->Start(*presentationRouter_);
+    if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(false);
+    // Plugin-preview capture, training mode, the macro recording's stop hotkey and the hotkeys are
+    // restored by the input side once part of this build.
+}
+
+void ApplicationController::PublishHookState() {
+    // The hook-state mirror is published by the input side once part of this build.
+}
+
+void ApplicationController::UpdateTrayTooltip() { tray_->UpdateTooltip(); }
+
+}  // namespace vn::app

@@ -1,0 +1,32 @@
+#include "App/Win32/MainThreadCalls.h"
+
+#include <memory>
+
+#include "App/Shell/MainThreadCall.h"
+
+namespace vn::app {
+namespace {
+
+bool IsWindowThread(HWND window) { return ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId(); }
+
+}  // namespace
+
+bool InvokeOnMainThread(MainWindow* target, std::function<void()> callable, std::chrono::milliseconds timeout) {
+    if (!target || !target->Exists() || !callable) return false;
+    if (IsWindowThread(target->Window())) return false;
+    auto call = std::make_shared<MainThreadCall>(std::move(callable));
+    if (!target->PostWithPayload(MainWindowMessage::MainThreadCall, 0, call)) return false;
+    return call->WaitUntilDone(timeout);
+}
+
+bool PostToMainThread(MainWindow* target, std::function<void()> callable) {
+    if (!target || !target->Exists() || !callable) return false;
+    return target->PostWithPayload(MainWindowMessage::MainThreadCall, 0,
+                                   std::make_shared<MainThreadCall>(std::move(callable)));
+}
+
+void RunPostedMainThreadCall(MainWindow& target, LPARAM token) {
+    if (auto call = target.TakePayload<MainThreadCall>(MainWindowMessage::MainThreadCall, token)) call->Run();
+}
+
+}  // namespace vn::app

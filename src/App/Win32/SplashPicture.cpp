@@ -1,0 +1,68 @@
+// The splash picture: a PNG in the executable's resources, decoded with GDI+ into a GDI bitmap.
+#include <windows.h>
+#include <objidl.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include "App/Win32/MainWindow.h"
+
+namespace vn::app {
+namespace {
+
+constexpr Gdiplus::ARGB kOpaqueWhite = 0xFFFFFFFF;
+
+class GdiplusSession {
+public:
+    GdiplusSession() {
+        Gdiplus::GdiplusStartupInput input;
+        started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+    }
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+    ~GdiplusSession() {
+        if (started_) Gdiplus::GdiplusShutdown(token_);
+    }
+    explicit operator bool() const { return started_; }
+
+private:
+    ULONG_PTR token_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace
+
+UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId) {
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (!resource) return UniqueGdiObject();
+    HGLOBAL loaded = ::LoadResource(module, resource);
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    const DWORD size = ::SizeofResource(module, resource);
+    if (!bytes || size == 0) return UniqueGdiObject();
+
+    IStream* stream = ::SHCreateMemStream(static_cast<const BYTE*>(bytes), size);
+    if (!stream) return UniqueGdiObject();
+    HBITMAP bitmapHandle = nullptr;
+    {
+        GdiplusSession gdiplus;
+        if (gdiplus) {
+            Gdiplus::GpBitmap* bitmap = nullptr;
+            if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok && bitmap) {
+                if (Gdiplus::DllExports::GdipCreateHBITMAPFromBitmap(bitmap, &bitmapHandle, kOpaqueWhite) !=
+                    Gdiplus::Ok)
+                    bitmapHandle = nullptr;
+                Gdiplus::DllExports::GdipDisposeImage(bitmap);
+            }
+        }
+    }
+    stream->Release();
+    return UniqueGdiObject(bitmapHandle);
+}
+
+}  // namespace vn::app
