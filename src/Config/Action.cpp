@@ -10,7 +10,9 @@ bool IsBlank(std::string_view text) {
 }  // namespace
 
 const std::string& ActionBody::SelectedText() const {
-    static const std::string kEmpty;
+    // Never destroyed: a reference handed out may be read by any thread until the process ends, after
+    // static destructors would have run.
+    static const std::string& kEmpty = *new std::string();
     if (engine == "steps") return steps_body;
     if (engine == "script") return script_body;
     if (engine == "ahk") return ahk_body;

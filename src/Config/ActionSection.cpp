@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Config/TomlValue.h"
+#include "Config/TriggerSection.h"
 #include "Config/ValueReaders.h"
 
 namespace vn::config {
@@ -15,7 +17,72 @@ constexpr std::int64_t kMaxPluginTimeoutMs = 2147483647;
 
 bool IsBuiltInEngine(std::string_view engine) { return engine == "steps" || engine == "script" || engine == "ahk"; }
 
+toml::array WriteTexts(const std::vector<std::string>& texts) {
+    toml::array array;
+    for (const std::string& text : texts) array.push_back(text);
+    return array;
+}
+
+// The string elements of an array, in order, empty and repeated ones included.
+std::vector<std::string> ReadTexts(const toml::array* array) {
+    std::vector<std::string> texts;
+    if (!array) return texts;
+    for (const toml::node& element : *array)
+        if (const auto text = StringValue(&element)) texts.emplace_back(*text);
+    return texts;
+}
+
 }  // namespace
+
+toml::table WriteAction(const Action& action) {
+    toml::table table;
+    table.insert_or_assign("id", action.id);
+    table.insert_or_assign("name", action.name);
+    table.insert_or_assign("category", action.category);
+    table.insert_or_assign("enabled", action.enabled);
+    table.insert_or_assign("note", action.note);
+    toml::array triggers;
+    for (const Trigger& trigger : action.triggers) triggers.push_back(WriteTrigger(trigger));
+    table.insert_or_assign("triggers", std::move(triggers));
+    table.insert_or_assign("script", WriteActionBody(action.body));
+    table.insert_or_assign("profile_ids", WriteTexts(action.profile_ids));
+    return table;
+}
+
+void ReadAction(const toml::table& table, ApplicationGroup& group, ActionCommentRecorder& comments,
+                ConfigIssueList& issues) {
+    IssueLocation location;
+    location.location_kind = IssueLocationKind::Action;
+    location.owner_id = group.id;
+
+    Action action;
+    ReadText(table, "id", action.id);
+    if (action.id.empty()) {
+        issues.emplace_back(location, ConfigIssueCode::MissingValueDropped, "id", std::string());
+        return;
+    }
+    location.item_id = action.id;
+    action.name = action.id;
+    ReadText(table, "name", action.name);
+    ReadText(table, "category", action.category);
+    ReadFlag(table, "enabled", action.enabled);
+    ReadText(table, "note", action.note);
+
+    if (const toml::array* triggers = FindArray(table, "triggers")) {
+        for (const toml::node& element : *triggers) {
+            const toml::table* entry = element.as_table();
+            if (!entry) continue;
+            Trigger trigger;
+            if (ReadTrigger(*entry, trigger, issues, location)) action.triggers.push_back(std::move(trigger));
+        }
+    }
+    if (const toml::table* script = FindTable(table, "script"))
+        ReadActionBody(*script, action.body, issues, location.Child("script."));
+    action.profile_ids = ReadTexts(FindArray(table, "profile_ids"));
+
+    comments.Add(group.id, action.id, StringAt(table, "comments").value_or(std::string_view()));
+    group.actions.push_back(std::move(action));
+}
 
 toml::table WriteActionBody(const ActionBody& body) {
     toml::table table;

@@ -4,7 +4,6 @@
 // entry writes an empty table and reads back as a default entry, so lists keep their length.
 // A section that gets its real reader and writer moves them into a file of its own and deletes its
 // stand-ins here; the frame (SettingsDocument.cpp) does not change.
-#include "Config/ApplicationGroupSection.h"
 #include "Config/ExclusionZoneSection.h"
 #include "Config/GeneralSection.h"
 #include "Config/GestureSections.h"
@@ -39,11 +38,6 @@ void ReadGestureDefinition(const toml::table&, Settings& settings, ConfigIssueLi
 }
 toml::table WriteGestureProfile(const GestureProfile&) { return {}; }
 bool ReadGestureProfile(const toml::table&, GestureProfile&, ConfigIssueList&) { return true; }
-
-toml::table WriteApplicationGroup(const ApplicationGroup&, const std::vector<ActionComment>&) { return {}; }
-bool ReadApplicationGroup(const toml::table&, ApplicationGroup&, std::vector<ActionComment>&, ConfigIssueList&) {
-    return true;
-}
 
 toml::table WriteExclusionZone(const ExclusionZone&) { return {}; }
 void ReadExclusionZone(const toml::table&, ExclusionZone&, ConfigIssueList&, const IssueLocation&) {}

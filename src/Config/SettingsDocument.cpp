@@ -197,9 +197,10 @@ toml::table WriteSettings(const Settings& settings) {
 
     document.insert_or_assign("gestures", WriteEntries(settings.gestures, WriteGestureDefinition));
     document.insert_or_assign("gesture_profiles", WriteEntries(settings.gesture_profiles, WriteGestureProfile));
+    ActionCommentLookup comments(settings.action_comments);
     document.insert_or_assign("application_groups",
                               WriteEntries(settings.application_groups, [&](const ApplicationGroup& group) {
-                                  return WriteApplicationGroup(group, settings.action_comments);
+                                  return WriteApplicationGroup(group, comments);
                               }));
     document.insert_or_assign("exclusion_zones", WriteEntries(settings.exclusion_zones, WriteExclusionZone));
     document.insert_or_assign("global_events", WriteEntries(settings.global_events, WriteGlobalEvent));
@@ -242,9 +243,10 @@ void ReadSettings(const toml::table& document, Settings& settings, ConfigIssueLi
         GestureProfile profile;
         if (ReadGestureProfile(table, profile, issues)) settings.gesture_profiles.push_back(std::move(profile));
     });
+    ActionCommentRecorder comments(settings.action_comments);
     ForEachTable(document, "application_groups", [&](const toml::table& table) {
         ApplicationGroup group;
-        if (ReadApplicationGroup(table, group, settings.action_comments, issues)) {
+        if (ReadApplicationGroup(table, group, comments, issues)) {
             settings.application_groups.push_back(std::move(group));
         } else {
             IssueLocation location;
