@@ -5,6 +5,7 @@
 #include "Config/ConfigText.h"
 #include "Config/GestureAnnotation.h"
 #include "Config/SettingsDocument.h"
+#include "Config/TextExpansionCaseForms.h"
 
 namespace vn::config {
 namespace {
@@ -299,6 +300,130 @@ TEST(ActionBodyTables, Reading) {
     }
 }
 
+// ---- Application groups, actions and triggers -------------------------------------------------------
+// Every trigger type, every engine, both reference modes that carry a body, and action ids that repeat
+// with comments of their own. Each value is one a read can give (a one-press sequence repeats its
+// button, a chord completed by a key times "after", case forms are those the reader builds).
+std::vector<Trigger> EveryTriggerType() {
+    std::vector<Trigger> triggers(9);
+    Trigger& hotkey = triggers[0];
+    hotkey.hotkey = {kModifierCtrl | kModifierWin, 0x1FF, HotkeyMode::Unregistered, true,
+                     ModifierHandling::ReleaseAndRestore};
+    Trigger& gesture = triggers[1];
+    gesture.type = TriggerType::Gesture;
+    gesture.gesture_id = "g1";
+    gesture.gesture_modifiers = kModifierShift | kModifierWheelUp | kModifierMouseX2;
+    gesture.gesture_timing = TriggerTiming::After;
+    gesture.gesture_button = kButtonKey;
+    gesture.region_cells = {{1, 255}, {3, 2}, {3, 2}};
+    gesture.gesture_modifier_handling = ModifierHandling::LeaveHeld;
+    Trigger& onePress = triggers[2];
+    onePress.type = TriggerType::MouseSequence;
+    onePress.first_press = onePress.second_press = kButtonMiddle;
+    onePress.two_presses = false;
+    onePress.sequence_modifiers = kModifierAlt;
+    onePress.sequence_modifier_handling = ModifierHandling::LeaveHeld;
+    Trigger& expansion = triggers[3];
+    expansion.type = TriggerType::TextExpansion;
+    expansion.text_expansion = {"\u00e9t\u00e9 'q'", false, true, nullptr};
+    expansion.text_expansion.case_forms =
+        std::make_shared<const TextExpansionCaseForms>(BuildTextExpansionCaseForms(u"\u00e9t\u00e9 'q'"));
+    Trigger& wheel = triggers[4];
+    wheel.type = TriggerType::Wheel;
+    wheel.wheel_direction = WheelDirection::Right;
+    wheel.wheel_gesture_id = "g2";
+    wheel.wheel_button = kButtonX1;
+    wheel.wheel_modifiers = kModifierCtrl;
+    Trigger& keyChord = triggers[5];
+    keyChord.type = TriggerType::Chord;
+    keyChord.chord_held_button = kButtonRight;
+    keyChord.chord_key = 0x5D;
+    keyChord.chord_modifiers = kModifierShift;
+    keyChord.chord_modifier_handling = ModifierHandling::LeaveHeld;
+    Trigger& buttonChord = triggers[6];
+    buttonChord.type = TriggerType::Chord;
+    buttonChord.chord_button = kButtonX2;
+    buttonChord.chord_timing = TriggerTiming::Either;
+    Trigger& plugin = triggers[7];
+    plugin.type = TriggerType::PluginEvent;
+    plugin.plugin_source = "Midi2";
+    plugin.plugin_event = "note_on_2";
+    Trigger& twoPresses = triggers[8];
+    twoPresses.type = TriggerType::MouseSequence;
+    twoPresses.first_press = kButtonX2;
+    twoPresses.second_press = kButtonLeft;
+    return triggers;
+}
+
+void AddNonDefaultGroups(Settings& settings) {
+    ApplicationGroup browsers;
+    browsers.id = "browsers";
+    browsers.name = "Web \"browsers\"";
+    browsers.enabled = false;
+    browsers.qualifiers = {{QualifierKind::ExecutableName, MatchType::Exact, "chrome.exe", false},
+                           {QualifierKind::ExecutablePath, MatchType::StartsWith, "C:\\Program Files\\", true},
+                           {QualifierKind::WindowClassName, MatchType::EndsWith, "_WidgetWin_1", false},
+                           {QualifierKind::WindowTitle, MatchType::Contains, " - Mail", true},
+                           {QualifierKind::WindowTitle, MatchType::Wildcard, "* - Firefox?", false},
+                           {QualifierKind::WindowTitle, MatchType::Regex, "^(?i)inbox \\(\\d+\\)", true}};
+    browsers.qualifier_match_mode = QualifierMatchMode::Any;
+    browsers.bubble_up_to_global = false;
+    browsers.is_ignored = true;
+    browsers.ignore_only_when_fullscreen = true;
+    browsers.gestures_enabled = false;
+    browsers.hotkeys_enabled = false;
+    browsers.mouse_buttons_draw = false;
+    browsers.profile_ids = {"work", "", "work"};
+    browsers.auto_disable_while_focused = true;
+    browsers.cancel_timeout_ms = 4294967295u;
+    browsers.region_layout = {true, 3, 255};
+    browsers.before = {ScriptReferenceMode::Explicit, MakeActionBody("steps", "[[steps]]\nkind = 'wait'\n")};
+    browsers.before.body.plugin_bodies["midi"] = "kept while steps run";
+    browsers.after = {ScriptReferenceMode::None, MakeActionBody("ahk", "MsgBox '''after'''\n")};
+    browsers.after.body.ahk_wait = false;
+
+    Action all;
+    all.id = "all";
+    all.name = "Every trigger";
+    all.category = "Tests";
+    all.enabled = false;
+    all.triggers = EveryTriggerType();
+    all.body = MakeActionBody("script", "\nPrint(\"x\")\n  gesture = 'g1'\n");
+    all.note = "line 1\nline 2";
+    all.profile_ids = {"work", ""};
+    Action ahk;
+    ahk.id = "twice";
+    ahk.name = "First of two";
+    ahk.body = MakeActionBody("ahk", "Run notepad");
+    ahk.body.ahk_wait = false;
+    Action plugin;
+    plugin.id = "twice";
+    plugin.name = "Second of two";
+    plugin.body = MakeActionBody("Synth", "play C4");
+    plugin.body.plugin_timeout_ms = 0;
+    Action steps;
+    steps.id = "twice";
+    steps.name = "Third of two";
+    steps.body = MakeActionBody("steps", "[[steps]]\n");
+    browsers.actions = {all, ahk, plugin, steps};
+
+    ApplicationGroup global;
+    global.id = "global";
+    global.name = "";
+    global.is_global = true;
+    global.before.mode = ScriptReferenceMode::None;
+    Action empty;
+    empty.id = "empty";
+    global.actions = {empty};
+
+    settings.application_groups = {browsers, global};
+    settings.action_comments = {{"browsers", "all", "why:\n  because"},
+                                {"browsers", "twice", ""},
+                                {"browsers", "twice", "the second 'twice'"},
+                                {"browsers", "twice", "the third"},
+                                {"global", "empty", "nothing here"}};
+}
+
 // A record whose frame-owned members all differ from the defaults. The sections that plug into the
 // frame add their own non-default values here as they land.
 Settings NonDefaultSettings() {
@@ -323,6 +448,7 @@ Settings NonDefaultSettings() {
                               {kButtonX1, {TrailMode::Style, "Glow.Renderer", 42}},
                               {kButtonX2, {TrailMode::Classic, "", 0}}};
     settings.renderer_shuffle = {{"Glow.Renderer", {9, 3, 4294967294u}}, {"\u00e9t\u00e9", {1}}};
+    AddNonDefaultGroups(settings);
     return settings;
 }
 
