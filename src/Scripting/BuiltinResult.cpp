@@ -1,0 +1,60 @@
+#include "Scripting/BuiltinResult.h"
+
+#include <initializer_list>
+
+#include "App/LocalizedStrings.h"
+#include "App/Text/Utf.h"
+#include "Scripting/IntegerFields.h"
+
+namespace vn::scripting {
+namespace {
+
+// The argument messages are formatted into 256-character buffers; a longer translation is cut.
+constexpr std::size_t kArgumentMessageMaxChars = 255;
+
+bool FailFormatted(BuiltinResult& result, app::StringId id, std::initializer_list<int> values) {
+    const std::u16string text = FormatIntegerFields(app::LoadLocalizedString(id, 1024),
+                                                    std::span<const int>(values.begin(), values.size()),
+                                                    kArgumentMessageMaxChars);
+    return result.FailWithText(app::Utf16ToUtf8(text));
+}
+
+}  // namespace
+
+bool BuiltinResult::Fail(unsigned stringId, std::u16string_view englishText) {
+    return FailWithText(app::Utf16ToUtf8(app::LoadLocalizedString(stringId, englishText, 1024)));
+}
+
+bool BuiltinResult::Fail(app::StringId stringId) {
+    return Fail(static_cast<unsigned>(stringId), app::EnglishText(stringId));
+}
+
+bool BuiltinResult::FailWithText(std::string utf8Error) {
+    ok = false;
+    error = std::move(utf8Error);
+    return false;
+}
+
+bool FailArgumentCount(BuiltinResult& result, int expected, int given) {
+    return FailFormatted(result, app::StringId::ArgumentCountMismatch, {expected, given});
+}
+
+bool CheckArgumentTypes(std::span<const Value> args, std::span<const TypeCode> types, BuiltinResult& result) {
+    if (args.size() > types.size())
+        return FailArgumentCount(result, static_cast<int>(types.size()), static_cast<int>(args.size()));
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (types[i] != TypeCode::Any && args[i].Type() != types[i])
+            return FailFormatted(result, app::StringId::ArgumentWrongType, {static_cast<int>(i + 1)});
+    }
+    return true;
+}
+
+void PromoteRealArguments(std::span<Value> args, std::uint32_t mask) noexcept {
+    const std::size_t count = args.size() < 32 ? args.size() : 32;
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((mask >> i & 1u) != 0 && args[i].IsInteger())
+            args[i] = Value::Real(static_cast<double>(args[i].AsInteger()));
+    }
+}
+
+}  // namespace vn::scripting
