@@ -4,7 +4,9 @@
 
 #include "App/LocalizedStrings.h"
 #include "App/Text/Utf.h"
-#include "Scripting/IntegerFields.h"
+#include "App/Text/PrintfFormat.h"
+
+#include <vector>
 
 namespace vn::scripting {
 namespace {
@@ -13,10 +15,11 @@ namespace {
 constexpr std::size_t kArgumentMessageMaxChars = 255;
 
 bool FailFormatted(BuiltinResult& result, app::StringId id, std::initializer_list<int> values) {
-    const std::u16string text = FormatIntegerFields(app::LoadLocalizedString(id, 1024),
-                                                    std::span<const int>(values.begin(), values.size()),
-                                                    kArgumentMessageMaxChars);
-    return result.FailWithText(app::Utf16ToUtf8(text));
+    std::vector<app::PrintfArgument> arguments(values.begin(), values.end());
+    // A translation whose fields do not fit the values falls back to the English text.
+    auto text = app::FormatPrintfText(app::LoadLocalizedString(id, 1024), arguments, kArgumentMessageMaxChars);
+    if (!text) text = app::FormatPrintfText(app::EnglishText(id), arguments, kArgumentMessageMaxChars);
+    return result.FailWithText(app::Utf16ToUtf8(text.value_or(std::u16string(app::EnglishText(id)))));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "App/StringId.h"
 #include "App/Text/Utf.h"
 #include "Scripting/BuiltinResult.h"
-#include "Scripting/IntegerFields.h"
 #include "ValuePrinting.h"
 
 namespace vn::scripting {
@@ -148,32 +147,6 @@ TEST(PromoteRealArguments, TurnsMaskedIntegersIntoReals) {
         std::vector<Value> args = row.args;
         PromoteRealArguments(args, row.mask);
         EXPECT_EQ(args, row.expected);
-    }
-}
-
-TEST(FormatIntegerFields, FillsOnlyTheFieldsItHasValuesFor) {
-    const struct {
-        std::u16string_view templ;
-        std::vector<int> values;
-        std::size_t maxChars;
-        std::u16string_view expected;
-    } kCases[] = {
-        {u"expected %d, got %d", {2, 3}, 255, u"expected 2, got 3"},
-        {u"%i and %d", {-2147483647 - 1, 2147483647}, 255, u"-2147483648 and 2147483647"},
-        {u"more fields %d %d %d", {1}, 255, u"more fields 1 %d %d"},
-        {u"fewer fields %d", {1, 2, 3}, 255, u"fewer fields 1"},
-        {u"%s %x %ld %", {9}, 255, u"%s %x %ld %"},
-        {u"100%% of %d", {4}, 255, u"100% of 4"},
-        {u"%%d", {4}, 255, u"%d"},
-        {u"", {1}, 255, u""},
-        {u"abcdef", {}, 4, u"abcd"},
-        {u"ab\U0001F600cd", {}, 3, u"ab"},  // never half a surrogate pair
-        {u"ab\U0001F600cd", {}, 4, u"ab\U0001F600"},
-        {u"%d%d", {12, 34}, 3, u"123"},
-    };
-    for (const auto& row : kCases) {
-        SCOPED_TRACE(app::Utf16ToUtf8(row.templ));
-        EXPECT_EQ(FormatIntegerFields(row.templ, row.values, row.maxChars), row.expected);
     }
 }
 
