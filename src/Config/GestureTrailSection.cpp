@@ -1,7 +1,9 @@
 // The `gesture_trail` table: who draws the trail and shows hints, and how the built-in trail looks.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Config/BlockRules.h"
 #include "Config/ButtonNumber.h"
