@@ -18,14 +18,6 @@ namespace vn::config {
 toml::table WriteGeneral(const GeneralSettings&) { return {}; }
 void ReadGeneral(const toml::table&, GeneralSettings&, ConfigIssueList&, bool&) {}
 
-toml::table WriteHintWindow(const HintWindowSettings&) { return {}; }
-void ReadHintWindow(const toml::table&, HintWindowSettings&, ConfigIssueList&, bool&) {}
-toml::table WriteGestureTrail(const GestureTrailSettings&) { return {}; }
-void ReadGestureTrail(const toml::table&, GestureTrailSettings&, ConfigIssueList&, bool&) {}
-toml::table WriteDisplayMessage(const DisplayMessageSettings&) { return {}; }
-void ReadDisplayMessage(const toml::table&, DisplayMessageSettings&, ConfigIssueList&, bool&) {}
-void MigrateLegacyOwnerKeys(const toml::table&, Settings&) {}
-
 toml::table WriteGestureMatching(const GestureMatchingSettings&) { return {}; }
 void ReadGestureMatching(const toml::table&, GestureMatchingSettings&, ConfigIssueList&, bool&) {}
 toml::table WriteTextExpansion(const TextExpansionSettings&) { return {}; }
@@ -44,13 +36,5 @@ toml::table WriteApplicationGroup(const ApplicationGroup&, const std::vector<Act
 bool ReadApplicationGroup(const toml::table&, ApplicationGroup&, std::vector<ActionComment>&, ConfigIssueList&) {
     return true;
 }
-
-toml::table WriteExclusionZone(const ExclusionZone&) { return {}; }
-void ReadExclusionZone(const toml::table&, ExclusionZone&, ConfigIssueList&, const IssueLocation&) {}
-
-toml::table WritePluginRegistration(const PluginRegistration&) { return {}; }
-bool ReadPluginRegistration(const toml::table&, PluginRegistration&, ConfigIssueList&) { return true; }
-toml::table WriteSnippet(const Snippet&) { return {}; }
-bool ReadSnippet(const toml::table&, Snippet&, ConfigIssueList&) { return true; }
 
 }  // namespace vn::config
