@@ -6,7 +6,6 @@
 // stand-ins here; the frame (SettingsDocument.cpp) does not change.
 #include "Config/ApplicationGroupSection.h"
 #include "Config/ExclusionZoneSection.h"
-#include "Config/GeneralSection.h"
 #include "Config/GestureSections.h"
 #include "Config/InputSections.h"
 #include "Config/PluginSections.h"
@@ -14,9 +13,6 @@
 #include "Config/Settings.h"
 
 namespace vn::config {
-
-toml::table WriteGeneral(const GeneralSettings&) { return {}; }
-void ReadGeneral(const toml::table&, GeneralSettings&, ConfigIssueList&, bool&) {}
 
 toml::table WriteHintWindow(const HintWindowSettings&) { return {}; }
 void ReadHintWindow(const toml::table&, HintWindowSettings&, ConfigIssueList&, bool&) {}
