@@ -7,7 +7,6 @@
 #include "Config/ApplicationGroupSection.h"
 #include "Config/ExclusionZoneSection.h"
 #include "Config/GestureSections.h"
-#include "Config/InputSections.h"
 #include "Config/PluginSections.h"
 #include "Config/PresentationSections.h"
 #include "Config/Settings.h"
@@ -21,13 +20,6 @@ void ReadGestureTrail(const toml::table&, GestureTrailSettings&, ConfigIssueList
 toml::table WriteDisplayMessage(const DisplayMessageSettings&) { return {}; }
 void ReadDisplayMessage(const toml::table&, DisplayMessageSettings&, ConfigIssueList&, bool&) {}
 void MigrateLegacyOwnerKeys(const toml::table&, Settings&) {}
-
-toml::table WriteGestureMatching(const GestureMatchingSettings&) { return {}; }
-void ReadGestureMatching(const toml::table&, GestureMatchingSettings&, ConfigIssueList&, bool&) {}
-toml::table WriteTextExpansion(const TextExpansionSettings&) { return {}; }
-void ReadTextExpansion(const toml::table&, TextExpansionSettings&, bool&) {}
-toml::table WriteAutocorrect(const AutocorrectSettings&) { return {}; }
-void ReadAutocorrect(const toml::table&, AutocorrectSettings&) {}
 
 toml::table WriteGestureDefinition(const GestureDefinition&) { return {}; }
 void ReadGestureDefinition(const toml::table&, Settings& settings, ConfigIssueList&) {
