@@ -6,7 +6,6 @@
 // stand-ins here; the frame (SettingsDocument.cpp) does not change.
 #include "Config/ApplicationGroupSection.h"
 #include "Config/ExclusionZoneSection.h"
-#include "Config/GestureSections.h"
 #include "Config/PluginSections.h"
 #include "Config/PresentationSections.h"
 #include "Config/Settings.h"
@@ -20,13 +19,6 @@ void ReadGestureTrail(const toml::table&, GestureTrailSettings&, ConfigIssueList
 toml::table WriteDisplayMessage(const DisplayMessageSettings&) { return {}; }
 void ReadDisplayMessage(const toml::table&, DisplayMessageSettings&, ConfigIssueList&, bool&) {}
 void MigrateLegacyOwnerKeys(const toml::table&, Settings&) {}
-
-toml::table WriteGestureDefinition(const GestureDefinition&) { return {}; }
-void ReadGestureDefinition(const toml::table&, Settings& settings, ConfigIssueList&) {
-    settings.gestures.emplace_back();
-}
-toml::table WriteGestureProfile(const GestureProfile&) { return {}; }
-bool ReadGestureProfile(const toml::table&, GestureProfile&, ConfigIssueList&) { return true; }
 
 toml::table WriteApplicationGroup(const ApplicationGroup&, const std::vector<ActionComment>&) { return {}; }
 bool ReadApplicationGroup(const toml::table&, ApplicationGroup&, std::vector<ActionComment>&, ConfigIssueList&) {
