@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "App/Text/Utf.h"
 #include "Config/ButtonList.h"
@@ -19,14 +21,13 @@ namespace {
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-// Only these can be held to keep a press from starting a gesture: win is taken by the shell, and mouse
-// buttons and wheel turns are what draws.
+// The keys whose hold keeps a draw-button press from starting a gesture; the input hooks test no others.
 constexpr ModifierBits kIgnoreKeyModifiers = kModifierCtrl | kModifierShift | kModifierAlt;
 
 constexpr std::int64_t kMaxHandBackPx = 200;
 constexpr std::int64_t kMinTapWindowMs = 100;
 constexpr std::int64_t kMaxTapWindowMs = 1000;
-// A physical-input lease longer than a day is surely a mistake; one shorter than a second is useless.
+// A builtin's physical-input lease lasts from one second to one day.
 constexpr std::uint32_t kMaxConsumeInputSeconds = 86400;
 
 // One reader of the table. Every key it reads sets the rewrite request when missing, except where a
@@ -104,7 +105,6 @@ public:
     }
 
     const toml::table& Table() const { return table_; }
-    bool& RewriteRequest() { return rewriteRequest_; }
 
 private:
     const toml::table& table_;
