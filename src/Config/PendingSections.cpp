@@ -6,31 +6,11 @@
 // stand-ins here; the frame (SettingsDocument.cpp) does not change.
 #include "Config/ApplicationGroupSection.h"
 #include "Config/ExclusionZoneSection.h"
-#include "Config/GeneralSection.h"
-#include "Config/GestureSections.h"
-#include "Config/InputSections.h"
 #include "Config/PluginSections.h"
 #include "Config/PresentationSections.h"
 #include "Config/Settings.h"
 
 namespace vn::config {
-
-toml::table WriteGeneral(const GeneralSettings&) { return {}; }
-void ReadGeneral(const toml::table&, GeneralSettings&, ConfigIssueList&, bool&) {}
-
-toml::table WriteGestureMatching(const GestureMatchingSettings&) { return {}; }
-void ReadGestureMatching(const toml::table&, GestureMatchingSettings&, ConfigIssueList&, bool&) {}
-toml::table WriteTextExpansion(const TextExpansionSettings&) { return {}; }
-void ReadTextExpansion(const toml::table&, TextExpansionSettings&, bool&) {}
-toml::table WriteAutocorrect(const AutocorrectSettings&) { return {}; }
-void ReadAutocorrect(const toml::table&, AutocorrectSettings&) {}
-
-toml::table WriteGestureDefinition(const GestureDefinition&) { return {}; }
-void ReadGestureDefinition(const toml::table&, Settings& settings, ConfigIssueList&) {
-    settings.gestures.emplace_back();
-}
-toml::table WriteGestureProfile(const GestureProfile&) { return {}; }
-bool ReadGestureProfile(const toml::table&, GestureProfile&, ConfigIssueList&) { return true; }
 
 toml::table WriteApplicationGroup(const ApplicationGroup&, const std::vector<ActionComment>&) { return {}; }
 bool ReadApplicationGroup(const toml::table&, ApplicationGroup&, std::vector<ActionComment>&, ConfigIssueList&) {

@@ -387,6 +387,82 @@ Settings NonDefaultSettings() {
     Snippet greeting{"s1", "Greeting", "Text", MakeActionBody("script", "Send('hi')\ngesture = 'g1'\n")};
     greeting.body.plugin_bodies = {{"glowscript", "draw()"}};
     settings.snippets = {greeting, Snippet{"s2", "", "", {}}, Snippet{"s3", "Greeting", "", MakeActionBody("ahk", "")}};
+    // --- general, gesture_matching, text_expansion, autocorrect, gestures, gesture_profiles ---
+    GeneralSettings& general = settings.general;
+    general.culture_override = "de-DE";
+    general.ignore_modifier_keys = kModifierShift | kModifierAlt;
+    general.allow_set_foreground_lock_timeout = false;
+    general.splash_display_duration_ms = 4294967295u;
+    general.theme = Theme::Dark;
+    general.system_message_action = MessageAction::OpenConsole;
+    general.user_message_action = MessageAction::ShowMessageBox;
+    general.draw_buttons = {kButtonX2, kButtonLeft, kButtonX2};
+    general.draw_key = 0x91;  // scroll_lock
+    general.min_gesture_movement_px = -2147483647 - 1;
+    general.combination_only_buttons = {kButtonMiddle};
+    general.combination_hand_back_px = 200;
+    general.cancel_timeout_ms.reset();
+    general.reset_cancel_timeout_on_input = false;
+    general.max_capture_duration_ms = 0;
+    general.wheel_modifier_window_ms = 1;
+    general.tap_sequences_enabled = true;
+    general.tap_sequence_window_ms = 1000;
+    general.complete_swallowed_key_ups_after_capture = false;
+    general.disable_global_action_bubbling = true;
+    general.cache_window_executables = false;
+    general.load_script_timeout_ms = 11;
+    general.unload_script_timeout_ms = 12;
+    general.password_cache_seconds = 0;
+    general.before_after_action_timeout_ms = 13;
+    general.stop_all_actions_hotkey.enabled = false;
+    general.max_concurrent_script_executions = 1;
+    general.consume_physical_input_max_seconds = 86400;
+    general.macro_replay_speed_percent = 250;
+    general.macro_replay_move_step_interval = 3;
+    general.macro_replay_window_wait_ms = 14;
+    general.macro_recordings_retention_count = 0;
+    general.macro_recording_start_confirmation_enabled = false;
+    general.macro_recording_start_confirmation_delay_ms = 0;
+    general.macro_recording_stop_toast_enabled = false;
+    general.engine_ui_font_family = u"";
+    general.engine_ui_font_size_pt = 0;
+    general.engine_edit_font_family = u"Caf\u00e9 \U0001F600 'Mono'";
+    general.engine_edit_font_size_pt = 40;
+    general.diagnostic_console_max_lines = 0;
+    general.diagnostic_console_trim_working_set_on_close = false;
+    general.activate_window_below_mouse_on_match = false;
+    general.send_keys_for_app_commands = true;
+    general.ahk_enabled = true;
+    general.ahk_executable_path = u"C:\\Program Files\\AutoHotkey\\v2\\AutoHotkey64.exe";
+    general.toast_notifications_enabled = false;
+    general.max_plugin_command_queue_size = 0;
+    general.plugin_call_timeout_ms = 2147483647;
+    general.max_plugin_calls_in_flight = 1;
+    general.type_text_inter_char_delay_ms = 0;
+    general.seed_version = 4294967295u;
+
+    settings.gesture_matching = {0, -0.1, VariantScoring::AverageVariants, 1e-300};
+    settings.text_expansion = {false, false, false, false, false, true};
+    AutocorrectSettings& autocorrect = settings.autocorrect;
+    autocorrect.enabled = true;
+    autocorrect.follow_case = false;
+    autocorrect.undo_with_backspace = false;
+    autocorrect.undo_keeps_ending = true;
+    autocorrect.correct_at_enter = false;
+    autocorrect.correct_at_tab = false;
+    autocorrect.correct_after_caret_move = true;
+    autocorrect.use_clipboard = true;
+    autocorrect.restore_clipboard = false;
+    autocorrect.clipboard_restore_delay_ms = 5000;
+    autocorrect.excluded_apps = {"notepad.exe", "\u00e9diteur.exe", "KeePass.exe"};
+
+    settings.gestures = {
+        GestureDefinition{"g1", "Swipe \"up\"\tthen 'left'", {{{0, 0}, {-5, 2147483647}}, {{-2147483647 - 1, 3}}},
+                          {MultiPointPattern{{{{1, 1}}, {{2, 2}, {3, 3}}}}}},
+        GestureDefinition{"g1", "", {}, {}},
+        GestureDefinition{"circle", "Circle\nsecond line", {{{7, 8}}}, {}},
+    };
+    settings.gesture_profiles = {{"work", "Work \u00e9"}, {"home", ""}, {"work", "again"}};
     return settings;
 }
 
