@@ -2,6 +2,9 @@
 set(VN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 file(GLOB VN_STRING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Resources/Strings/*.def)
 set(VN_STRING_RC ${VN_GENERATED_DIR}/strings.rc)
+# The program's version, for the version resource and for the code (Resources/Version.h).
+configure_file(${CMAKE_SOURCE_DIR}/src/Resources/Version.h.in ${VN_GENERATED_DIR}/Resources/Version.h @ONLY)
+target_include_directories(vn_portable PUBLIC ${VN_GENERATED_DIR})
 
 if(WIN32)
   add_custom_command(
@@ -13,7 +16,6 @@ if(WIN32)
   add_custom_target(vn_string_table DEPENDS ${VN_STRING_RC})
   set_source_files_properties(${VN_STRING_RC} PROPERTIES GENERATED TRUE)
 
-  configure_file(${CMAKE_SOURCE_DIR}/src/Resources/Version.h.in ${VN_GENERATED_DIR}/Version.h @ONLY)
   set(VN_SPLASH_PICTURES ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashLight.png
                          ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashDark.png)
   set(VN_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.rc)

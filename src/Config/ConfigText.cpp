@@ -130,6 +130,68 @@ struct Substitution {
     }
 };
 
+// The shortest decimal text that reads back as the same double, always in TOML's float syntax.
+std::string ShortestFloatText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // "nan"/"inf" hold an n
+    return text;
+}
+
+// Swaps every float of the document for a placeholder text, keeping the values in order.
+void ReplaceFloats(toml::node& node, const std::string& prefix, std::vector<double>& floats) {
+    const auto placeholder = [&](double value) {
+        floats.push_back(value);
+        return prefix + std::to_string(floats.size() - 1);
+    };
+    if (toml::table* table = node.as_table()) {
+        for (auto&& [key, value] : *table) {
+            if (const auto* number = value.as_floating_point()) {
+                const double held = number->get();
+                table->insert_or_assign(key, placeholder(held));
+            } else {
+                ReplaceFloats(value, prefix, floats);
+            }
+        }
+    } else if (toml::array* array = node.as_array()) {
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            if (const auto* number = (*array)[i].as_floating_point()) {
+                const double held = number->get();
+                array->replace(array->cbegin() + static_cast<std::ptrdiff_t>(i), placeholder(held));
+            } else {
+                ReplaceFloats((*array)[i], prefix, floats);
+            }
+        }
+    }
+}
+
+// Each placeholder prints as a literal string '<prefix><index>'; no other text holds the prefix, so
+// each is found once and replaced by its own printing.
+template <typename TextOf>
+std::string RestorePlaceholders(const std::string& printed, const std::string& quotedPrefix, std::size_t count,
+                                TextOf textOf) {
+    if (count == 0) return printed;
+    std::string result;
+    result.reserve(printed.size());
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t found = printed.find(quotedPrefix, at);
+        if (found == std::string::npos) break;
+        const std::size_t digits = found + quotedPrefix.size();
+        const std::size_t close = printed.find('\'', digits);
+        if (close == std::string::npos) break;
+        std::size_t index = 0;
+        const auto parsed = std::from_chars(printed.data() + digits, printed.data() + close, index);
+        if (parsed.ec != std::errc() || parsed.ptr != printed.data() + close || index >= count) break;
+        result.append(printed, at, found - at);
+        result += textOf(index);
+        at = close + 1;
+    }
+    result.append(printed, at, std::string::npos);
+    return result;
+}
+
 }  // namespace
 
 const std::string_view kConfigHeaderComment =
@@ -147,32 +209,18 @@ std::string PrintTomlDocument(toml::table document) {
     }
     ForEachNode(document, substitution);
 
+    // Floats: toml++ prints every double with 17 significant digits (0.85 as 0.84999999999999998);
+    // the shortest text that reads back to the same double is what a person expects to see.
+    std::vector<double> floats;
+    ReplaceFloats(document, substitution.prefix + "f", floats);
+
     std::ostringstream stream;
     stream << toml::toml_formatter(document);
     std::string printed = std::move(stream).str();
-    if (substitution.originals.empty()) return printed;
-
-    // A placeholder prints as a literal string; no other text holds the prefix, so each is found once.
-    std::string result;
-    result.reserve(printed.size());
-    const std::string quotedPrefix = "'" + substitution.prefix;
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t found = printed.find(quotedPrefix, at);
-        if (found == std::string::npos) break;
-        const std::size_t digits = found + quotedPrefix.size();
-        const std::size_t close = printed.find('\'', digits);
-        if (close == std::string::npos) break;
-        std::size_t index = 0;
-        const auto parsed = std::from_chars(printed.data() + digits, printed.data() + close, index);
-        if (parsed.ec != std::errc() || parsed.ptr != printed.data() + close || index >= substitution.originals.size())
-            break;
-        result.append(printed, at, found - at);
-        result += MultiLineBasicString(substitution.originals[index]);
-        at = close + 1;
-    }
-    result.append(printed, at, std::string::npos);
-    return result;
+    printed = RestorePlaceholders(printed, "'" + substitution.prefix + "f", floats.size(),
+                                  [&](std::size_t index) { return ShortestFloatText(floats[index]); });
+    return RestorePlaceholders(printed, "'" + substitution.prefix, substitution.originals.size(),
+                               [&](std::size_t index) { return MultiLineBasicString(substitution.originals[index]); });
 }
 
 std::string FormatConfigText(const Settings& settings) {

@@ -77,4 +77,10 @@ struct GestureTrailSettings {
     bool operator==(const GestureTrailSettings&) const = default;
 };
 
+// The colour and width of the built-in trail of a stroke drawn with `button`: the first list entry for
+// that button, else the default. Later entries for the same button are kept in the file but never used.
+// Every place that draws or previews a trail asks here, so they all pick the same entry.
+ColorArgb TrailColorForButton(const GestureTrailSettings& trail, ButtonNumber button);
+std::int32_t TrailWidthForButton(const GestureTrailSettings& trail, ButtonNumber button);
+
 }  // namespace vn::config

@@ -448,6 +448,147 @@ Settings NonDefaultSettings() {
                               {kButtonX1, {TrailMode::Style, "Glow.Renderer", 42}},
                               {kButtonX2, {TrailMode::Classic, "", 0}}};
     settings.renderer_shuffle = {{"Glow.Renderer", {9, 3, 4294967294u}}, {"\u00e9t\u00e9", {1}}};
+
+    // --- Presentation, exclusion zones, plugins and snippets ---
+    HintWindowSettings& hint = settings.hint_window;
+    hint.enabled = false;
+    hint.position = HintPosition::Custom;
+    hint.monitor = HintMonitor::PrimaryMonitor;
+    hint.custom_offset_x = -2147483647 - 1;
+    hint.custom_offset_y = 2147483647;
+    hint.follow_cursor_padding_px = -3;
+    hint.opacity = 0.3;
+    hint.background_color_argb = 0x00000000;
+    hint.group_label = {u"Caf\u00e9 \U0001F600", 4294967295u, true, true, 0x01020304};
+    hint.action_label = {u"", 0, false, true, 0xFFFFFFFF};
+    hint.note_label = {u"Mono 'quoted' \"name\"", 1, true, false, 0x80FF00FF};
+    hint.min_evaluation_time_ms = 4294967295u;
+    hint.min_evaluation_distance_px = -24;
+    hint.min_points_before_show = 3;
+    hint.show_delay_ms = 120;
+    hint.keep_after_release_ms = 2000;
+    settings.display_message.owner = PresentationOwner::Disabled;
+    GestureTrailSettings& trail = settings.gesture_trail;
+    trail.draw_owner = PresentationOwner::Plugin;
+    trail.hint_owner = PresentationOwner::Plugin;
+    trail.lower_surface_when_idle = true;
+    trail.min_draw_distance_px = -8;
+    trail.line_width_px = 0;
+    trail.max_visible_length_px = 2147483647;
+    trail.default_color_argb = 0x80FF00FE;
+    trail.colors_by_button = {{kButtonX2, 0x00000000}, {kButtonLeft, 0xFFFFFFFF}, {kButtonX2, 0x12345678}};
+    trail.widths_by_button = {{kButtonMiddle, 2147483647}, {kButtonRight, 1}};
+    trail.opacity = 0.05;
+    ExclusionZone zone;
+    zone.description = "Drawing canvas\n\u00e9";
+    zone.active = false;
+    zone.left = -2147483647 - 1;
+    zone.top = -5;
+    zone.right = 2147483647;
+    zone.bottom = 900;
+    zone.anchor = ZoneAnchor::RelativeToWindow;
+    zone.left_mode = ZoneEdgeMode::Scale;
+    zone.width_mode = ZoneSizeMode::FixedEdge;
+    zone.height_mode = ZoneSizeMode::Scale;
+    zone.vertical_wheel = true;
+    zone.buttons = {kButtonKey, kButtonRight, kButtonRight};
+    settings.exclusion_zones = {zone, ExclusionZone{}};
+    PluginRegistration glow;
+    glow.id = "0a1b2c3d-0000-4000-8000-00000000abcd";
+    glow.display_name = u"Gl\u00f6w \U0001F600";
+    glow.exe_path = u"plugins\\Glow\\Glow.exe";
+    glow.channel_name = u"GlowChannel";
+    glow.enabled = false;
+    glow.auto_disabled_due_to_failure = true;
+    glow.builtin_prefix = "Glow";
+    glow.engine_key = "glowscript";
+    glow.allow_engine_callbacks = true;
+    glow.last_known_claims = 4294967295u;
+    PluginRegistration plain;
+    plain.id = "p";
+    plain.exe_path = u"C:\\p.exe";
+    plain.channel_name = u"p";
+    settings.plugins = {glow, plain};
+    Snippet greeting{"s1", "Greeting", "Text", MakeActionBody("script", "Send('hi')\ngesture = 'g1'\n")};
+    greeting.body.plugin_bodies = {{"glowscript", "draw()"}};
+    settings.snippets = {greeting, Snippet{"s2", "", "", {}}, Snippet{"s3", "Greeting", "", MakeActionBody("ahk", "")}};
+    // --- general, gesture_matching, text_expansion, autocorrect, gestures, gesture_profiles ---
+    GeneralSettings& general = settings.general;
+    general.culture_override = "de-DE";
+    general.ignore_modifier_keys = kModifierShift | kModifierAlt;
+    general.allow_set_foreground_lock_timeout = false;
+    general.splash_display_duration_ms = 4294967295u;
+    general.theme = Theme::Dark;
+    general.system_message_action = MessageAction::OpenConsole;
+    general.user_message_action = MessageAction::ShowMessageBox;
+    general.draw_buttons = {kButtonX2, kButtonLeft, kButtonX2};
+    general.draw_key = 0x91;  // scroll_lock
+    general.min_gesture_movement_px = -2147483647 - 1;
+    general.combination_only_buttons = {kButtonMiddle};
+    general.combination_hand_back_px = 200;
+    general.cancel_timeout_ms.reset();
+    general.reset_cancel_timeout_on_input = false;
+    general.max_capture_duration_ms = 0;
+    general.wheel_modifier_window_ms = 1;
+    general.tap_sequences_enabled = true;
+    general.tap_sequence_window_ms = 1000;
+    general.complete_swallowed_key_ups_after_capture = false;
+    general.disable_global_action_bubbling = true;
+    general.cache_window_executables = false;
+    general.load_script_timeout_ms = 11;
+    general.unload_script_timeout_ms = 12;
+    general.password_cache_seconds = 0;
+    general.before_after_action_timeout_ms = 13;
+    general.stop_all_actions_hotkey.enabled = false;
+    general.max_concurrent_script_executions = 1;
+    general.consume_physical_input_max_seconds = 86400;
+    general.macro_replay_speed_percent = 250;
+    general.macro_replay_move_step_interval = 3;
+    general.macro_replay_window_wait_ms = 14;
+    general.macro_recordings_retention_count = 0;
+    general.macro_recording_start_confirmation_enabled = false;
+    general.macro_recording_start_confirmation_delay_ms = 0;
+    general.macro_recording_stop_toast_enabled = false;
+    general.engine_ui_font_family = u"";
+    general.engine_ui_font_size_pt = 0;
+    general.engine_edit_font_family = u"Caf\u00e9 \U0001F600 'Mono'";
+    general.engine_edit_font_size_pt = 40;
+    general.diagnostic_console_max_lines = 0;
+    general.diagnostic_console_trim_working_set_on_close = false;
+    general.activate_window_below_mouse_on_match = false;
+    general.send_keys_for_app_commands = true;
+    general.ahk_enabled = true;
+    general.ahk_executable_path = u"C:\\Program Files\\AutoHotkey\\v2\\AutoHotkey64.exe";
+    general.toast_notifications_enabled = false;
+    general.max_plugin_command_queue_size = 0;
+    general.plugin_call_timeout_ms = 2147483647;
+    general.max_plugin_calls_in_flight = 1;
+    general.type_text_inter_char_delay_ms = 0;
+    general.seed_version = 4294967295u;
+
+    settings.gesture_matching = {0, -0.1, VariantScoring::AverageVariants, 1e-300};
+    settings.text_expansion = {false, false, false, false, false, true};
+    AutocorrectSettings& autocorrect = settings.autocorrect;
+    autocorrect.enabled = true;
+    autocorrect.follow_case = false;
+    autocorrect.undo_with_backspace = false;
+    autocorrect.undo_keeps_ending = true;
+    autocorrect.correct_at_enter = false;
+    autocorrect.correct_at_tab = false;
+    autocorrect.correct_after_caret_move = true;
+    autocorrect.use_clipboard = true;
+    autocorrect.restore_clipboard = false;
+    autocorrect.clipboard_restore_delay_ms = 5000;
+    autocorrect.excluded_apps = {"notepad.exe", "\u00e9diteur.exe", "KeePass.exe"};
+
+    settings.gestures = {
+        GestureDefinition{"g1", "Swipe \"up\"\tthen 'left'", {{{0, 0}, {-5, 2147483647}}, {{-2147483647 - 1, 3}}},
+                          {MultiPointPattern{{{{1, 1}}, {{2, 2}, {3, 3}}}}}},
+        GestureDefinition{"g1", "", {}, {}},
+        GestureDefinition{"circle", "Circle\nsecond line", {{{7, 8}}}, {}},
+    };
+    settings.gesture_profiles = {{"work", "Work \u00e9"}, {"home", ""}, {"work", "again"}};
+    // --- application groups, actions and triggers ---
     AddNonDefaultGroups(settings);
     return settings;
 }

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "Resources/Version.h"
+
 namespace vn::app {
 
 inline constexpr int kSplashWidth = 480;
 inline constexpr int kSplashHeight = 300;
-inline constexpr std::u16string_view kProgramVersion = u"1.13.0";
+inline constexpr std::u16string_view kProgramVersion = u"" VN_VERSION_TEXT;
 
 struct SplashRect {
     int left, top, right, bottom;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Harness/MessagePump.h"
+
 #include <future>
 
 #include "App/Shell/StartupState.h"
@@ -11,22 +13,10 @@
 namespace vn::app {
 namespace {
 
+using vn::testing::PumpUntil;
+
 using namespace std::chrono_literals;
 
-template <typename Ready>
-bool PumpUntil(Ready ready, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (ready()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 class ApplicationControllerTest : public ::testing::Test {
 protected:

@@ -12,28 +12,16 @@
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/StartupGate.h"
+#include "Harness/MessagePump.h"
 #include "Harness/ProgramHarness.h"
 
 namespace vn::app {
 namespace {
 
+using vn::testing::PumpUntil;
+
 using namespace std::chrono_literals;
 
-// Dispatches the calls and messages waiting for this thread until ready() or the deadline.
-template <typename Ready>
-bool PumpUntil(Ready ready, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (ready()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 std::wstring UniqueClassName(const wchar_t* base) {
     static int counter = 0;
