@@ -166,6 +166,82 @@ void ReplaceFloats(toml::node& node, const std::string& prefix, std::vector<doub
     }
 }
 
+// toml++ 3.3 prints an ASCII key bare when its only characters outside a bare key's are tabs, line
+// feeds or single quotes (its scan passes over those three), and no reader takes that back: a key
+// such as "a'b" or "\t" comes out as `a'b = 1`. Keys come from users (renderer names, plugin engine
+// keys), so such a key would make the saved file unreadable.
+bool IsMisprintedKey(std::string_view key) {
+    bool awkward = false;
+    for (const char c : key) {
+        if (c == '\t' || c == '\n' || c == '\'') {
+            awkward = true;
+        } else if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '-')) {
+            return false;  // toml++ sees this character and quotes the key itself
+        }
+    }
+    return awkward;
+}
+
+// Renames every misprinted key to the bare placeholder <prefix><index>-, keeping the key.
+void RenameMisprintedKeys(toml::node& node, const std::string& prefix, std::vector<std::string>& keys) {
+    if (toml::table* table = node.as_table()) {
+        std::vector<std::string> misprinted;
+        for (auto&& [key, value] : *table) {
+            RenameMisprintedKeys(value, prefix, keys);
+            if (IsMisprintedKey(key.str())) misprinted.emplace_back(key.str());
+        }
+        for (std::string& key : misprinted) {
+            toml::node* value = table->get(key);
+            table->insert_or_assign(prefix + std::to_string(keys.size()) + "-", std::move(*value));
+            table->erase(key);
+            keys.push_back(std::move(key));
+        }
+    } else if (toml::array* array = node.as_array()) {
+        for (toml::node& element : *array) RenameMisprintedKeys(element, prefix, keys);
+    }
+}
+
+// A basic-string key; only what IsMisprintedKey lets through needs escaping.
+std::string QuotedKey(std::string_view key) {
+    std::string out = "\"";
+    for (const char c : key) {
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// A key placeholder stands bare wherever its key is printed (`key = ...` and table headers), maybe
+// more than once; the "-" after the index keeps <prefix>1- from matching inside <prefix>12-.
+std::string RestoreKeys(const std::string& printed, const std::string& prefix, const std::vector<std::string>& keys) {
+    if (keys.empty()) return printed;
+    std::string result;
+    result.reserve(printed.size());
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t found = printed.find(prefix, at);
+        if (found == std::string::npos) break;
+        const std::size_t digits = found + prefix.size();
+        std::size_t index = 0;
+        const auto parsed = std::from_chars(printed.data() + digits, printed.data() + printed.size(), index);
+        if (parsed.ec != std::errc() || parsed.ptr == printed.data() + printed.size() || *parsed.ptr != '-' ||
+            index >= keys.size())
+            break;
+        result.append(printed, at, found - at);
+        result += QuotedKey(keys[index]);
+        at = static_cast<std::size_t>(parsed.ptr - printed.data()) + 1;
+    }
+    result.append(printed, at, std::string::npos);
+    return result;
+}
+
 // Each placeholder prints as a literal string '<prefix><index>'; no other text holds the prefix, so
 // each is found once and replaced by its own printing.
 template <typename TextOf>
@@ -213,14 +289,17 @@ std::string PrintTomlDocument(toml::table document) {
     // the shortest text that reads back to the same double is what a person expects to see.
     std::vector<double> floats;
     ReplaceFloats(document, substitution.prefix + "f", floats);
+    std::vector<std::string> keys;
+    RenameMisprintedKeys(document, substitution.prefix + "k", keys);
 
     std::ostringstream stream;
     stream << toml::toml_formatter(document);
     std::string printed = std::move(stream).str();
     printed = RestorePlaceholders(printed, "'" + substitution.prefix + "f", floats.size(),
                                   [&](std::size_t index) { return ShortestFloatText(floats[index]); });
-    return RestorePlaceholders(printed, "'" + substitution.prefix, substitution.originals.size(),
-                               [&](std::size_t index) { return MultiLineBasicString(substitution.originals[index]); });
+    printed = RestorePlaceholders(printed, "'" + substitution.prefix, substitution.originals.size(),
+                                  [&](std::size_t index) { return MultiLineBasicString(substitution.originals[index]); });
+    return RestoreKeys(printed, substitution.prefix + "k", keys);
 }
 
 std::string FormatConfigText(const Settings& settings) {

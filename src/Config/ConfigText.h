@@ -18,6 +18,8 @@ extern const std::string_view kConfigHeaderComment;
 // not read back the same: a multi-line text that starts with a line feed (the parser drops a line feed
 // right after the opening quotes) or that holds three single quotes in a row (which end a multi-line
 // literal string). Those are printed as multi-line basic strings with the first line feed escaped.
+// Keys that it would print bare although they hold tabs, line feeds or single quotes are printed as
+// basic strings.
 std::string PrintTomlDocument(toml::table document);
 
 // The whole file: header comment, printed WriteSettings document, gesture references annotated.

@@ -46,5 +46,26 @@ TEST(PrintTomlDocument, NanStaysNan) {
     EXPECT_TRUE(std::isnan(*value));
 }
 
+// Keys come from users; every one must print so that it reads back as the same key, in a key-value
+// line and in a table header alike.
+TEST(PrintTomlDocument, KeysReadBackTheSame) {
+    const std::string_view kKeys[] = {
+        "a'b", "\t\t\t", "x\ny", "'", "it's a key", "tab\there", "plain", "with space", "\u00e9t\u00e9'", "", "a\"b\\c\r",
+        "vn-text-1-k0-",
+    };
+    for (const std::string_view key : kKeys) {
+        SCOPED_TRACE(key);
+        toml::table document;
+        document.insert(key, 1);
+        document.insert("styles", toml::table{{key, 2}, {"other", 3}});
+        document.insert("nested", toml::table{{key, toml::table{{key, toml::table{{"x", 4}}}}}});
+        document.insert("groups", toml::array{toml::table{{key, toml::array{toml::table{{key, "v"}}}}}});
+        const std::string printed = PrintTomlDocument(document);
+        auto parsed = toml::parse(printed);
+        ASSERT_TRUE(parsed) << printed;
+        EXPECT_EQ(parsed.table(), document) << printed;
+    }
+}
+
 }  // namespace
 }  // namespace vn::config

@@ -604,6 +604,27 @@ TEST(SettingsDocument, WriteThenReadGivesAnEqualRecord) {
     EXPECT_EQ(FormatConfigText(read.settings), first);
 }
 
+// Found by the fuzz target: a renderer named by tabs alone, or a plugin engine key holding a quote,
+// used to be printed as a bare key, and the saved file did not read back.
+TEST(SettingsDocument, KeysThatNeedQuotesSurviveASave) {
+    const ReadResult first = Read(R"(
+        [renderer_styles]
+        "\t\t\t" = 8
+        "a'b" = 9
+        [[application_groups]]
+        id = "it's"
+        actions = [{ id = "x\ny", script = { engine = "it's", "it's_body" = 'Run', "\t_body" = 'tab' } }]
+    )");
+    EXPECT_EQ(first.settings.renderer_styles.at("\t\t\t"), 8u);
+    ASSERT_EQ(first.settings.application_groups.size(), 1u);
+    EXPECT_EQ(first.settings.application_groups[0].actions.at(0).body.SelectedText(), "Run");
+    const std::string saved = FormatConfigText(first.settings);
+    const ReadResult second = Read(saved);
+    EXPECT_EQ(second.settings, first.settings) << saved;
+    EXPECT_TRUE(second.issues.empty());
+    EXPECT_EQ(FormatConfigText(second.settings), saved);
+}
+
 // The frame's own part of the printed document for a small record: top-level plain values first, then
 // tables, then arrays of tables, each group in byte order; literal strings where the text allows.
 TEST(SettingsDocument, GoldenPrintedFrame) {
