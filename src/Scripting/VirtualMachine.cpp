@@ -245,6 +245,11 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
                         default: left = EvaluateBinary(op, left, right); break;
                     }
                 } else {
+                    if (op == OpCode::Add && left.IsText() && right.IsText() &&
+                        left.AsText().size() + right.AsText().size() > kMaxJoinedTextLength) {
+                        FailRunWithString(result, app::StringId::RunTextTooLong);
+                        return result;
+                    }
                     left = EvaluateBinary(op, left, right);
                 }
                 --height;
