@@ -182,12 +182,16 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
                 VN_VM_ASSERT(operand < count);
                 pc = operand;
                 break;
-            case OpCode::JumpIfFalse:
+            case OpCode::JumpIfFalse: {
                 VN_VM_ASSERT(operand < count);
                 VN_VM_ASSERT(height >= 1);
                 --height;
-                pc = IsTruthy(stack[height]) ? pc + 1 : operand;
+                // Conditions are mostly Bools (comparisons make them): test those without a call.
+                const Value& condition = stack[height];
+                const bool truth = condition.IsBool() ? condition.AsBool() : IsTruthy(condition);
+                pc = truth ? pc + 1 : operand;
                 break;
+            }
             case OpCode::Pop:
                 VN_VM_ASSERT(height >= 1);
                 --height;
