@@ -11,7 +11,7 @@
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/Builtins/InterimBuiltins.h"
 #include "Scripting/ExecutionContext.h"
-#include "StartGate.h"
+#include "Support/SpinLatch.h"
 #include "ValuePrinting.h"
 
 namespace vn::scripting {
@@ -272,7 +272,7 @@ TEST(NotAvailableInThisBuild, ChecksArgumentsThenFailsPlainly) {
 
 // Runs in a process of its own, so the table is not built yet when the two threads ask for it.
 void TakeTheTableFromTwoThreadsAtOnce() {
-    StartGate start(2);
+    vn::testing::SpinLatch start(2);
     const BuiltinTable* seen[2] = {};
     auto take = [&](int slot) {
         start.ArriveAndWait();

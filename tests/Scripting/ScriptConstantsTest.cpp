@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Scripting/ScriptConstants.h"
-#include "StartGate.h"
+#include "Support/SpinLatch.h"
 
 namespace vn::scripting {
 namespace {
@@ -145,7 +145,7 @@ TEST(ConstantDocumentationId, CountsTheMemberWithinItsGroup) {
 }
 
 void TakeTheConstantsFromTwoThreadsAtOnce() {
-    StartGate start(2);
+    vn::testing::SpinLatch start(2);
     const ScriptConstantList* seen[2] = {};
     auto take = [&](int slot) {
         start.ArriveAndWait();

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/SpinLatch.h"
+
 #include <atomic>
 #include <future>
-#include <latch>
 #include <thread>
 #include <vector>
 
@@ -39,18 +40,18 @@ TEST(MainThreadCall, AQueuedCallIsAbandonedAtTheDeadlineAndNeverRuns) {
 }
 
 TEST(MainThreadCall, ACallRunningAtTheDeadlineIsAwaitedToItsEnd) {
-    std::latch started(1);
-    std::latch release(1);
+    vn::testing::SpinLatch started(1);
+    vn::testing::SpinLatch release(1);
     std::atomic<bool> finished{false};
     MainThreadCall call([&] {
-        started.count_down();
-        release.wait();
+        started.CountDown();
+        release.Wait();
         finished = true;
     });
     std::jthread mainThread([&] { call.Run(); });
-    started.wait();
+    started.Wait();
     auto waiter = std::async(std::launch::async, [&] { return call.WaitUntilDone(0ms); });
-    release.count_down();
+    release.CountDown();
     EXPECT_TRUE(waiter.get());
     EXPECT_TRUE(finished);
     EXPECT_EQ(call.CurrentState(), State::Done);
