@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ScriptConstants.h"
 #include "ScriptTextTestSupport.h"
 #include "ValuePrinting.h"
@@ -104,6 +105,8 @@ TEST(ScriptTextCompiler, EmitsCodeForEachConstruct) {
         EXPECT_TRUE(compiled.diagnostics.empty());
         EXPECT_EQ(Listing(compiled.program), row.listing);
         EXPECT_EQ(compiled.lines.size(), compiled.program.instructions.size());
+        std::vector<std::string> problems;
+        EXPECT_TRUE(VerifyProgram(compiled.program, problems)) << (problems.empty() ? "" : problems[0]);
     }
 }
 

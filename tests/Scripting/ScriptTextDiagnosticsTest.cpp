@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Scripting/BytecodeVerifier.h"
 #include "ScriptTextTestSupport.h"
 
 namespace vn::scripting {
@@ -209,7 +210,9 @@ TEST(ScriptTextDiagnostics, LimitsNestingTo128Levels) {
         SCOPED_TRACE(row.name);
         const Compiled compiled = CompileText(row.source);
         if (row.ok) {
-            EXPECT_TRUE(compiled.ok) << (compiled.messages.empty() ? "" : compiled.messages[0]);
+            ASSERT_TRUE(compiled.ok) << (compiled.messages.empty() ? "" : compiled.messages[0]);
+            std::vector<std::string> problems;
+            EXPECT_TRUE(VerifyProgram(compiled.program, problems)) << (problems.empty() ? "" : problems[0]);
             continue;
         }
         ASSERT_FALSE(compiled.ok);
