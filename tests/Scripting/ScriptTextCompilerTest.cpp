@@ -2,11 +2,13 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ScriptConstants.h"
 #include "ScriptTextTestSupport.h"
+#include "StartGate.h"
 #include "ValuePrinting.h"
 
 namespace vn::scripting {
@@ -227,6 +229,39 @@ TEST(ScriptTextCompiler, EmptiesTheLineTableFirstAndWorksWithoutOne) {
               "PushConst 0; StoreLocal 0; LoadLocal 0; PushConst 1; Less; JumpIfFalse 13; LoadLocal 0; "
               "StoreLocal 1; LoadLocal 0; PushConst 2; Add; StoreLocal 0; Jump 2; Halt");
     EXPECT_TRUE(messages.empty());
+}
+
+TEST(ScriptTextCompiler, CompilesOnSeveralThreadsAtOnce) {
+    const std::string_view sources[] = {
+        "s = 0; for (i = 0; i < 10; i = i + 1) if (i & 1) s = s + MathAbs(i); else s = s - FileNotify.Size; s;",
+        "t = \"a\"; if (t == \"a\") t = t + \"b\"; else if (1) t = 1; t;",
+        "x = ;",
+    };
+    std::vector<Compiled> expected;
+    for (const std::string_view source : sources) expected.push_back(CompileText(source, kScriptTextCallbackMode));
+
+    constexpr int kThreads = 6;
+    StartGate gate(kThreads);
+    std::vector<std::vector<Compiled>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            gate.ArriveAndWait();
+            for (int round = 0; round < 20; ++round)
+                for (const std::string_view source : sources)
+                    results[t].push_back(CompileText(source, kScriptTextCallbackMode));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& perThread : results) {
+        ASSERT_EQ(perThread.size(), 20 * std::size(sources));
+        for (std::size_t i = 0; i < perThread.size(); ++i) {
+            const Compiled& want = expected[i % std::size(sources)];
+            EXPECT_EQ(perThread[i].ok, want.ok);
+            EXPECT_EQ(Listing(perThread[i].program), Listing(want.program));
+            EXPECT_EQ(perThread[i].program.constants, want.program.constants);
+            EXPECT_EQ(perThread[i].diagnostics, want.diagnostics);
+        }
+    }
 }
 
 }  // namespace

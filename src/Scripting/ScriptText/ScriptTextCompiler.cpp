@@ -1,7 +1,5 @@
 #include "Scripting/ScriptText/ScriptTextCompiler.h"
 
-#include <array>
-#include <iterator>
 #include <utility>
 
 #include "App/Text/Utf.h"
@@ -13,38 +11,33 @@
 namespace vn::scripting {
 namespace {
 
-// The two-operand levels, loosest first; every level is left-associative. Prefix operators bind
-// tighter than all of them.
+// The two-operand operators with their binding level, 0 the loosest (||) to 9 the tightest (* /);
+// every level is left-associative. Prefix operators bind tighter than all of them.
 struct BinaryOperator {
-    TokenKind token;
+    int level;
     OpCode opcode;
 };
-struct BinaryLevel {
-    std::array<BinaryOperator, 4> operators;
-    std::size_t count;
-};
-constexpr BinaryLevel kBinaryLevels[] = {
-    {{{{TokenKind::OrOr, OpCode::Or}}}, 1},
-    {{{{TokenKind::AndAnd, OpCode::And}}}, 1},
-    {{{{TokenKind::Bar, OpCode::BitOr}}}, 1},
-    {{{{TokenKind::Caret, OpCode::BitXor}}}, 1},
-    {{{{TokenKind::Ampersand, OpCode::BitAnd}}}, 1},
-    {{{{TokenKind::EqualEqual, OpCode::Equal}, {TokenKind::NotEqual, OpCode::NotEqual}}}, 2},
-    {{{{TokenKind::Less, OpCode::Less},
-       {TokenKind::LessEqual, OpCode::LessEqual},
-       {TokenKind::Greater, OpCode::Greater},
-       {TokenKind::GreaterEqual, OpCode::GreaterEqual}}},
-     4},
-    {{{{TokenKind::ShiftLeft, OpCode::ShiftLeft}, {TokenKind::ShiftRight, OpCode::ShiftRight}}}, 2},
-    {{{{TokenKind::Plus, OpCode::Add}, {TokenKind::Minus, OpCode::Sub}}}, 2},
-    {{{{TokenKind::Star, OpCode::Mul}, {TokenKind::Slash, OpCode::Div}}}, 2},
-};
-
-std::optional<OpCode> BinaryOperatorAt(std::size_t level, TokenKind kind) noexcept {
-    const BinaryLevel& row = kBinaryLevels[level];
-    for (std::size_t k = 0; k < row.count; ++k)
-        if (row.operators[k].token == kind) return row.operators[k].opcode;
-    return std::nullopt;
+std::optional<BinaryOperator> BinaryOperatorOf(TokenKind kind) noexcept {
+    switch (kind) {
+        case TokenKind::OrOr: return BinaryOperator{0, OpCode::Or};
+        case TokenKind::AndAnd: return BinaryOperator{1, OpCode::And};
+        case TokenKind::Bar: return BinaryOperator{2, OpCode::BitOr};
+        case TokenKind::Caret: return BinaryOperator{3, OpCode::BitXor};
+        case TokenKind::Ampersand: return BinaryOperator{4, OpCode::BitAnd};
+        case TokenKind::EqualEqual: return BinaryOperator{5, OpCode::Equal};
+        case TokenKind::NotEqual: return BinaryOperator{5, OpCode::NotEqual};
+        case TokenKind::Less: return BinaryOperator{6, OpCode::Less};
+        case TokenKind::LessEqual: return BinaryOperator{6, OpCode::LessEqual};
+        case TokenKind::Greater: return BinaryOperator{6, OpCode::Greater};
+        case TokenKind::GreaterEqual: return BinaryOperator{6, OpCode::GreaterEqual};
+        case TokenKind::ShiftLeft: return BinaryOperator{7, OpCode::ShiftLeft};
+        case TokenKind::ShiftRight: return BinaryOperator{7, OpCode::ShiftRight};
+        case TokenKind::Plus: return BinaryOperator{8, OpCode::Add};
+        case TokenKind::Minus: return BinaryOperator{8, OpCode::Sub};
+        case TokenKind::Star: return BinaryOperator{9, OpCode::Mul};
+        case TokenKind::Slash: return BinaryOperator{9, OpCode::Div};
+        default: return std::nullopt;
+    }
 }
 
 // Names are ASCII, so each byte is one UTF-16 unit.
@@ -276,15 +269,16 @@ void ScriptTextCompiler::ParseExpression() {
     CloseLevel();
 }
 
-void ScriptTextCompiler::ParseBinary(std::size_t level) {
-    if (level == std::size(kBinaryLevels)) return ParseUnary();
-    ParseBinary(level + 1);
+void ScriptTextCompiler::ParseBinary(int minimumLevel) {
+    // Precedence climbing: one frame per operator that binds tighter than the one to its left, rather
+    // than one per level, keeps deep parenthesised expressions light on the thread's stack.
+    ParseUnary();
     while (!error_) {
-        const std::optional<OpCode> opcode = BinaryOperatorAt(level, token_.kind);
-        if (!opcode) break;
+        const std::optional<BinaryOperator> binary = BinaryOperatorOf(token_.kind);
+        if (!binary || binary->level < minimumLevel) break;
         Advance();
-        ParseBinary(level + 1);
-        Emit(*opcode, 0);
+        ParseBinary(binary->level + 1);  // + 1: an operator of the same level ends the right operand
+        Emit(binary->opcode, 0);
     }
 }
 

@@ -56,7 +56,7 @@ private:
     void ParseBlock();
     void ParseSimpleStatement();
     void ParseExpression();
-    void ParseBinary(std::size_t level);
+    void ParseBinary(int minimumLevel);
     void ParseUnary();
     void ParsePrimary();
     void ParseCall(std::string_view name, SourcePlace namePlace);
