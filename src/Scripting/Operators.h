@@ -5,6 +5,7 @@
 //
 // The Integer helpers are inline so the machine's fast path (both operands Integer) and the general
 // path below share one definition. Pure functions: safe on any thread.
+#include <cstddef>
 #include <cstdint>
 
 #include "Scripting/Program.h"
@@ -46,6 +47,11 @@ constexpr std::int64_t ShiftRight(std::int64_t a, std::int64_t count) noexcept {
 }
 
 }  // namespace integer_ops
+
+// The longest Text that Add may join, in UTF-16 units (256 MB). A script that keeps doubling a text
+// would otherwise exhaust memory and take the whole process down; the machine ends such a run
+// instead. EvaluateBinary itself joins whatever it is given.
+inline constexpr std::size_t kMaxJoinedTextLength = std::size_t{1} << 27;
 
 // op is one of the two-operand codes (Add .. ShiftRight); left was pushed first. Any other code
 // gives Integer 0.

@@ -182,12 +182,16 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
                 VN_VM_ASSERT(operand < count);
                 pc = operand;
                 break;
-            case OpCode::JumpIfFalse:
+            case OpCode::JumpIfFalse: {
                 VN_VM_ASSERT(operand < count);
                 VN_VM_ASSERT(height >= 1);
                 --height;
-                pc = IsTruthy(stack[height]) ? pc + 1 : operand;
+                // Conditions are mostly Bools (comparisons make them): test those without a call.
+                const Value& condition = stack[height];
+                const bool truth = condition.IsBool() ? condition.AsBool() : IsTruthy(condition);
+                pc = truth ? pc + 1 : operand;
                 break;
+            }
             case OpCode::Pop:
                 VN_VM_ASSERT(height >= 1);
                 --height;
@@ -245,6 +249,11 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
                         default: left = EvaluateBinary(op, left, right); break;
                     }
                 } else {
+                    if (op == OpCode::Add && left.IsText() && right.IsText() &&
+                        left.AsText().size() + right.AsText().size() > kMaxJoinedTextLength) {
+                        FailRunWithString(result, app::StringId::RunTextTooLong);
+                        return result;
+                    }
                     left = EvaluateBinary(op, left, right);
                 }
                 --height;

@@ -424,6 +424,18 @@ TEST_F(VirtualMachine, AnOpcodeBeyondTheTableEndsTheRun) {
     }
 }
 
+TEST_F(VirtualMachine, ARunawayTextEndsTheRunInsteadOfExhaustingMemory) {
+    // x = "ab"; repeat { x = x + x }: stops at the join that would pass the limit.
+    const Program program = HandBuiltProgram({{OpCode::PushConst, 0}, {OpCode::StoreLocal, 0},
+                                              {OpCode::LoadLocal, 0}, {OpCode::LoadLocal, 0}, {OpCode::Add},
+                                              {OpCode::StoreLocal, 0}, {OpCode::Jump, 2}, {OpCode::Halt}},
+                                             {Value::Text(u"ab")}, 1);
+    const ExecutionResult result = RunVerified(program);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, Text(app::StringId::RunTextTooLong));
+    EXPECT_EQ(result.result, Value::Integer(0));
+}
+
 #ifdef VN_VM_CHECKED
 TEST_F(VirtualMachine, CheckedModeStopsAnUnverifiedProgramAtTheFirstBreach) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
