@@ -2,7 +2,7 @@
 // of the text compiler's codes, placed on a real line and column, or compiles to a program that has a
 // line entry per instruction, ends with Halt, passes VerifyProgram, and runs in the machine's checked
 // mode (the sanitizer build asserts every stack and index access) without a fault. Programs that could
-// build an unbounded Text are verified but not run (see TextGrowthIsBounded).
+// build a huge Text are verified but not run (see TextGrowthIsBounded).
 //
 // The first byte picks the mode (its low bit: call-back or normal). Builtins run through a replacement
 // table whose handlers only return a value, so a fuzzed script never touches the desktop, and a small
@@ -70,9 +70,9 @@ public:
 
 bool IsTextCompilerCode(std::uint16_t code) { return (code >= 1 && code <= 9) || code == 42 || code == 43; }
 
-// Whether running the program stays within memory. The machine puts no cap on a Text that Add joins,
-// so `for (...) t = t + t;` doubles a text on every pass and exhausts memory long before any step
-// limit: a known gap of the machine, not of the compiler. Here Texts come only from constants (the
+// Whether running the program stays small. `for (...) t = t + t;` doubles a text on every pass; the
+// machine ends such a run only when a joined text passes kMaxJoinedTextLength (2^27 units), after
+// copying hundreds of megabytes, which would make fuzzing crawl. Here Texts come only from constants (the
 // harmless builtins and the plugin host return Integers), so a program is run when it has no Text
 // constant or no Add, or when it is straight-line code whose Adds cannot exceed about 16 million units
 // even if each one doubled the longest text.
