@@ -8,7 +8,7 @@
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ScriptConstants.h"
 #include "ScriptTextTestSupport.h"
-#include "StartGate.h"
+#include "Support/SpinLatch.h"
 #include "ValuePrinting.h"
 
 namespace vn::scripting {
@@ -241,7 +241,7 @@ TEST(ScriptTextCompiler, CompilesOnSeveralThreadsAtOnce) {
     for (const std::string_view source : sources) expected.push_back(CompileText(source, kScriptTextCallbackMode));
 
     constexpr int kThreads = 6;
-    StartGate gate(kThreads);
+    vn::testing::SpinLatch gate(kThreads);
     std::vector<std::vector<Compiled>> results(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
