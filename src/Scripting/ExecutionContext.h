@@ -1,12 +1,115 @@
 #pragma once
-// The state of one script run that its builtin handlers reach: every handler takes the run's
-// ExecutionContext by reference. A context belongs to its run's thread and is shared with nothing.
+// Everything one running script can reach besides its program and stack: the trigger's data, the
+// stop request, where printed text goes, the lists that enumerating builtins leave for the builtins
+// that read them back by index, and the dry run's confinement knobs.
 //
-// Only the shape that handler signatures need is here so far; the run's members (trigger context,
-// stop token, print sink, replacement builtin table and the rest) are added as the execution
-// machinery is built.
+// Thread: the run's own. Built in place on the run thread's stack just before the body runs, passed
+// by reference to the virtual machine, every builtin handler and a plugin engine, destroyed right
+// after. Nothing in it is shared with another run (a run started by this one gets its own), so
+// nothing in it is locked; only the stop state behind stopToken is set from other threads.
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Config/TriggerContext.h"
+#include "Scripting/Program.h"
+#include "Scripting/Value.h"
+
 namespace vn::scripting {
 
-struct ExecutionContext {};
+struct BuiltinEntry;
+class SandboxWorld;  // the dry run's simulated desktop; defined by the dry run
+
+// A window property as WindowGetAllProperties lists it.
+struct EnumeratedWindowProperty {
+    std::u16string name;
+    std::uintptr_t value = 0;
+};
+
+// A monitor as DisplayMonitorEnumerateAll lists it, in virtual-screen pixels. The handle is the
+// platform's monitor handle carried as a number (never dereferenced by portable code).
+struct EnumeratedMonitor {
+    struct Rect {
+        std::int32_t left = 0;
+        std::int32_t top = 0;
+        std::int32_t right = 0;
+        std::int32_t bottom = 0;
+    };
+    std::uintptr_t monitor = 0;
+    Rect monitorRect;
+    Rect workArea;
+    std::uint32_t dpi = 96;
+};
+
+// A gesture profile as GestureProfileEnumerateAll lists it.
+struct EnumeratedGestureProfile {
+    std::u16string id;
+    std::u16string name;
+};
+
+// One clipboard format as ClipboardSave keeps it until ClipboardRestore.
+struct SavedClipboardFormat {
+    std::uint32_t format = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct ExecutionContext {
+    ExecutionContext() = default;
+    // Built in place and used for one run: neither copied nor moved.
+    ExecutionContext(const ExecutionContext&) = delete;
+    ExecutionContext& operator=(const ExecutionContext&) = delete;
+    ~ExecutionContext() = default;
+
+    // Call-back scripts of a plugin engine nested in this run right now; a call-back is refused at 4.
+    std::uint8_t callbackDepth = 0;
+    // A copy of the data of the trigger that started the run.
+    config::TriggerContext trigger;
+    // The run's stop request; an empty token never reports one. The machine reads it before every
+    // instruction; builtins that wait read it while they wait.
+    std::stop_token stopToken;
+    // Calls of MouseMoveTo that went through the macro-playback hook (used as unsigned).
+    std::int32_t mouseMoveCount = 0;
+    // When set, UtilityPrint's text and the runner's messages about this run go here; when empty,
+    // printed text goes to the User stream and messages to the System stream.
+    std::function<void(std::u16string_view)> printSink;
+
+    // The enumeration lists. A builtin that fills one replaces its whole contents; the builtins that
+    // read one take a zero-based index and leave it unchanged.
+    std::vector<std::u16string> enumeratedFolderPaths;
+    std::vector<WindowHandle> enumeratedWindows;
+    std::vector<EnumeratedWindowProperty> enumeratedWindowProperties;
+    std::vector<std::int64_t> enumeratedProcessIds;
+    std::vector<EnumeratedMonitor> enumeratedMonitors;
+    std::vector<std::u16string> enumeratedTimerNames;
+    std::vector<std::u16string> enumeratedFolderWatchNames;
+    std::vector<std::u16string> enumeratedSerialPorts;
+    std::vector<std::u16string> enumeratedSerialMonitorNames;
+    std::vector<EnumeratedGestureProfile> enumeratedGestureProfiles;
+    std::vector<std::u16string> splitParts;
+    std::vector<std::u16string> regexGroups;
+    std::vector<SavedClipboardFormat> savedClipboard;
+
+    // Written by ShellRunProgram and ShellRunAndGetOutput.
+    std::int64_t lastExitCode = -1;
+
+    // The dry run's knobs; every other run leaves them as they are.
+    // When set, the first of kBuiltinCount rows laid out like the runtime table: the machine takes
+    // every builtin call's row from here.
+    const BuiltinEntry* replacementBuiltinTable = nullptr;
+    // When set, plugin calls fail with "not available in the sandbox" and the macro-playback hook
+    // is bypassed.
+    SandboxWorld* sandboxWorld = nullptr;
+    // 0: no limit; otherwise the run ends once more than this many instructions have executed.
+    std::uint32_t stepLimit = 0;
+    // Set by the machine when the step limit ended the run.
+    bool stepLimitReached = false;
+    // The index of the instruction of the builtin call in progress (not set for plugin calls).
+    std::uint32_t currentCallInstruction = 0;
+    // One source position per instruction, when the run was compiled with a line table.
+    const LineTable* lineTable = nullptr;
+};
 
 }  // namespace vn::scripting
