@@ -5,24 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "InlineSteps.h"
+#include "ProgramListing.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/Steps/StepsCompiler.h"
-#include "Scripting/Steps/ProgramListing.h"
 
 namespace vn::scripting {
 namespace {
-
-// A document with one inline step table per line: step k (0-based) stands on line k + 2.
-std::string Steps(std::initializer_list<std::string_view> steps) {
-    std::string document = "steps = [\n";
-    for (const std::string_view step : steps) {
-        document += "  ";
-        document += step;
-        document += ",\n";
-    }
-    document += "]\n";
-    return document;
-}
 
 struct Compiled {
     bool ok = false;
