@@ -1,5 +1,6 @@
 #include "Scripting/Steps/StepsCompiler.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -429,7 +430,10 @@ bool StepsCompilation::CompileStepCall(std::string_view name, const toml::array*
             return false;
         }
         minimum = reference.minimumArgumentCount;
-        maximum = reference.maximumArgumentCount;
+        // A plugin may declare more parameters than the machine's stack holds; a call with that many
+        // arguments could never run, so it is refused here as a wrong count rather than compiled into
+        // a program that fails the safety check.
+        maximum = static_cast<std::uint16_t>(std::min<std::uint32_t>(reference.maximumArgumentCount, kMaxStackDepth));
     }
 
     const std::size_t count = args ? args->size() : 0;

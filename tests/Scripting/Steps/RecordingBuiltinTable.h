@@ -64,8 +64,10 @@ BuiltinResult RecordBuiltinCall(std::span<const Value> args, ExecutionContext&) 
 
 template <std::size_t... I>
 BuiltinTable MakeRecordingRows(std::index_sequence<I...>) {
+    // A pack expansion in a list, not a fold: clang limits a fold's nesting to 256 operands.
+    static constexpr BuiltinHandler kHandlers[] = {&RecordBuiltinCall<static_cast<BuiltinId>(I)>...};
     BuiltinTable rows = BuildBuiltinTable();
-    ((rows[I].handler = &RecordBuiltinCall<static_cast<BuiltinId>(I)>), ...);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].handler = kHandlers[i];
     return rows;
 }
 

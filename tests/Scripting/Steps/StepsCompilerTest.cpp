@@ -7,6 +7,7 @@
 
 #include "InlineSteps.h"
 #include "ProgramListing.h"
+#include "Scripting/BytecodeVerifier.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/Steps/StepsCompiler.h"
 
@@ -35,6 +36,10 @@ public:
                                       std::string& pluginDisplayName) override {
         if (name.starts_with("Demo.")) {
             reference = {"demo", 7, static_cast<std::uint16_t>(name.size()), 1, 2, std::string(name)};
+            return PluginBuiltinLookup::Found;
+        }
+        if (name.starts_with("Wide.")) {  // declares more parameters than the stack holds
+            reference = {"wide", 1, 0, 0, 1000, std::string(name)};
             return PluginBuiltinLookup::Found;
         }
         if (name.starts_with("Gone.")) {
@@ -269,14 +274,27 @@ TEST(StepsCompiler, PluginBuiltinsAreAskedForByName) {
     EXPECT_EQ(running.program.pluginCalls[0], (PluginBuiltinRef{"demo", 7, 9, 1, 2, "Demo.Beep"}));
     EXPECT_EQ(running.program.pluginCalls[1], running.program.pluginCalls[0]);
 
+    std::string tooMany = "{ id = 4, op = 'call', fn = 'Wide.Sum', args = [";
+    for (int i = 0; i < 257; ++i) tooMany += "1, ";
+    tooMany += "] }";
     const Compiled problems = Compile(Steps({"{ id = 1, op = 'call', fn = 'Gone.Beep' }",
                                              "{ id = 2, op = 'call', fn = 'Demo.Beep', args = [1, 2, 3] }",
-                                             "{ id = 3, op = 'call', fn = 'Other.Beep' }"}));
+                                             "{ id = 3, op = 'call', fn = 'Other.Beep' }", tooMany}));
     EXPECT_EQ(problems.messages,
               (std::vector<std::string>{
                   "Line 2: \"Gone.Beep\" comes from the plugin Gone Plugin, which isn't running right now.",
                   "Line 3: Wrong number of arguments for \"Demo.Beep\": given 3, it takes 1 to 2.",
-                  "Line 4: There's no function called \"Other.Beep\"."}));
+                  "Line 4: There's no function called \"Other.Beep\".",
+                  "Line 5: Wrong number of arguments for \"Wide.Sum\": given 257, it takes 0 to 256."}));
+
+    // As many arguments as the stack holds still compile, and the program passes the safety check.
+    std::string full = "{ id = 1, op = 'call', fn = 'Wide.Sum', args = [";
+    for (int i = 0; i < 256; ++i) full += "'$a', ";
+    full += "] }";
+    const Compiled fullStack = Compile(Steps({full}));
+    ASSERT_TRUE(fullStack.ok) << testing::PrintToString(fullStack.messages);
+    std::vector<std::string> verifierProblems;
+    EXPECT_TRUE(VerifyProgram(fullStack.program, verifierProblems)) << testing::PrintToString(verifierProblems);
 }
 
 TEST(StepsCompiler, EmitsTheCodeOfEachOperation) {
