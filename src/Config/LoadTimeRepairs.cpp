@@ -74,7 +74,10 @@ bool DiscardExtraGlobalGroups(Settings& settings, ConfigIssueList& issues) {
     const std::vector<bool> commentGone = CommentsOfRemovedGroups(settings, removed);
     std::size_t keep = 0;
     for (std::size_t index = 0; index < settings.action_comments.size(); ++index)
-        if (!commentGone[index]) settings.action_comments[keep++] = std::move(settings.action_comments[index]);
+        if (!commentGone[index]) {
+            if (keep != index) settings.action_comments[keep] = std::move(settings.action_comments[index]);
+            ++keep;
+        }
     settings.action_comments.resize(keep);
 
     keep = 0;
