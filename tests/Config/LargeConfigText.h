@@ -42,7 +42,7 @@ inline std::string LargeConfigText(std::size_t actionsPerGroup, bool withFaults)
             const std::string action = id + "_" + std::to_string(n);
             text += "[[application_groups.actions]]\nid = '" + action + "'\nname = 'Action " + std::to_string(n) + "'\n";
             if (n % 11 == 3) text += "profile_ids = ['work']\n";
-            if (n % 13 == 5) text += "profile_ids = ['home', 'work']\n";
+            else if (n % 13 == 5) text += "profile_ids = ['home', 'work']\n";
             if (n % 17 == 7) text += "comments = 'why this one exists'\n";
             const std::string modifiers = kModifierSets[(n / 26) % 15];
             const std::string letter(1, static_cast<char>('a' + n % 26));

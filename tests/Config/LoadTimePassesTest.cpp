@@ -16,17 +16,17 @@ using testing::DescribeWithOther;
 using testing::LoadWithPasses;
 
 TEST(LoadTimePassesTest, ALargeCleanConfigurationLoadsWithoutIssues) {
-    const testing::LoadedConfig loaded = LoadWithPasses(testing::LargeConfigText(70, false));
+    const testing::LoadedConfig loaded = LoadWithPasses(testing::LargeConfigText(200, false));
     EXPECT_EQ(loaded.settings.application_groups.size(), 5u);
     std::size_t actions = 0;
     for (const auto& group : loaded.settings.application_groups) actions += group.actions.size();
-    EXPECT_EQ(actions, 350u);
+    EXPECT_EQ(actions, 1000u);
     EXPECT_EQ(Describe(loaded.result.repair_issues), std::vector<std::string>{});
     EXPECT_EQ(Describe(loaded.result.warning_issues), std::vector<std::string>{});
 }
 
 TEST(LoadTimePassesTest, ALargeConfigurationLoadsWithExactlyItsPlantedIssues) {
-    const testing::LoadedConfig loaded = LoadWithPasses(testing::LargeConfigText(70, true));
+    const testing::LoadedConfig loaded = LoadWithPasses(testing::LargeConfigText(200, true));
     EXPECT_EQ(Describe(loaded.result.repair_issues),
               (std::vector<std::string>{"10@application_groups['second_global'].is_global=",
                                         "11@application_groups['editor'].actions['save'].profile_ids=0",
