@@ -1,7 +1,8 @@
-// Arbitrary bytes through the whole configuration road: parse, read, write, print with the gesture-name
-// annotation, parse and read again. Nothing may crash, our own printed text must always parse, and one
+// Arbitrary bytes through the whole configuration road: parse, read, run the load-time repairs and
+// checks, write, print with the gesture-name annotation, parse and read again. Nothing may crash, our own printed text must always parse, and one
 // round must reach a fixed point: the second record equals the first, raises no issue, asks for no
-// rewrite, and prints the same bytes.
+// rewrite, and prints the same bytes. The repaired record is printed too: the repairs must leave a record
+// that reads back equal and that the repairs no longer change.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Config/ConfigIssue.h"
 #include "Config/ConfigText.h"
 #include "Config/GestureAnnotation.h"
+#include "Config/LoadTimePasses.h"
 #include "Config/SettingsDocument.h"
 #include "Config/WarningsReport.h"
 
@@ -70,5 +72,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!secondIssues.empty()) Fail("the printed configuration raises issues", printed);
     if (secondRewrite) Fail("the printed configuration asks for a rewrite", printed);
     if (Print(second) != printed) Fail("the second print differs", printed);
+
+    // The passes: every issue formats, the repaired record round-trips, and a second run repairs nothing.
+    Settings repaired = first;
+    LoadTimePassResult passes = RunLoadTimePasses(repaired, {});
+    for (const ConfigIssueList* list : {&passes.repair_issues, &passes.warning_issues})
+        for (const ConfigIssue& issue : *list) {
+            (void)FormatConfigIssue(issue);
+            (void)ConfigIssueText(issue);
+        }
+    (void)FormatWarningsReport(passes.repair_issues, passes.warning_issues);
+    if (passes.removed_profile_references != !passes.cleaned_profile_paths.empty())
+        Fail("the removed-references flag disagrees with the cleaned paths", printed);
+
+    const std::string repairedText = Print(repaired);
+    toml::parse_result repairedParsed = toml::parse(repairedText);
+    if (!repairedParsed) Fail("the repaired configuration does not parse", repairedText);
+    Settings third;
+    ConfigIssueList thirdIssues;
+    bool thirdRewrite = false;
+    ReadSettings(repairedParsed.table(), third, thirdIssues, thirdRewrite);
+    if (!(third == repaired)) Fail("the repaired record read back differs", repairedText);
+    LoadTimePassResult again = RunLoadTimePasses(third, {});
+    if (!again.repair_issues.empty() || !(third == repaired)) Fail("the repairs are not idempotent", repairedText);
+    if (again.warning_issues != passes.warning_issues) Fail("the checks differ on the repaired record", repairedText);
     return 0;
 }
