@@ -56,7 +56,7 @@ template <typename Name>
 }
 
 // The builtin call's rare work, kept out of the loop. Returns false when the run ends.
-// The callers keep the stack height in a register: on success the height becomes height - n + 1.
+// The caller keeps the stack top in a register: on success the height becomes height - n + 1.
 [[gnu::noinline]] bool CallBuiltin(ExecutionResult& result, const Program& program, ExecutionContext& context,
                                    Value* stack, std::uint32_t height, std::uint32_t pc, std::uint32_t operand) {
     const std::uint16_t index = CallIndex(operand);
@@ -136,11 +136,12 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
 
     std::vector<Value> localStore(program.localNames.size());  // every local starts as Integer 0
     Stack stackStore;
-    // The hot state lives in locals of this frame that no call can reach: the stack, the locals and
-    // the next instruction as plain pointers, the height as an integer.
+    // The hot state lives in locals of this frame that no call can reach: the stack, its top, the
+    // locals and the next instruction as plain pointers.
     Value* const stack = stackStore.data();
+    Value* sp = stack;  // one past the top value: the height is sp - stack
     Value* const locals = localStore.data();
-    std::uint32_t height = 0;
+#define VN_HEIGHT static_cast<std::uint32_t>(sp - stack)
 
     const Instruction* const code = program.instructions.data();
     const std::size_t count = program.instructions.size();
@@ -148,7 +149,8 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
     // The step limit as one countdown: at most stepLimit instructions run. No limit (0) gets a
     // budget that no run can spend (2^64 instructions).
     std::uint64_t budget = context.stepLimit != 0 ? context.stepLimit : UINT64_MAX;
-    const std::stop_token& stopToken = context.stopToken;
+    // A copy of the token in this frame saves reaching through the context on every instruction.
+    const std::stop_token stopToken = context.stopToken;
     // The instruction to run next, as a pointer; the program counter is its distance from code.
     const Instruction* ip = code;
     const Instruction* const end = code + count;
@@ -157,9 +159,9 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
     // Integers are worked here without a call; every other pair goes to BinarySlow.
 #define VN_BINARY(name, integerResult)                                          \
     VN_CASE(name) {                                                             \
-        VN_VM_ASSERT(height >= 2);                                              \
-        Value& left = stack[height - 2];                                        \
-        const Value& right = stack[height - 1];                                 \
+        VN_VM_ASSERT(VN_HEIGHT >= 2);                                           \
+        Value& left = sp[-2];                                                   \
+        const Value& right = sp[-1];                                            \
         if (left.IsInteger() && right.IsInteger()) [[likely]] {                 \
             const std::int64_t a = left.AsInteger();                            \
             const std::int64_t b = right.AsInteger();                           \
@@ -167,7 +169,7 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
         } else if (!BinarySlow(result, OpCode::name, left, right)) {            \
             return result;                                                      \
         }                                                                       \
-        --height;                                                               \
+        --sp;                                                                   \
         ++ip;                                                                   \
         VN_NEXT;                                                                \
     }
@@ -199,35 +201,35 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
     {
         VN_CASE(PushConst)
             VN_VM_ASSERT(operand < program.constants.size());
-            VN_VM_ASSERT(height < kMaxStackDepth);
-            stack[height++] = constants[operand];
+            VN_VM_ASSERT(VN_HEIGHT < kMaxStackDepth);
+            *sp++ = constants[operand];
             ++ip;
             VN_NEXT;
         VN_CASE(LoadLocal)
             VN_VM_ASSERT(operand < localStore.size());
-            VN_VM_ASSERT(height < kMaxStackDepth);
-            stack[height++] = locals[operand];
+            VN_VM_ASSERT(VN_HEIGHT < kMaxStackDepth);
+            *sp++ = locals[operand];
             ++ip;
             VN_NEXT;
         VN_CASE(StoreLocal)
             VN_VM_ASSERT(operand < localStore.size());
-            VN_VM_ASSERT(height >= 1);
-            locals[operand] = std::move(stack[--height]);
+            VN_VM_ASSERT(VN_HEIGHT >= 1);
+            locals[operand] = std::move(*--sp);
             ++ip;
             VN_NEXT;
         VN_CASE(CallBuiltin)
-            VN_VM_ASSERT(CallArgumentCount(operand) <= height);
-            VN_VM_ASSERT(height + 1 - CallArgumentCount(operand) <= kMaxStackDepth);
-            if (!CallBuiltin(result, program, context, stack, height, static_cast<std::uint32_t>(ip - code), operand))
+            VN_VM_ASSERT(CallArgumentCount(operand) <= VN_HEIGHT);
+            VN_VM_ASSERT(VN_HEIGHT + 1 - CallArgumentCount(operand) <= kMaxStackDepth);
+            if (!CallBuiltin(result, program, context, stack, VN_HEIGHT, static_cast<std::uint32_t>(ip - code), operand))
                 return result;
-            height = height - CallArgumentCount(operand) + 1;
+            sp = sp - CallArgumentCount(operand) + 1;
             ++ip;
             VN_NEXT;
         VN_CASE(CallPlugin)
-            VN_VM_ASSERT(CallArgumentCount(operand) <= height);
-            VN_VM_ASSERT(height + 1 - CallArgumentCount(operand) <= kMaxStackDepth);
-            if (!CallPlugin(result, program, context, stack, height, operand)) return result;
-            height = height - CallArgumentCount(operand) + 1;
+            VN_VM_ASSERT(CallArgumentCount(operand) <= VN_HEIGHT);
+            VN_VM_ASSERT(VN_HEIGHT + 1 - CallArgumentCount(operand) <= kMaxStackDepth);
+            if (!CallPlugin(result, program, context, stack, VN_HEIGHT, operand)) return result;
+            sp = sp - CallArgumentCount(operand) + 1;
             ++ip;
             VN_NEXT;
         VN_CASE(Jump)
@@ -236,17 +238,16 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
             VN_NEXT;
         VN_CASE(JumpIfFalse) {
             VN_VM_ASSERT(operand < count);
-            VN_VM_ASSERT(height >= 1);
-            --height;
+            VN_VM_ASSERT(VN_HEIGHT >= 1);
             // Conditions are mostly Bools (comparisons make them): test those without a call.
-            const Value& condition = stack[height];
+            const Value& condition = *--sp;
             const bool truth = condition.IsBool() ? condition.AsBool() : IsTruthy(condition);
             ip = truth ? ip + 1 : code + operand;
             VN_NEXT;
         }
         VN_CASE(Pop)
-            VN_VM_ASSERT(height >= 1);
-            --height;
+            VN_VM_ASSERT(VN_HEIGHT >= 1);
+            --sp;
             ++ip;
             VN_NEXT;
         VN_BINARY(Add, Value::Integer(integer_ops::Add(a, b)))
@@ -268,8 +269,8 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
         VN_BINARY(And, Value::Bool(a != 0 && b != 0))
         VN_BINARY(Or, Value::Bool(a != 0 || b != 0))
         VN_CASE(Not) {
-            VN_VM_ASSERT(height >= 1);
-            Value& top = stack[height - 1];
+            VN_VM_ASSERT(VN_HEIGHT >= 1);
+            Value& top = sp[-1];
             if (top.IsBool())
                 top = Value::Bool(!top.AsBool());
             else if (top.IsInteger())
@@ -280,8 +281,8 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
             VN_NEXT;
         }
         VN_CASE(Negate) {
-            VN_VM_ASSERT(height >= 1);
-            Value& top = stack[height - 1];
+            VN_VM_ASSERT(VN_HEIGHT >= 1);
+            Value& top = sp[-1];
             if (top.IsInteger())
                 top = Value::Integer(integer_ops::Negate(top.AsInteger()));
             else
@@ -290,8 +291,8 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
             VN_NEXT;
         }
         VN_CASE(BitNot) {
-            VN_VM_ASSERT(height >= 1);
-            Value& top = stack[height - 1];
+            VN_VM_ASSERT(VN_HEIGHT >= 1);
+            Value& top = sp[-1];
             if (top.IsInteger())
                 top = Value::Integer(~top.AsInteger());
             else
@@ -300,8 +301,8 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
             VN_NEXT;
         }
         VN_CASE(Halt)
-            VN_VM_ASSERT(height <= 1);
-            if (height != 0) result.result = std::move(stack[height - 1]);
+            VN_VM_ASSERT(VN_HEIGHT <= 1);
+            if (sp != stack) result.result = std::move(sp[-1]);
             return result;
     }
 
@@ -320,6 +321,7 @@ finished:
 #undef VN_NEXT
 #undef VN_CASE
 #undef VN_BINARY
+#undef VN_HEIGHT
     // Past the last instruction without a Halt: impossible for a verified Program.
     return result;
 }
