@@ -44,8 +44,7 @@ std::u16string WindowText(WindowHandle handle) {
 
 const std::u16string& Value::AsText() const noexcept {
     static const std::u16string kEmpty;
-    const auto* text = std::get_if<3>(&data_);
-    return text ? *text : kEmpty;
+    return type_ == kText ? text_ : kEmpty;
 }
 
 bool IsTruthy(const Value& value) noexcept {

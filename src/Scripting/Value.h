@@ -2,11 +2,12 @@
 // The one datum of the script language: stack slots, locals, constants, builtin arguments and
 // results are all Values. Plain data with value semantics; safe to use from any thread as long as
 // each Value has one owner.
+#include <bit>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 namespace vn::scripting {
 
@@ -22,64 +23,114 @@ enum class WindowHandle : std::uintptr_t { Null = 0 };
 
 class Value {
 public:
-    Value() noexcept : data_(std::int64_t{0}) {}  // Integer 0, like a default BuiltinResult's value
+    Value() noexcept : type_(kInteger), bits_(0) {}  // Integer 0, like a default BuiltinResult's value
 
-    static Value Bool(bool value) noexcept { return Value(Data(std::in_place_index<0>, value)); }
-    static Value Integer(std::int64_t value) noexcept { return Value(Data(std::in_place_index<1>, value)); }
-    static Value Real(double value) noexcept { return Value(Data(std::in_place_index<2>, value)); }
+    static Value Bool(bool value) noexcept { return Value(kBool, value ? 1u : 0u); }
+    static Value Integer(std::int64_t value) noexcept { return Value(kInteger, static_cast<std::uint64_t>(value)); }
+    static Value Real(double value) noexcept { return Value(kReal, std::bit_cast<std::uint64_t>(value)); }
     static Value Text(std::u16string text) noexcept {
-        return Value(Data(std::in_place_index<3>, std::move(text)));
+        Value value;
+        value.type_ = kText;
+        new (&value.text_) std::u16string(std::move(text));
+        return value;
     }
     static Value Text(std::u16string_view text) { return Text(std::u16string(text)); }
     static Value Text(const char16_t* text) { return Text(std::u16string(text)); }
-    static Value Window(WindowHandle handle) noexcept { return Value(Data(std::in_place_index<4>, handle)); }
+    static Value Window(WindowHandle handle) noexcept {
+        return Value(kWindow, static_cast<std::uint64_t>(static_cast<std::uintptr_t>(handle)));
+    }
 
-    Value(const Value&) = default;
-    Value& operator=(const Value&) = default;
-    // A moved-from Text stays a Text and is left empty (the standard leaves its content unspecified).
-    Value(Value&& other) noexcept : data_(std::move(other.data_)) { other.ClearMovedText(); }
-    Value& operator=(Value&& other) noexcept {
-        if (this != &other) {
-            data_ = std::move(other.data_);
-            other.ClearMovedText();
+    // Scalars (everything but a Text) copy as one 64-bit word; only a Text owns storage.
+    Value(const Value& other) : type_(other.type_) {
+        if (other.type_ == kText)
+            new (&text_) std::u16string(other.text_);
+        else
+            bits_ = other.bits_;
+    }
+    Value& operator=(const Value& other) {
+        if (other.type_ != kText) {
+            if (type_ == kText) text_.~basic_string();
+            bits_ = other.bits_;
+            type_ = other.type_;
+        } else if (type_ == kText) {
+            text_ = other.text_;
+        } else {
+            new (&text_) std::u16string(other.text_);  // type_ stays until the copy exists
+            type_ = kText;
         }
         return *this;
     }
-    ~Value() = default;
+    // A moved-from Text stays a Text and is left empty (the standard leaves its content unspecified).
+    Value(Value&& other) noexcept : type_(other.type_) {
+        if (other.type_ == kText) {
+            new (&text_) std::u16string(std::move(other.text_));
+            other.text_.clear();
+        } else {
+            bits_ = other.bits_;
+        }
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (other.type_ != kText) {
+            if (type_ == kText) text_.~basic_string();
+            bits_ = other.bits_;
+            type_ = other.type_;
+        } else if (this != &other) {
+            if (type_ == kText) {
+                text_ = std::move(other.text_);
+            } else {
+                new (&text_) std::u16string(std::move(other.text_));
+                type_ = kText;
+            }
+            other.text_.clear();
+        }
+        return *this;
+    }
+    ~Value() {
+        if (type_ == kText) text_.~basic_string();
+    }
 
-    TypeCode Type() const noexcept { return static_cast<TypeCode>(data_.index()); }
-    bool IsBool() const noexcept { return data_.index() == 0; }
-    bool IsInteger() const noexcept { return data_.index() == 1; }
-    bool IsReal() const noexcept { return data_.index() == 2; }
-    bool IsText() const noexcept { return data_.index() == 3; }
-    bool IsWindow() const noexcept { return data_.index() == 4; }
+    TypeCode Type() const noexcept { return static_cast<TypeCode>(type_); }
+    bool IsBool() const noexcept { return type_ == kBool; }
+    bool IsInteger() const noexcept { return type_ == kInteger; }
+    bool IsReal() const noexcept { return type_ == kReal; }
+    bool IsText() const noexcept { return type_ == kText; }
+    bool IsWindow() const noexcept { return type_ == kWindow; }
 
-    // Each accessor requires the matching type (checked by std::get_if: a mismatch is a programming
-    // error and gives a neutral value rather than undefined behaviour).
-    bool AsBool() const noexcept { return Get<0>(false); }
-    std::int64_t AsInteger() const noexcept { return Get<1>(std::int64_t{0}); }
-    double AsReal() const noexcept { return Get<2>(0.0); }
+    // Each accessor requires the matching type (a mismatch is a programming error and gives a
+    // neutral value rather than undefined behaviour).
+    bool AsBool() const noexcept { return type_ == kBool && bits_ != 0; }
+    std::int64_t AsInteger() const noexcept { return type_ == kInteger ? static_cast<std::int64_t>(bits_) : 0; }
+    double AsReal() const noexcept { return type_ == kReal ? std::bit_cast<double>(bits_) : 0.0; }
     const std::u16string& AsText() const noexcept;
-    WindowHandle AsWindow() const noexcept { return Get<4>(WindowHandle::Null); }
+    WindowHandle AsWindow() const noexcept {
+        return type_ == kWindow ? static_cast<WindowHandle>(static_cast<std::uintptr_t>(bits_)) : WindowHandle::Null;
+    }
 
     // Structural identity (same type, equal payload; Reals by ==, so a NaN is not identical to
     // itself). This is not the script language's equality: that is ValuesEqual.
-    friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+    friend bool operator==(const Value& a, const Value& b) noexcept {
+        if (a.type_ != b.type_) return false;
+        if (a.type_ == kText) return a.text_ == b.text_;
+        if (a.type_ == kReal) return a.AsReal() == b.AsReal();
+        return a.bits_ == b.bits_;
+    }
 
 private:
-    using Data = std::variant<bool, std::int64_t, double, std::u16string, WindowHandle>;
-    explicit Value(Data data) noexcept : data_(std::move(data)) {}
+    // The type code as a full word: a byte-sized tag would be a character type to the optimiser, and
+    // every store to it would then force the machine's loop to reload everything it holds.
+    static constexpr std::uint32_t kBool = 0;
+    static constexpr std::uint32_t kInteger = 1;
+    static constexpr std::uint32_t kReal = 2;
+    static constexpr std::uint32_t kText = 3;
+    static constexpr std::uint32_t kWindow = 4;
 
-    template <std::size_t I, typename T>
-    T Get(T fallback) const noexcept {
-        const auto* p = std::get_if<I>(&data_);
-        return p ? *p : fallback;
-    }
-    void ClearMovedText() noexcept {
-        if (auto* text = std::get_if<3>(&data_)) text->clear();
-    }
+    Value(std::uint32_t type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
 
-    Data data_;
+    std::uint32_t type_;
+    union {
+        std::uint64_t bits_;  // Bool as 0 or 1, Integer, Real and Window as their bit patterns
+        std::u16string text_;
+    };
 };
 
 // Truth in conditions and logical operators: false, 0, 0.0 and -0.0, the empty Text and the null

@@ -56,6 +56,51 @@ TEST(Value, CopiesDeeplyAndLeavesAMovedTextEmpty) {
     EXPECT_TRUE(assigned.IsBool());
 }
 
+// Copy and move, construction and assignment, from every type onto every type: the target ends up
+// identical to the source, a copied source is unchanged, and a moved-from Text is an empty Text.
+TEST(Value, CopiesAndMovesBetweenEveryPairOfTypes) {
+    const Value kValues[] = {Value::Bool(true),  Value::Integer(-42), Value::Real(-0.5),
+                             Value::Text(u"short"),
+                             Value::Text(u"a text long enough to live outside the small-string buffer"),
+                             Win(0xFFFF'0000'1234'5678), Value::Bool(false)};
+    for (const Value& from : kValues) {
+        {
+            SCOPED_TRACE("construction from " + Describe(from));
+            Value source = from;
+            const Value copy(source);
+            EXPECT_EQ(copy, from);
+            EXPECT_EQ(source, from);
+            const Value moved(std::move(source));
+            EXPECT_EQ(moved, from);
+            if (from.IsText()) EXPECT_EQ(source, Value::Text(u""));  // NOLINT(bugprone-use-after-move)
+        }
+        for (const Value& to : kValues) {
+            SCOPED_TRACE(Describe(from) + " onto " + Describe(to));
+            Value source = from;
+            Value target = to;
+            target = source;
+            EXPECT_EQ(target, from);
+            EXPECT_EQ(source, from);
+
+            Value movedTarget = to;
+            movedTarget = std::move(source);
+            EXPECT_EQ(movedTarget, from);
+            if (from.IsText()) {
+                EXPECT_EQ(source, Value::Text(u""));  // NOLINT(bugprone-use-after-move)
+            } else {
+                EXPECT_EQ(source, from);  // NOLINT(bugprone-use-after-move): scalars are copied
+            }
+        }
+        SCOPED_TRACE("self-assignment of " + Describe(from));
+        Value self = from;
+        Value& alias = self;
+        self = static_cast<const Value&>(alias);
+        EXPECT_EQ(self, from);
+        self = std::move(alias);
+        EXPECT_EQ(self, from);
+    }
+}
+
 TEST(IsTruthy, FollowsEachTypesRule) {
     const struct {
         Value value;

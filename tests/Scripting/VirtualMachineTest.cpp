@@ -185,6 +185,23 @@ TEST_F(VirtualMachine, IntegerFastPathAgreesWithTheOperators) {
     }
 }
 
+// The machine's inline unary paths (Bool and Integer operands) must agree with the operator table.
+TEST_F(VirtualMachine, UnaryFastPathsAgreeWithTheOperators) {
+    const Value kValues[] = {Value::Bool(false), Value::Bool(true), Value::Integer(0),  Value::Integer(1),
+                             Value::Integer(-1), Value::Integer(kMin), Value::Integer(kMax), Value::Real(-0.0),
+                             Value::Real(2.5),   Value::Text(u""),    Value::Text(u"0"),    Value::Window(WindowHandle{7})};
+    for (const OpCode op : {OpCode::Not, OpCode::Negate, OpCode::BitNot}) {
+        for (const Value& operand : kValues) {
+            SCOPED_TRACE(testing::Message() << OpCodeName(static_cast<std::uint8_t>(op)) << " "
+                                            << testing::PrintToString(operand));
+            const Program program = HandBuiltProgram({{OpCode::PushConst, 0}, {op}, {OpCode::Halt}}, {operand});
+            const ExecutionResult result = RunVerified(program);
+            ASSERT_TRUE(result.ok);
+            EXPECT_EQ(result.result, EvaluateUnary(op, operand));
+        }
+    }
+}
+
 TEST_F(VirtualMachine, BuiltinCallsPromoteRecordAndPushTheResult) {
     const ReplacementTable table = ReplacementTable().With(BuiltinId::MathPow, &RecordAndSum);
     const Program program = HandBuiltProgram(
