@@ -72,7 +72,9 @@ TEST(Value, CopiesAndMovesBetweenEveryPairOfTypes) {
             EXPECT_EQ(source, from);
             const Value moved(std::move(source));
             EXPECT_EQ(moved, from);
-            if (from.IsText()) EXPECT_EQ(source, Value::Text(u""));  // NOLINT(bugprone-use-after-move)
+            if (from.IsText()) {
+                EXPECT_EQ(source, Value::Text(u""));  // NOLINT(bugprone-use-after-move)
+            }
         }
         for (const Value& to : kValues) {
             SCOPED_TRACE(Describe(from) + " onto " + Describe(to));
