@@ -21,6 +21,12 @@ std::atomic<std::uint32_t> g_writeCounter{0};
 // 2 GiB goes in one call.
 constexpr std::size_t kMaxWriteChunk = static_cast<std::size_t>(INT_MAX);
 
+// A target that someone is reading at that moment (a virus scanner, an editor, the configuration window,
+// this program's own look at the redirect stub) cannot be replaced; such a hold is short, so the rename
+// is tried a few more times before the save counts as failed and the new state is lost.
+constexpr int kRenameAttempts = 10;
+constexpr DWORD kRenameRetryMilliseconds = 20;
+
 bool WriteAll(HANDLE file, std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -56,7 +62,14 @@ bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, boo
         // old file to a name of its own and deletes it before it moves the new one in, so a process
         // killed in between leaves no configuration at all, and a failed call leaves that name behind.
         const DWORD moveFlags = noFlush ? MOVEFILE_REPLACE_EXISTING : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-        if (::MoveFileExW(temporary.c_str(), targetPath.c_str(), moveFlags)) return true;
+        for (int attempt = 1;; ++attempt) {
+            if (::MoveFileExW(temporary.c_str(), targetPath.c_str(), moveFlags)) return true;
+            const DWORD error = ::GetLastError();
+            const bool heldOpen =
+                error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+            if (!heldOpen || attempt == kRenameAttempts) break;
+            ::Sleep(kRenameRetryMilliseconds);
+        }
     }
     ::DeleteFileW(temporary.c_str());
     return false;
