@@ -7,33 +7,17 @@
 #include <future>
 
 #include "App/Shell/StartupState.h"
+#include "ControllerTestSupport.h"
 
 namespace vn::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <typename Ready>
-bool PumpUntil(Ready ready, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (ready()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+using testing::PumpUntil;
 
 class ApplicationControllerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_FALSE(IsStartupAborted());
-        ASSERT_TRUE(ApplicationController::Instance().Initialize(::GetModuleHandleW(nullptr)));
-    }
+    static void SetUpTestSuite() { testing::InitializeControllerOnce(); }
     static ApplicationController& Controller() { return ApplicationController::Instance(); }
     static HWND MainWindowHandle() { return Controller().GetMainWindow()->Window(); }
 };

@@ -1,0 +1,23 @@
+#pragma once
+// Where config.toml lives: beside the executable in portable use (portable.txt or config.toml there),
+// else in the product's folder under the user's roaming application-data folder. Nothing is created
+// here; the atomic writer makes missing folders when the file is first written.
+#include <string>
+#include <string_view>
+
+namespace vn::app {
+
+// The running executable's full path; empty on failure. Paths longer than MAX_PATH are found too.
+std::u16string GetModuleFilePath();
+// The executable's folder (a root such as C:\ stays whole); empty when the module path is.
+std::u16string GetExecutableDirectory();
+// True when portable.txt or config.toml (a file, a folder, anything) is in the folder. A status query
+// that fails counts as absent.
+bool IsPortableFolder(std::u16string_view folder);
+// The local configuration path for an executable in exeFolder. When the roaming folder cannot be had,
+// the configuration stays beside the executable.
+std::u16string LocateConfigFile(std::u16string_view exeFolder);
+// The roaming application-data folder's path; empty when it cannot be obtained.
+std::u16string RoamingAppDataFolder();
+
+}  // namespace vn::app
