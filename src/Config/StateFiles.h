@@ -34,7 +34,7 @@ struct HiddenWindowEntry {
 // gesture_profile.dat in the folder of that configuration file.
 std::u16string GestureProfileStatePath(std::u16string_view configPath);
 
-// sourcePath names the file in parser messages; it may be empty.
+// In the parsers, sourcePath names the file in parser messages; it may be empty.
 std::string FormatGestureProfileState(std::string_view activeProfileIdUtf8);
 // The id when `active_profile_id` is a string; empty otherwise (also for text that is not TOML).
 std::string ParseGestureProfileState(std::string_view utf8Text, std::u16string_view sourcePath);

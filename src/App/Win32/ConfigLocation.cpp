@@ -17,16 +17,22 @@ constexpr std::size_t kMaxPathUnits = 32768;
 
 }  // namespace
 
-std::u16string GetModuleFilePath() {
+std::u16string ReadNameWithGrowingBuffer(const std::function<std::uint32_t(wchar_t*, std::uint32_t)>& query) {
     std::vector<wchar_t> buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const std::uint32_t length = query(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
         if (length == 0) return {};
         if (length < buffer.size()) return ToUtf16(std::wstring_view(buffer.data(), length));
         // The name filled the buffer: it may have been cut short.
         if (buffer.size() >= kMaxPathUnits) return {};
         buffer.assign(buffer.size() * 2, L'\0');
     }
+}
+
+std::u16string GetModuleFilePath() {
+    return ReadNameWithGrowingBuffer([](wchar_t* buffer, std::uint32_t size) -> std::uint32_t {
+        return ::GetModuleFileNameW(nullptr, buffer, size);
+    });
 }
 
 std::u16string GetExecutableDirectory() {

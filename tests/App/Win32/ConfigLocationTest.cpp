@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include "App/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
@@ -26,6 +28,29 @@ TEST(ConfigLocation, TheExecutableAndItsFolderAreFound) {
     ASSERT_FALSE(module.empty());
     EXPECT_TRUE(Lower(module).ends_with(L"\\vn_tests_app.exe")) << std::string(module.begin(), module.end());
     EXPECT_EQ(ToWide(GetExecutableDirectory()), vn::testing::TestBinaryFolder());
+}
+
+// GetModuleFileNameW's contract: a name that does not fit is cut to the buffer and its full size returned.
+TEST(ConfigLocation, LongModuleNamesAreReadWithAGrowingBuffer) {
+    const std::size_t kLengths[] = {0, 1, 259, 260, 261, 600, 16639, 16640, 33279, 33280, 40000};
+    for (const std::size_t length : kLengths) {
+        SCOPED_TRACE(length);
+        const std::wstring name = length == 0 ? std::wstring() : L"C:\\" + std::wstring(length - std::min<std::size_t>(length, 3), L'd');
+        const std::wstring full = name.substr(0, length);
+        std::vector<std::uint32_t> sizesTried;
+        const std::u16string read = ReadNameWithGrowingBuffer([&](wchar_t* buffer, std::uint32_t size) -> std::uint32_t {
+            sizesTried.push_back(size);
+            const std::size_t copied = std::min<std::size_t>(full.size(), size);
+            std::copy_n(full.data(), copied, buffer);
+            return static_cast<std::uint32_t>(copied);
+        });
+        const bool fits = full.size() < 33280;
+        EXPECT_EQ(ToWide(read), fits ? full : std::wstring());
+        ASSERT_FALSE(sizesTried.empty());
+        EXPECT_EQ(sizesTried.front(), 260u);
+        for (std::size_t i = 1; i < sizesTried.size(); ++i) EXPECT_EQ(sizesTried[i], sizesTried[i - 1] * 2);
+        EXPECT_LE(sizesTried.back(), 33280u);
+    }
 }
 
 TEST(ConfigLocation, AMarkerOrAConfigurationBesideTheExecutableMakesItPortable) {
