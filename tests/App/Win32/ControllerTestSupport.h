@@ -1,7 +1,8 @@
 #pragma once
 // The controller of this test process is initialised once for all suites that use it. Its configuration
 // is portable, beside the test executable, so the tests never touch the user's application-data folder:
-// portable.txt and a config.toml holding the default record are written there first.
+// portable.txt and a config.toml holding the default record are written there first, and removed when
+// the process ends.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -59,9 +60,19 @@ inline std::optional<std::string> ReadTestFile(const std::wstring& path) {
 // The default record as the program writes it.
 inline std::string DefaultConfigText() { return config::SerializeConfig(config::Settings{}); }
 
+// Removes the portable configuration again when the process ends. Made before the controller, so it goes
+// after it: the controller's own exit flushes its pending saves first.
+struct PortableConfigurationCleanup {
+    ~PortableConfigurationCleanup() {
+        ::DeleteFileW(TestConfigPath().c_str());
+        ::DeleteFileW((vn::testing::TestBinaryFolder() + L"\\portable.txt").c_str());
+    }
+};
+
 inline void InitializeControllerOnce() {
     static bool initialized = false;
     if (initialized) return;
+    static PortableConfigurationCleanup cleanup;
     ASSERT_FALSE(IsStartupAborted());
     ASSERT_TRUE(WriteTestFile(vn::testing::TestBinaryFolder() + L"\\portable.txt", ""));
     ASSERT_TRUE(WriteTestFile(TestConfigPath(), DefaultConfigText()));
