@@ -77,8 +77,9 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
 
     if (failureDetails) {
         load = {};
-        if (HandleConfigLoadFailure(localConfigPath_, effectivePath, *failureDetails, settings, effectivePath,
-                                    nullptr) == ConfigLoadFailureChoice::Exit)
+        const std::u16string triedPath = effectivePath;  // the flow may choose another file
+        if (HandleConfigLoadFailure(localConfigPath_, triedPath, *failureDetails, settings, effectivePath, nullptr) ==
+            ConfigLoadFailureChoice::Exit)
             return false;
     }
     pendingLoadIssues_ = std::make_shared<PendingLoadIssues>(

@@ -2,7 +2,8 @@
 // The one routine through which the program replaces a whole file so that a reader, a crash or a power
 // loss sees either the complete old file or the complete new one, never a mixture: the bytes go to a
 // temporary file beside the target (same folder, so the last step is a rename within one volume), which
-// is flushed and then moved over the target in one rename. On failure the temporary file is deleted and the target
+// is flushed and then moved over the target in one rename (tried again for up to about 200 ms while
+// someone holds the target open for reading). On failure the temporary file is deleted and the target
 // keeps its old contents (or stays absent); only a process that dies part-way leaves a ".write-tmp" file
 // behind, which nothing ever reads.
 //
