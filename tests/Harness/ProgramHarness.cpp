@@ -87,7 +87,7 @@ PortableInstall::PortableInstall(std::optional<std::string_view> configToml, std
     : exeName_(std::move(exeName)) {
     const std::wstring source = TestBinaryFolder() + L"\\Vantrel.exe";
     ready_ = ::CopyFileW(source.c_str(), ExePath().c_str(), FALSE) != 0;
-    if (ready_ && configToml) ready_ = folder_.WriteFile(L"config.toml", *configToml);
+    if (ready_) ready_ = configToml ? folder_.WriteFile(L"config.toml", *configToml) : folder_.WriteFile(L"portable.txt", "");
 }
 
 DesktopLock::DesktopLock(std::chrono::milliseconds timeout)

@@ -36,8 +36,9 @@ private:
 };
 
 // A portable installation: Vantrel.exe copied into a temporary folder (under another file name when
-// given, e.g. to give that copy its own Wine settings), with config.toml beside it when one is given
-// (its presence makes the program use that folder for its configuration).
+// given, e.g. to give that copy its own Wine settings), with config.toml beside it when one is given, else
+// an empty portable.txt. Either makes the program keep its configuration in that folder, never in the
+// user's application-data folder.
 class PortableInstall {
 public:
     explicit PortableInstall(std::optional<std::string_view> configToml = std::nullopt,

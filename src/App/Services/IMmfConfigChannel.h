@@ -1,6 +1,8 @@
 #pragma once
 // The link to the configuration window program and its shared-memory control channel.
 // Thread: any; guarded by its own lock.
+#include <cstdint>
+
 #include "App/Shell/WindowHandle.h"
 
 namespace vn::app {
@@ -15,6 +17,9 @@ public:
     virtual void AttachConfigWindow(WindowHandle configWindow) = 0;
     // page: 0 none, 1 profiles, 2 welcome.
     virtual void OpenConfigWindow(int page) = 0;
+    // Records the last-write time (a FILETIME value) of the program's own write of the configuration, so
+    // that the link tells its own writes from outside changes. Any thread.
+    virtual void NoteOwnConfigWrite(std::uint64_t lastWriteFileTime) = 0;
     // Stops the server thread and releases the channel's mapping, events and mutex.
     virtual void Shutdown() = 0;
 };
@@ -25,6 +30,7 @@ public:
     void SetExitRequestedByProgram(bool) override {}
     void AttachConfigWindow(WindowHandle) override {}
     void OpenConfigWindow(int) override {}
+    void NoteOwnConfigWrite(std::uint64_t) override {}
     void Shutdown() override {}
 };
 

@@ -6,23 +6,18 @@
 #include <array>
 
 #include "App/LocalizedStrings.h"
+#include "App/Shell/ProtectedFileWriteQueue.h"
 #include "App/Shell/StartupState.h"
 #include "App/Text/PrintfFormat.h"
+#include "App/Text/Utf.h"
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/StartupGate.h"
+#include "App/Win32/ThreadPoolScheduler.h"
 #include "App/Win32/WideText.h"
+#include "Config/ConfigPaths.h"
 
 namespace vn::app {
 namespace {
-
-// The documented defaults of the settings this code reads, in force while no settings record is
-// loaded: the splash stays 1000 ms, the theme follows Windows, the trail overlay is fully opaque, the
-// trail is drawn (so the overlay is not parked) and not lowered when idle.
-constexpr std::chrono::milliseconds kDefaultSplashDuration{1000};
-constexpr Theme kDefaultTheme = Theme::System;
-constexpr double kDefaultTrailOpacity = 1.0;
-constexpr bool kDefaultTrailModeIsNone = false;
-constexpr bool kDefaultLowerSurfaceWhenIdle = false;
 
 constexpr wchar_t kMainWindowClass[] = L"Vantrel";
 constexpr int kWelcomePage = 2;
@@ -67,10 +62,12 @@ ApplicationController& ApplicationController::Instance() {
     return instance;
 }
 
-ApplicationController::ApplicationController() {
+ApplicationController::ApplicationController()
+    : sharedSettings_(std::make_shared<const config::Settings>()), currentSettings_(sharedSettings_.Get()) {
     // Every service starts as its Null object, so no path ever meets an absent member; Initialize puts
     // the objects of this run in place.
-    saveQueue_ = std::make_unique<NullProtectedFileWriteQueue>();
+    protectedFiles_ = std::make_unique<NullProtectedFileAccess>();
+    saveQueue_ = std::make_unique<ProtectedFileWriteQueue>(MakeThreadPoolScheduler());
     keepAwake_ = std::make_unique<NullKeepAwakeRequest>();
     macroRecorder_ = std::make_unique<NullMacroRecorder>();
     hintWindow_ = std::make_unique<NullHintWindow>();
@@ -91,7 +88,9 @@ ApplicationController::ApplicationController() {
 }
 
 ApplicationController::~ApplicationController() {
-    // Runs only when the process returns from its entry early; then no Shutdown ran.
+    // Runs only when the process returns from its entry early; then no Shutdown ran. Pending saves run
+    // first, while every member they reach still exists.
+    saveQueue_->Flush();
     ProcessPluginSupervisor().store(nullptr, std::memory_order_release);
     foregroundWatcher_->Stop();
 }
@@ -128,23 +127,17 @@ bool ApplicationController::Initialize(HINSTANCE instance) {
     instance_ = instance;
     CreateServices();
     RegisterMessageHandlers();
-    if (!LoadConfiguration()) return false;
-    return CreateUi(instance);
+    config::Settings settings;
+    if (!LoadConfiguration(settings)) return false;
+    return CreateUi(instance, std::move(settings));
 }
 
-bool ApplicationController::LoadConfiguration() {
-    // Locating config.toml, unlocking or loading it (with the redirect stub and the load-failure
-    // flow) and keeping its issues for the report belong to the configuration store. Until it is part
-    // of this build no settings record is loaded: the program runs on the documented defaults, and no
-    // new configuration is written.
-    return true;
-}
-
-bool ApplicationController::CreateUi(HINSTANCE instance) {
+bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settings) {
     if (IsStartupAborted()) return false;
-    // Publishing the loaded record, the load warnings, the password cache, the protected-file
-    // reconciliation and the default seed follow the configuration store.
-    SelectUiLanguage(u"");  // the default culture override: the user's own language
+    PublishSettings(std::make_shared<const config::Settings>(std::move(settings)));
+    // The load warnings, the password cache, the protected-file reconciliation and the default seed of an
+    // older configuration follow their owners.
+    SelectUiLanguage(Utf8ToUtf16(currentSettings_->general.culture_override));
     pluginSupervisor_->SetUiLanguage(GetUiLocaleName());
     console_->SetModule(instance);
 
@@ -153,12 +146,14 @@ bool ApplicationController::CreateUi(HINSTANCE instance) {
     if (IsStartupAborted()) return false;
     // The licence agreement consent is asked here once the dialog engine is part of this build.
     if (IsStartupAborted()) return false;
-    return mainWindow_->Create(instance, kMainWindowClass, kDefaultTheme);
+    return mainWindow_->Create(instance, kMainWindowClass,
+                               static_cast<Theme>(static_cast<std::int32_t>(currentSettings_->general.theme)));
 }
 
 void ApplicationController::RunStartupSequence(std::optional<std::chrono::milliseconds> splashDuration) {
     if (!mainWindow_ || !mainWindow_->Exists()) return;
-    const auto duration = splashDuration.value_or(kDefaultSplashDuration);
+    const auto duration =
+        splashDuration.value_or(std::chrono::milliseconds(currentSettings_->general.splash_display_duration_ms));
 
     mainWindow_->ShowSplash();
     const auto splashStart = std::chrono::steady_clock::now();
@@ -191,14 +186,14 @@ void ApplicationController::RunStartupSequence(std::optional<std::chrono::millis
     WaitOutSplash(splashStart, duration);
     if (!mainWindow_->Exists()) return;
 
-    mainWindow_->BecomeOverlay(kDefaultTrailOpacity);
+    mainWindow_->BecomeOverlay(currentSettings_->gesture_trail.opacity);
     UpdateOverlayZOrder();
     if (const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated"); taskbarCreated != 0)
         ::ChangeWindowMessageFilterEx(mainWindow_->Window(), taskbarCreated, MSGFLT_ALLOW, nullptr);
     tray_->Add(instance_, mainWindow_->Window());
     UpdateTrayTooltip();
-    minimizedWindows_->RestoreAfterRestart(mainWindow_->Window(), StateFilePath(u"minimized_tray.dat"));
-    hiddenWindows_->RestoreAfterRestart(mainWindow_->Window(), StateFilePath(u"hidden_windows.dat"));
+    minimizedWindows_->RestoreAfterRestart(mainWindow_->Window(), StateFilePath(config::kMinimizedTrayStateName));
+    hiddenWindows_->RestoreAfterRestart(mainWindow_->Window(), StateFilePath(config::kHiddenWindowStateName));
     PublishHookState();
     UpdateOverlayZOrder();
     if (HWND configWindow = FindConfigWindow()) configChannel_->AttachConfigWindow(configWindow);
@@ -230,6 +225,7 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     ProcessPluginSupervisor().store(nullptr, std::memory_order_release);
     pluginSupervisor_->Shutdown();
     configChannel_->Shutdown();
+    // On this thread: the jobs only post their results, so none can wait for the thread that runs it.
     saveQueue_->Flush();
     presentationRouter_->Reset();
     hintWindow_->DestroyWindow();
@@ -255,23 +251,15 @@ bool ApplicationController::PostSwitchGestureProfile(std::string profileIdUtf8) 
 
 bool ApplicationController::PublishedSettingsHaveProfile(const std::string& profileIdUtf8) const {
     const auto snapshot = SharedSettingsSnapshot();
-    if (!snapshot) return false;
-    // The ids are compared exactly with the gesture profiles of the record once the settings model
-    // is part of this build; until then no id can be confirmed.
-    (void)profileIdUtf8;
+    for (const config::GestureProfile& profile : snapshot->gesture_profiles)
+        if (profile.id == profileIdUtf8) return true;
     return false;
 }
 
-std::shared_ptr<const config::Settings> ApplicationController::SharedSettingsSnapshot() const {
-    std::lock_guard lock(sharedSettings_.mutex);
-    return sharedSettings_.settings;
-}
-
 std::u16string ApplicationController::StateFilePath(std::u16string_view fileName) {
-    std::lock_guard lock(pathMutex_);
-    const auto slash = effectiveConfigPath_.find_last_of(u"\\/");
-    if (slash == std::u16string::npos) return {};
-    return effectiveConfigPath_.substr(0, slash + 1) + std::u16string(fileName);
+    const std::u16string configPath = GetEffectiveConfigPath();
+    if (configPath.empty()) return {};
+    return config::FileBesideConfig(configPath, fileName);
 }
 
 void ApplicationController::SetEnabledState(EnabledState state) {
@@ -286,8 +274,9 @@ void ApplicationController::SetEnabledState(EnabledState state) {
 
 void ApplicationController::UpdateOverlayZOrder() {
     if (!mainWindow_) return;
-    const OverlayZOrderInputs inputs{kDefaultTrailModeIsNone, SafeModeActive.load(), enabledState_.load(),
-                                     kDefaultLowerSurfaceWhenIdle};
+    const OverlayZOrderInputs inputs{currentSettings_->EffectiveTrailMode() == config::TrailMode::None,
+                                     SafeModeActive.load(), enabledState_.load(),
+                                     currentSettings_->gesture_trail.lower_surface_when_idle};
     const auto mode = static_cast<std::int32_t>(ChooseOverlayZOrder(inputs));
     if (!mainWindow_->Exists() || mainWindow_->CurrentMode() != MainWindow::Mode::Overlay) {
         mainWindow_->StoreZOrderMode(mode);

@@ -32,25 +32,33 @@
 #include "App/Services/IPluginPreviewSession.h"
 #include "App/Services/IPluginProcessSupervisor.h"
 #include "App/Services/IPresentationRouter.h"
+#include "App/Services/IProtectedFileAccess.h"
 #include "App/Services/IProtectedFileWriteQueue.h"
 #include "App/Services/IScriptHiddenWindows.h"
 #include "App/Services/IScriptLockTable.h"
 #include "App/Services/ITrainingModeState.h"
 #include "App/Services/ITrayIconManager.h"
+#include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
+#include "App/Shell/SecurePasswordBuffer.h"
+#include "App/Shell/SettingsSave.h"
+#include "App/Shell/SharedSettings.h"
 #include "App/Win32/MainWindow.h"
+#include "Config/ConfigIssue.h"
+#include "Config/Settings.h"
 
-namespace vn::config {
-struct Settings;
-}  // namespace vn::config
 namespace vn::input {
 class AutocorrectList;
 }  // namespace vn::input
 
 namespace vn::app {
 
-struct PendingLoadIssues;  // the repair and warning issue lists of the last configuration load
+// The repair and warning issue lists of the last configuration load, kept until they are reported.
+struct PendingLoadIssues {
+    config::ConfigIssueList repairIssues;
+    config::ConfigIssueList warningIssues;
+};
 
 // The plugin supervisor as the action runner reaches it: set by Initialize, cleared when Shutdown
 // begins stopping plugins (release order), so that a run never reaches a supervisor being shut down.
@@ -99,8 +107,48 @@ public:
     EnabledState GetEnabledState() const { return enabledState_.load(); }
     void UpdateOverlayZOrder();
 
-    // The published settings; empty while no settings record is loaded.
-    std::shared_ptr<const config::Settings> SharedSettingsSnapshot() const;
+    // The published settings (never empty: a default record until the configuration is loaded). Any
+    // thread; a reader keeps its pointer for the whole of its work.
+    std::shared_ptr<const config::Settings> SharedSettingsSnapshot() const { return sharedSettings_.Get(); }
+    std::shared_ptr<const config::Settings> CurrentSettings() const { return sharedSettings_.Get(); }
+    // Main thread. An empty pointer does nothing.
+    void PublishSettings(std::shared_ptr<const config::Settings> settings);
+    // Main thread: copies the current record, edits the copy, publishes it and returns it.
+    std::shared_ptr<const config::Settings> UpdateSettings(const std::function<void(config::Settings&)>& mutator);
+
+    // Main thread. Reads config.toml again (through its redirect stub) and applies it; false, with the
+    // reason in failure when given, when the file could not be used (nothing of the running system is
+    // touched then).
+    bool ReloadConfiguration(ConfigReloadFailure* failure = nullptr);
+    // Main thread. Makes a loaded record the running configuration, read from path: stops the input,
+    // publishes, supersedes every save queued before, and restarts what depends on the settings.
+    void ApplyLoadedSettings(config::Settings settings, std::u16string path);
+
+    // Main thread. Queues a save of the current settings to the file a save must use now. The password
+    // (may be null) is copied; the completion (may be empty) gets the outcome on the save's thread and
+    // must only post to the main window.
+    void QueueSettingsSave(const SecurePasswordBuffer* password = nullptr,
+                           std::function<void(QueuedConfigSaveOutcome)> completion = {});
+    // A completion for QueueSettingsSave that posts the outcome to the main thread and runs handler there.
+    std::function<void(QueuedConfigSaveOutcome)> CompletionOnMainThread(
+        std::function<void(QueuedConfigSaveOutcome)> handler);
+    // Any thread. Writes the whole config.toml to path (encrypted with the password when the file on
+    // disk is protected; never in plain text over a protected file); on success the path becomes the
+    // effective configuration path.
+    bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password);
+    // The queue other owners queue their saves on (console state, gesture profile, script storage).
+    IProtectedFileWriteQueue& SaveQueue() { return *saveQueue_; }
+
+    // Configuration paths. The local path is found once at start-up and never changes; the effective path
+    // is the file whose settings are running (any thread, under its own lock).
+    const std::u16string& GetLocalConfigFilePath() const { return localConfigPath_; }
+    std::u16string GetEffectiveConfigPath() const;
+    void SetEffectiveConfigPath(std::u16string path);
+    // The file a save or a password operation must use now: the redirect stub is read again on every call.
+    std::u16string CurrentConfigFilePath() const;
+    // Records the program's own write of the configuration for the configuration window's link.
+    void NoteConfigFileWritten(std::u16string_view path);
+    bool NewConfigurationCreated() const { return newConfigurationCreated_; }
 
     MainWindow* GetMainWindow() const { return mainWindow_.get(); }
     bool IsClosing() const { return closing_; }
@@ -110,8 +158,10 @@ private:
     ApplicationController();
 
     void CreateServices();
-    bool LoadConfiguration();
-    bool CreateUi(HINSTANCE instance);
+    // Locates config.toml and loads it (following its redirect stub) into settings; false when the
+    // program is not to start.
+    bool LoadConfiguration(config::Settings& settings);
+    bool CreateUi(HINSTANCE instance, config::Settings settings);
     void AddHandler(std::uint32_t messageId, MessageHandler handler);
 
     // Handlers of the shell's own messages.
@@ -141,9 +191,18 @@ private:
     bool PublishedSettingsHaveProfile(const std::string& profileIdUtf8) const;
     std::u16string StateFilePath(std::u16string_view fileName);
 
-    struct SharedSettingsSlot {
-        mutable std::mutex mutex;
-        std::shared_ptr<const config::Settings> settings;
+    // The queued saves' way to the disk: the plain or the protected writer, chosen from the file.
+    class SettingsFileWriter final : public ISettingsFileWriter {
+    public:
+        explicit SettingsFileWriter(ApplicationController& controller) : controller_(controller) {}
+        bool IsProtectedFile(std::u16string_view path) override;
+        std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
+                                                                   const SecurePasswordBuffer& candidate) override;
+        bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
+                               std::u16string_view password) override;
+
+    private:
+        ApplicationController& controller_;
     };
     struct FailedHotkey {
         std::uint32_t virtualKey = 0;
@@ -157,7 +216,7 @@ private:
     std::u16string autoDisableReason_;
     bool noGlobalActionsNoticeShown_ = false;
     std::u16string noGlobalActionsApplication_;
-    SharedSettingsSlot sharedSettings_;
+    SharedSettings sharedSettings_;
     std::shared_ptr<const config::Settings> currentSettings_;
     bool newConfigurationCreated_ = false;
     std::u16string localConfigPath_;
@@ -165,7 +224,7 @@ private:
     std::shared_ptr<const input::AutocorrectList> autocorrectList_;
     bool hasAutocorrectList_ = false;
     std::shared_ptr<PendingLoadIssues> pendingLoadIssues_;
-    std::mutex pathMutex_;
+    mutable std::mutex pathMutex_;
     bool closing_ = false;
     bool shutDown_ = false;
     std::mutex failedHotkeysMutex_;
@@ -177,8 +236,10 @@ private:
     bool closeDeferred_ = false;
     bool globalActionsPromptActive_ = false;
     bool globalActionsSaveHadPassword_ = false;
-    std::atomic<std::uint64_t> saveGeneration_{0};
-    std::atomic<std::uint64_t> writtenGeneration_{0};
+    SaveGenerations saveGenerations_;
+    // The queued saves use the two below: both outlive the queue, which is flushed before they go.
+    std::unique_ptr<IProtectedFileAccess> protectedFiles_;
+    SettingsFileWriter settingsFileWriter_{*this};
     std::unique_ptr<IProtectedFileWriteQueue> saveQueue_;
     MessageHandlerMap handlers_;
     std::unique_ptr<MainWindow> mainWindow_;

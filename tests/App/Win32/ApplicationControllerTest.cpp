@@ -9,6 +9,7 @@
 #include <future>
 
 #include "App/Shell/StartupState.h"
+#include "ControllerTestSupport.h"
 
 namespace vn::app {
 namespace {
@@ -20,10 +21,7 @@ using namespace std::chrono_literals;
 
 class ApplicationControllerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_FALSE(IsStartupAborted());
-        ASSERT_TRUE(ApplicationController::Instance().Initialize(::GetModuleHandleW(nullptr)));
-    }
+    static void SetUpTestSuite() { testing::InitializeControllerOnce(); }
     static ApplicationController& Controller() { return ApplicationController::Instance(); }
     static HWND MainWindowHandle() { return Controller().GetMainWindow()->Window(); }
 };

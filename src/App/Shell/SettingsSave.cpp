@@ -1,0 +1,55 @@
+#include "App/Shell/SettingsSave.h"
+
+namespace vn::app {
+
+std::uint64_t SaveGenerations::Next() { return next_.fetch_add(1) + 1; }
+
+bool SaveGenerations::Claim(std::uint64_t generation) {
+    std::uint64_t mark = mark_.load();
+    while (generation >= mark) {
+        if (mark_.compare_exchange_weak(mark, generation)) return true;
+    }
+    return false;
+}
+
+void SaveGenerations::SupersedeEarlierSaves() { RaiseMark(Next()); }
+
+void SaveGenerations::RaiseMark(std::uint64_t generation) {
+    std::uint64_t mark = mark_.load();
+    while (mark < generation && !mark_.compare_exchange_weak(mark, generation)) {
+    }
+}
+
+QueuedConfigSaveOutcome RunQueuedSettingsSave(const SettingsSaveJob& job, SaveGenerations& generations,
+                                              std::mutex& passwordOperationMutex, ISettingsFileWriter& writer) {
+    QueuedConfigSaveOutcome outcome = QueuedConfigSaveOutcome::WriteFailed;
+    {
+        std::lock_guard lock(passwordOperationMutex);
+        const SettingsSnapshot* snapshot = job.snapshot.get();
+        if (!snapshot || !snapshot->settings) {
+            outcome = QueuedConfigSaveOutcome::WriteFailed;
+        } else if (!generations.Claim(snapshot->saveGeneration)) {
+            // Raised before the write is tried: a failed write still keeps older snapshots out.
+            outcome = QueuedConfigSaveOutcome::Superseded;
+        } else if (writer.IsProtectedFile(snapshot->configFilePath)) {
+            const SecurePasswordBuffer none;
+            std::optional<SecurePasswordBuffer> password =
+                writer.ResolvePasswordForFile(snapshot->configFilePath, job.password ? *job.password : none);
+            if (!password || password->Empty()) {
+                outcome = QueuedConfigSaveOutcome::NoPassword;
+            } else {
+                outcome = writer.WriteSettingsFile(snapshot->configFilePath, *snapshot->settings, password->View())
+                              ? QueuedConfigSaveOutcome::Written
+                              : QueuedConfigSaveOutcome::WriteFailed;
+            }
+        } else {
+            outcome = writer.WriteSettingsFile(snapshot->configFilePath, *snapshot->settings, {})
+                          ? QueuedConfigSaveOutcome::Written
+                          : QueuedConfigSaveOutcome::WriteFailed;
+        }
+    }
+    if (job.completion) job.completion(outcome);
+    return outcome;
+}
+
+}  // namespace vn::app

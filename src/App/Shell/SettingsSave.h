@@ -1,0 +1,86 @@
+#pragma once
+// Queued saves of the running configuration. Each change ends with a snapshot (the record, the file to
+// write and a save generation) handed to the save queue, whose job writes it on a pool thread. Saves can
+// overtake each other, and a loaded configuration can take over while a save still waits, so every
+// snapshot carries a generation and a snapshot older than the last one written (or superseded) is never
+// written: an older configuration never lands on a newer file.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "App/Shell/SecurePasswordBuffer.h"
+#include "Config/Settings.h"
+
+namespace vn::app {
+
+struct SettingsSnapshot {
+    std::shared_ptr<const config::Settings> settings;
+    std::u16string configFilePath;  // the file to write
+    std::uint64_t saveGeneration = 0;
+};
+
+enum class QueuedConfigSaveOutcome : std::int32_t {
+    Written = 0,
+    Superseded = 1,   // a later snapshot was written, or a loaded configuration was applied since
+    NoPassword = 2,   // the file is password-protected and no password that opens it is available
+    WriteFailed = 3,
+};
+
+// The two counters: the next save generation and the written-generation mark. A snapshot's generation is
+// unique and grows with the order in which snapshots are taken; the mark only grows.
+// Thread: any (atomics).
+class SaveGenerations {
+public:
+    // The generation of a new snapshot (the first of a run is 1).
+    std::uint64_t Next();
+    // The generation rule: true when a snapshot of this generation may be written, the mark then raised
+    // to it; false when the mark is already beyond it.
+    bool Claim(std::uint64_t generation);
+    // Takes a generation for an event that supersedes every snapshot taken so far (a loaded configuration
+    // applied, the files protected) and raises the mark to it.
+    void SupersedeEarlierSaves();
+    // Raises the mark to at least `generation`.
+    void RaiseMark(std::uint64_t generation);
+    std::uint64_t Mark() const { return mark_.load(); }
+
+private:
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<std::uint64_t> mark_{0};
+};
+
+// How a queued save reaches the disk.
+class ISettingsFileWriter {
+public:
+    virtual ~ISettingsFileWriter() = default;
+    // The file on disk decides between the plain and the protected writer, never the settings.
+    virtual bool IsProtectedFile(std::u16string_view path) = 0;
+    // The password to write a protected file with: the cached one, else the candidate when it opens the
+    // file; nothing when neither.
+    virtual std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
+                                                                       const SecurePasswordBuffer& candidate) = 0;
+    // Writes the whole config.toml (encrypted when the file is protected); true when written.
+    virtual bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
+                                   std::u16string_view password) = 0;
+};
+
+// One queued configuration save. The job owns its snapshot, which keeps the record alive however many
+// newer ones were published since.
+struct SettingsSaveJob {
+    std::shared_ptr<const SettingsSnapshot> snapshot;
+    std::shared_ptr<const SecurePasswordBuffer> password;  // empty buffer (or null) when none was given
+    // Called with the outcome on the job's thread after the password-operation lock is released; a
+    // callback that must reach the shell's windows posts to the main window and never waits for it.
+    std::function<void(QueuedConfigSaveOutcome)> completion;
+};
+
+// The body of the job: holds passwordOperationMutex from the generation check to the end of the write,
+// so a save never interleaves with an encryption or decryption of the files, then reports.
+QueuedConfigSaveOutcome RunQueuedSettingsSave(const SettingsSaveJob& job, SaveGenerations& generations,
+                                              std::mutex& passwordOperationMutex, ISettingsFileWriter& writer);
+
+}  // namespace vn::app

@@ -1,0 +1,234 @@
+// The controller's configuration: locating and loading config.toml at start-up, the paths it keeps,
+// publishing a record, applying a loaded one, reloading, and the queued saves.
+#include <windows.h>
+
+#include "App/LocalizedStrings.h"
+#include "App/Text/Utf.h"
+#include "App/Win32/ApplicationController.h"
+#include "App/Win32/ConfigLoadFailureFlow.h"
+#include "App/Win32/ConfigLocation.h"
+#include "Config/ConfigStore.h"
+#include "Config/Win32/AtomicFileWriter.h"
+#include "Config/Win32/ConfigFiles.h"
+#include "Config/Win32/FileSystem.h"
+
+namespace vn::app {
+namespace {
+
+constexpr std::string_view kProtectionNotAvailableMessage =
+    "the file is protected with a password, and opening protected files is not available in this build";
+
+}  // namespace
+
+bool ApplicationController::LoadConfiguration(config::Settings& settings) {
+    localConfigPath_ = LocateConfigFile(GetExecutableDirectory());
+    std::u16string effectivePath = localConfigPath_;
+    SecurePasswordBuffer password;  // wiped when it goes, whatever the way out
+    std::optional<std::string> failureDetails;
+    config::ConfigLoadResult load;
+    settings = config::Settings{};
+
+    // A protected file is opened only by the unlock flow, never read as plain text.
+    const auto unlock = [&](std::u16string_view pathToOpen) -> bool {
+        switch (protectedFiles_->UnlockConfigAtStartup(localConfigPath_, pathToOpen, settings, effectivePath, password,
+                                                       load)) {
+            case ProtectedUnlockOutcome::Opened:
+            case ProtectedUnlockOutcome::OtherSettings: return true;
+            case ProtectedUnlockOutcome::Cancelled:
+            case ProtectedUnlockOutcome::ExitRequested: return false;
+            case ProtectedUnlockOutcome::NotAvailable:
+                effectivePath = std::u16string(pathToOpen);
+                failureDetails = std::string(kProtectionNotAvailableMessage);
+                return true;
+        }
+        return false;
+    };
+
+    if (config::IsProtectedFile(localConfigPath_)) {
+        if (!unlock(localConfigPath_)) return false;
+    } else {
+        const config::ConfigRedirect redirect = config::ReadConfigRedirect(localConfigPath_);
+        if (redirect.status == config::ConfigRedirectStatus::Failed) {
+            failureDetails = redirect.message;
+        } else {
+            const bool throughStub = redirect.status == config::ConfigRedirectStatus::Stub;
+            if (throughStub) effectivePath = redirect.targetPath;
+            if (config::IsProtectedFile(effectivePath)) {
+                if (!unlock(effectivePath)) return false;
+            } else {
+                load = config::LoadConfigFile(effectivePath, settings);
+                const StartupLoadDecision decision = DecideStartupLoad(load, throughStub);
+                switch (decision.action) {
+                    case StartupLoadAction::Use: break;
+                    case StartupLoadAction::UseAndRewrite:
+                        // A failed rewrite is ignored: the settings are used as loaded.
+                        (void)WriteSettingsFile(effectivePath, settings, {});
+                        break;
+                    case StartupLoadAction::WriteDefaults:
+                        // The default seed joins the new configuration here once it is part of this build;
+                        // until then a new configuration holds the default record.
+                        newConfigurationCreated_ = WriteSettingsFile(effectivePath, settings, {});
+                        break;
+                    case StartupLoadAction::Fail: failureDetails = decision.failureDetails; break;
+                }
+            }
+        }
+    }
+
+    if (failureDetails) {
+        load = {};
+        const std::u16string triedPath = effectivePath;  // the flow may choose another file
+        if (HandleConfigLoadFailure(localConfigPath_, triedPath, *failureDetails, settings, effectivePath, nullptr) ==
+            ConfigLoadFailureChoice::Exit)
+            return false;
+    }
+    pendingLoadIssues_ = std::make_shared<PendingLoadIssues>(
+        PendingLoadIssues{std::move(load.loadIssues), std::move(load.checkIssues)});
+    // The notices on discarded Global groups and removed profile references follow their owner.
+    SetEffectiveConfigPath(std::move(effectivePath));
+    return true;
+}
+
+void ApplicationController::PublishSettings(std::shared_ptr<const config::Settings> settings) {
+    if (!settings) return;
+    currentSettings_ = settings;
+    sharedSettings_.Replace(std::move(settings));
+}
+
+std::shared_ptr<const config::Settings> ApplicationController::UpdateSettings(
+    const std::function<void(config::Settings&)>& mutator) {
+    currentSettings_ = sharedSettings_.Update(mutator);
+    return currentSettings_;
+}
+
+std::u16string ApplicationController::GetEffectiveConfigPath() const {
+    std::lock_guard lock(pathMutex_);
+    return effectiveConfigPath_;
+}
+
+void ApplicationController::SetEffectiveConfigPath(std::u16string path) {
+    std::lock_guard lock(pathMutex_);
+    effectiveConfigPath_ = std::move(path);
+}
+
+std::u16string ApplicationController::CurrentConfigFilePath() const {
+    if (localConfigPath_.empty()) return GetEffectiveConfigPath();
+    const config::ConfigRedirect redirect = config::ReadConfigRedirect(localConfigPath_);
+    switch (redirect.status) {
+        case config::ConfigRedirectStatus::Stub: return redirect.targetPath;
+        case config::ConfigRedirectStatus::NotAStub: return localConfigPath_;
+        case config::ConfigRedirectStatus::Failed: break;
+    }
+    // An unreadable stub: keep to the file in use rather than write over a stub that could not be seen.
+    return GetEffectiveConfigPath();
+}
+
+void ApplicationController::NoteConfigFileWritten(std::u16string_view path) {
+    if (const std::optional<std::uint64_t> written = config::LastWriteTime(path))
+        configChannel_->NoteOwnConfigWrite(*written);
+}
+
+bool ApplicationController::ReloadConfiguration(ConfigReloadFailure* failure) {
+    const config::ConfigRedirect redirect = config::ReadConfigRedirect(localConfigPath_);
+    const std::u16string path =
+        redirect.status == config::ConfigRedirectStatus::Stub ? redirect.targetPath : localConfigPath_;
+    config::Settings settings;
+    std::optional<config::ConfigLoadResult> load;
+    if (redirect.status != config::ConfigRedirectStatus::Failed) load = config::LoadConfigFile(path, settings);
+
+    const ReloadDecision decision =
+        DecideReload(redirect, load ? &*load : nullptr, path, config::IsProtectedFile(path));
+    if (!decision.success) {
+        if (failure) *failure = decision.failure;
+        return false;
+    }
+    // The notices on discarded Global groups, removed profile references and a configuration too large
+    // for the configuration window follow their owner, as does the warnings report of this load.
+    ApplyLoadedSettings(std::move(settings), path);
+    if (decision.saveNeeded) QueueSettingsSave();
+    return true;
+}
+
+void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::u16string path) {
+    const bool cultureChanged = settings.general.culture_override != currentSettings_->general.culture_override;
+
+    // Nothing may dispatch with a mixture of the old and the new record.
+    foregroundWatcher_->Stop();
+    input_->Stop(false);
+    presentationRouter_->Reset();
+
+    PublishSettings(std::make_shared<const config::Settings>(std::move(settings)));
+    SetEffectiveConfigPath(std::move(path));
+    // Every save queued before this point is skipped when it runs: the old record never lands on the
+    // file just loaded.
+    saveGenerations_.SupersedeEarlierSaves();
+
+    if (cultureChanged) {
+        SelectUiLanguage(Utf8ToUtf16(currentSettings_->general.culture_override));
+        pluginSupervisor_->SetUiLanguage(GetUiLocaleName());
+    }
+    // The password cache's lifetime, the autocorrect list, the hint window's settings and the settings
+    // messages to plugins are handed on here by their owners once they are part of this build.
+    if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
+    PublishHookState();
+    UpdateOverlayZOrder();
+    RestartInput();
+    scriptLocks_->ReleasePinnedLocks();
+    // The AutoHotkey check, ending the Load event's AutoHotkey processes and running the Load event again
+    // follow the action runner.
+}
+
+void ApplicationController::QueueSettingsSave(const SecurePasswordBuffer* password,
+                                              std::function<void(QueuedConfigSaveOutcome)> completion) {
+    auto snapshot = std::make_shared<const SettingsSnapshot>(
+        SettingsSnapshot{currentSettings_, CurrentConfigFilePath(), saveGenerations_.Next()});
+    auto passwordHolder = std::make_shared<const SecurePasswordBuffer>(password ? password->View() : std::u16string_view{});
+    SettingsSaveJob job{std::move(snapshot), std::move(passwordHolder), std::move(completion)};
+    // A job still pending in the slot is replaced and never runs: only the newest state is written.
+    (void)saveQueue_->Enqueue(SaveSlot::Config, [this, job = std::move(job)] {
+        RunQueuedSettingsSave(job, saveGenerations_, passwordOperationMutex_, settingsFileWriter_);
+    });
+}
+
+std::function<void(QueuedConfigSaveOutcome)> ApplicationController::CompletionOnMainThread(
+    std::function<void(QueuedConfigSaveOutcome)> handler) {
+    return [this, handler = std::move(handler)](QueuedConfigSaveOutcome outcome) {
+        // Posted, never awaited: the queue may be draining on the main thread itself (at shutdown).
+        PostToMainThread([handler, outcome] { handler(outcome); });
+    };
+}
+
+bool ApplicationController::WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
+                                              std::u16string_view password) {
+    if (config::IsProtectedFile(path)) {
+        // A protected file stays protected: without a password nothing is written.
+        if (password.empty()) return false;
+        std::string text = config::SerializeConfig(settings);
+        const ProtectedWriteOutcome outcome =
+            protectedFiles_->WriteProtectedFile(path, text, password, kProtectedWriteIterations);
+        WipeBytes(text);
+        if (outcome != ProtectedWriteOutcome::Written) return false;
+    } else if (!config::WriteFileAtomically(path, config::SerializeConfig(settings))) {
+        return false;
+    }
+    SetEffectiveConfigPath(std::u16string(path));
+    NoteConfigFileWritten(path);
+    return true;
+}
+
+bool ApplicationController::SettingsFileWriter::IsProtectedFile(std::u16string_view path) {
+    return config::IsProtectedFile(path);
+}
+
+std::optional<SecurePasswordBuffer> ApplicationController::SettingsFileWriter::ResolvePasswordForFile(
+    std::u16string_view path, const SecurePasswordBuffer& candidate) {
+    return controller_.protectedFiles_->ResolvePasswordForFile(path, candidate);
+}
+
+bool ApplicationController::SettingsFileWriter::WriteSettingsFile(std::u16string_view path,
+                                                                  const config::Settings& settings,
+                                                                  std::u16string_view password) {
+    return controller_.WriteSettingsFile(path, settings, password);
+}
+
+}  // namespace vn::app

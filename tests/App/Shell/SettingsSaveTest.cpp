@@ -1,0 +1,208 @@
+// Queued configuration saves: the generation rule, the job's choice of writer and password, and the
+// queue and the rule together: a burst writes the newest state, and no older generation ever lands on a
+// newer one.
+#include "App/Shell/SettingsSave.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Shell/ProtectedFileWriteQueue.h"
+
+namespace vn::app {
+namespace {
+
+// A disk that records each write: the settings' renderer_plugin names what was written.
+class RecordingWriter final : public ISettingsFileWriter {
+public:
+    struct Write {
+        std::u16string path;
+        std::string written;
+        std::u16string password;
+        bool lockHeld = false;
+    };
+
+    bool protectedFile = false;
+    std::optional<std::u16string> cachedPassword;
+    std::u16string passwordThatOpens = u"open sesame";
+    bool writeSucceeds = true;
+    std::mutex* passwordMutex = nullptr;
+
+    bool IsProtectedFile(std::u16string_view) override { return protectedFile; }
+    std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
+                                                               const SecurePasswordBuffer& candidate) override {
+        if (cachedPassword) return SecurePasswordBuffer(*cachedPassword);
+        if (candidate.View() == passwordThatOpens) return SecurePasswordBuffer(candidate.View());
+        return std::nullopt;
+    }
+    bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
+                           std::u16string_view password) override {
+        std::lock_guard lock(mutex_);
+        const bool lockHeld = passwordMutex && !passwordMutex->try_lock();
+        if (passwordMutex && !lockHeld) passwordMutex->unlock();
+        if (writeSucceeds)
+            writes_.push_back({std::u16string(path), settings.renderer_plugin, std::u16string(password), lockHeld});
+        return writeSucceeds;
+    }
+    std::vector<Write> Writes() {
+        std::lock_guard lock(mutex_);
+        return writes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Write> writes_;
+};
+
+SettingsSaveJob MakeJob(SaveGenerations& generations, std::string name, std::u16string password = {},
+                        std::function<void(QueuedConfigSaveOutcome)> completion = {}) {
+    auto settings = std::make_shared<config::Settings>();
+    settings->renderer_plugin = std::move(name);
+    auto snapshot = std::make_shared<const SettingsSnapshot>(
+        SettingsSnapshot{std::move(settings), u"C:\\cfg\\config.toml", generations.Next()});
+    return {std::move(snapshot), std::make_shared<const SecurePasswordBuffer>(password), std::move(completion)};
+}
+
+TEST(SaveGenerations, SnapshotsGrowAndTheMarkOnlyRises) {
+    SaveGenerations generations;
+    EXPECT_EQ(generations.Next(), 1u);  // the first snapshot of a run
+    EXPECT_EQ(generations.Next(), 2u);
+    EXPECT_EQ(generations.Next(), 3u);
+    const struct {
+        std::uint64_t claim;
+        bool allowed;
+        std::uint64_t markAfter;
+    } kRows[] = {{1, true, 1}, {3, true, 3}, {2, false, 3}, {3, true, 3}, {0, false, 3}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.claim);
+        EXPECT_EQ(generations.Claim(row.claim), row.allowed);
+        EXPECT_EQ(generations.Mark(), row.markAfter);
+    }
+    generations.RaiseMark(2);
+    EXPECT_EQ(generations.Mark(), 3u);  // never lowered
+    generations.SupersedeEarlierSaves();
+    EXPECT_EQ(generations.Mark(), 4u);
+    EXPECT_FALSE(generations.Claim(3));
+    EXPECT_TRUE(generations.Claim(generations.Next()));
+}
+
+TEST(QueuedSettingsSave, TheFileOnDiskChoosesTheWriterAndThePassword) {
+    const struct {
+        const char* name;
+        bool protectedFile;
+        std::optional<std::u16string> cached;
+        std::u16string jobPassword;
+        bool writeSucceeds;
+        QueuedConfigSaveOutcome outcome;
+        std::u16string writtenWith;
+    } kRows[] = {
+        {"plain file", false, std::nullopt, u"", true, QueuedConfigSaveOutcome::Written, u""},
+        {"plain file, password ignored", false, std::nullopt, u"open sesame", true, QueuedConfigSaveOutcome::Written,
+         u""},
+        {"protected, cached password", true, u"cached", u"", true, QueuedConfigSaveOutcome::Written, u"cached"},
+        {"protected, job's password opens it", true, std::nullopt, u"open sesame", true,
+         QueuedConfigSaveOutcome::Written, u"open sesame"},
+        {"protected, wrong password", true, std::nullopt, u"guess", true, QueuedConfigSaveOutcome::NoPassword, u""},
+        {"protected, no password", true, std::nullopt, u"", true, QueuedConfigSaveOutcome::NoPassword, u""},
+        {"write fails", false, std::nullopt, u"", false, QueuedConfigSaveOutcome::WriteFailed, u""},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        SaveGenerations generations;
+        std::mutex passwordMutex;
+        RecordingWriter writer;
+        writer.protectedFile = row.protectedFile;
+        writer.cachedPassword = row.cached;
+        writer.writeSucceeds = row.writeSucceeds;
+        writer.passwordMutex = &passwordMutex;
+        std::optional<QueuedConfigSaveOutcome> reported;
+        bool lockFreeInCompletion = false;
+        const SettingsSaveJob job = MakeJob(generations, "state", row.jobPassword, [&](QueuedConfigSaveOutcome outcome) {
+            reported = outcome;
+            lockFreeInCompletion = passwordMutex.try_lock();
+            if (lockFreeInCompletion) passwordMutex.unlock();
+        });
+        EXPECT_EQ(RunQueuedSettingsSave(job, generations, passwordMutex, writer), row.outcome);
+        EXPECT_EQ(reported, row.outcome);
+        EXPECT_TRUE(lockFreeInCompletion);
+        EXPECT_EQ(generations.Mark(), 1u);  // raised before the write, whatever its outcome
+        const auto writes = writer.Writes();
+        if (row.outcome == QueuedConfigSaveOutcome::Written) {
+            ASSERT_EQ(writes.size(), 1u);
+            EXPECT_EQ(writes[0].password, row.writtenWith);
+            EXPECT_TRUE(writes[0].lockHeld);  // the password-operation lock is held while writing
+        } else {
+            EXPECT_TRUE(writes.empty());
+        }
+    }
+}
+
+TEST(QueuedSettingsSave, ASnapshotOlderThanTheMarkIsSkipped) {
+    SaveGenerations generations;
+    std::mutex passwordMutex;
+    RecordingWriter writer;
+    const SettingsSaveJob older = MakeJob(generations, "older");
+    const SettingsSaveJob newer = MakeJob(generations, "newer");
+    EXPECT_EQ(RunQueuedSettingsSave(newer, generations, passwordMutex, writer), QueuedConfigSaveOutcome::Written);
+    EXPECT_EQ(RunQueuedSettingsSave(older, generations, passwordMutex, writer), QueuedConfigSaveOutcome::Superseded);
+    // A loaded configuration applied after a snapshot was taken supersedes it too.
+    const SettingsSaveJob beforeReload = MakeJob(generations, "before reload");
+    generations.SupersedeEarlierSaves();
+    EXPECT_EQ(RunQueuedSettingsSave(beforeReload, generations, passwordMutex, writer),
+              QueuedConfigSaveOutcome::Superseded);
+    ASSERT_EQ(writer.Writes().size(), 1u);
+    EXPECT_EQ(writer.Writes()[0].written, "newer");
+}
+
+// The queue and the rule together, with drains on threads of their own while snapshots keep coming.
+TEST(QueuedSettingsSave, BurstsCoalesceAndNoOlderGenerationIsWrittenOverANewerOne) {
+    struct Threads {
+        std::mutex mutex;
+        std::vector<std::thread> running;
+        ~Threads() {
+            for (std::thread& thread : running) thread.join();
+        }
+    };
+    const int kRounds[] = {1, 2, 50, 400};
+    for (const int count : kRounds) {
+        SCOPED_TRACE(count);
+        SaveGenerations generations;
+        std::mutex passwordMutex;
+        RecordingWriter writer;
+        std::mutex outcomesMutex;
+        std::vector<QueuedConfigSaveOutcome> outcomes;
+        {
+            auto threads = std::make_shared<Threads>();
+            ProtectedFileWriteQueue queue([threads](ProtectedFileWriteQueue& target) {
+                std::lock_guard lock(threads->mutex);
+                threads->running.emplace_back([&target] { target.Drain(); });
+                return true;
+            });
+            for (int i = 1; i <= count; ++i) {
+                SettingsSaveJob job = MakeJob(generations, std::to_string(i), {}, [&](QueuedConfigSaveOutcome outcome) {
+                    std::lock_guard lock(outcomesMutex);
+                    outcomes.push_back(outcome);
+                });
+                (void)queue.Enqueue(SaveSlot::Config, [&, job = std::move(job)] {
+                    RunQueuedSettingsSave(job, generations, passwordMutex, writer);
+                });
+            }
+            queue.Flush();
+            const auto writes = writer.Writes();
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes.back().written, std::to_string(count));  // the newest state landed last
+            for (std::size_t i = 1; i < writes.size(); ++i)
+                EXPECT_LT(std::stoi(writes[i - 1].written), std::stoi(writes[i].written));
+            std::lock_guard lock(outcomesMutex);
+            // Replaced jobs report nothing; every job that ran wrote (snapshots arrive in order).
+            EXPECT_EQ(outcomes.size(), writes.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vn::app

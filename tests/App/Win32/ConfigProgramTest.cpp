@@ -1,0 +1,148 @@
+// The program end to end with its configuration: a portable config.toml loaded (and written back when it
+// lacks keys), a new one written where none exists, a redirect stub followed, and every file the program
+// cannot load reported with its path and reason while nothing on disk changes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "App/LocalizedStrings.h"
+#include "App/Win32/WideText.h"
+#include "Config/ConfigStore.h"
+#include "Config/ProtectedFileMagic.h"
+#include "Harness/ProgramHarness.h"
+
+namespace vn::testing {
+namespace {
+
+using app::StringId;
+
+std::string ConfigWithRenderer(std::string renderer) {
+    config::Settings settings;
+    settings.renderer_plugin = std::move(renderer);
+    return config::SerializeConfig(settings);
+}
+
+std::wstring English(StringId id) { return app::ToWide(app::EnglishText(id)); }
+
+// Names in the folder other than the program, sorted.
+std::vector<std::wstring> FilesBesideTheProgram(const TemporaryFolder& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(folder.File(L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L".." && name != L"Vantrel.exe") names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RunUntilReadyThenClose(const PortableInstall& install) {
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 20s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+TEST(ConfigProgram, APortableConfigurationIsLoadedAndWrittenBackOnlyWhenItLacksKeys) {
+    const struct {
+        const char* name;
+        std::optional<std::string> config;  // nothing: only portable.txt
+        std::string after;
+    } kRows[] = {
+        {"a complete configuration is used as it is", ConfigWithRenderer("kept"), ConfigWithRenderer("kept")},
+        {"a configuration lacking keys is written back in full", "renderer_plugin = 'kept'\n", ConfigWithRenderer("kept")},
+        {"no configuration: a new one is written", std::nullopt, config::SerializeConfig(config::Settings{})},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        PortableInstall install(row.config);
+        ASSERT_TRUE(install.Ready());
+        RunUntilReadyThenClose(install);
+        EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), row.after);
+    }
+}
+
+TEST(ConfigProgram, ARedirectStubLeadsToItsTargetAndStaysAsItIs) {
+    TemporaryFolder elsewhere;
+    ASSERT_TRUE(elsewhere.WriteFile(L"main.toml", "renderer_plugin = 'target'\n"));
+    const std::string stub = config::BuildRedirectStubText(app::ToUtf16(elsewhere.File(L"main.toml")));
+    PortableInstall install(stub);
+    ASSERT_TRUE(install.Ready());
+    RunUntilReadyThenClose(install);
+    EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), stub);
+    EXPECT_EQ(elsewhere.ReadFile(L"main.toml"), ConfigWithRenderer("target"));  // loaded, then written back in full
+}
+
+// A configuration that cannot be loaded is reported with its path and the reason; start-up ends and no
+// file is written, moved or replaced: in particular a locked or unreadable file never gets a default
+// configuration written over it.
+TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) {
+    TemporaryFolder elsewhere;
+    const std::wstring missingTarget = elsewhere.File(L"gone.toml");
+    const std::string magic(reinterpret_cast<const char*>(config::kProtectedFileMagic.data()),
+                            config::kProtectedFileMagic.size());
+    std::string oversized(config::kMaxConfigFileBytes + 1, '#');
+    oversized[0] = '#';
+    const struct {
+        const char* name;
+        std::string config;
+        bool lock;
+        std::wstring reason;
+        std::wstring redirectedTo;
+    } kRows[] = {
+        {"syntax error", "a = 1\nb = 2\nc = = 3\n", false, L"(line 3, column ", L""},
+        {"locked by another program", ConfigWithRenderer("mine"), true, L"could not open the file for reading", L""},
+        {"redirect to a missing file", config::BuildRedirectStubText(app::ToUtf16(missingTarget)), false,
+         L"the redirected configuration file does not exist", missingTarget},
+        {"password-protected", magic + "ciphertext", false,
+         L"the file is protected with a password, and opening protected files is not available in this build", L""},
+        {"larger than 8 MiB", oversized, false, L"the file is larger than 8,388,608 bytes (8 MiB)", L""},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        PortableInstall install(row.config);
+        ASSERT_TRUE(install.Ready());
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (row.lock) {
+            held = ::CreateFileW(install.Folder().File(L"config.toml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        {
+            auto run = ProgramRun::Start(install.ExePath());
+            ASSERT_TRUE(run);
+            const auto box = run->WaitForMessageBox(20s);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->caption, English(StringId::ProductName));
+            EXPECT_NE(box->text.find(English(StringId::ConfigLoadFailedHeading)), std::wstring::npos);
+            EXPECT_NE(box->text.find(English(StringId::ConfigLoadFailedLocalFileLabel) + L" " +
+                                     install.Folder().File(L"config.toml")),
+                      std::wstring::npos)
+                << std::string(box->text.begin(), box->text.end());
+            EXPECT_NE(box->text.find(row.reason), std::wstring::npos);
+            EXPECT_EQ(box->text.find(English(StringId::ConfigLoadFailedRedirectedToLabel)) != std::wstring::npos,
+                      !row.redirectedTo.empty());
+            if (!row.redirectedTo.empty()) {
+                EXPECT_NE(box->text.find(row.redirectedTo), std::wstring::npos);
+            }
+            EXPECT_EQ(run->FindWindowOfClass(L"Vantrel"), nullptr);  // start-up stopped before the window
+            ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
+            EXPECT_EQ(run->WaitForExit(20s), 0u);
+        }
+        if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);
+        EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), row.config);
+        EXPECT_EQ(FilesBesideTheProgram(install.Folder()), std::vector<std::wstring>{L"config.toml"});
+    }
+    EXPECT_EQ(FilesBesideTheProgram(elsewhere), std::vector<std::wstring>{});
+}
+
+}  // namespace
+}  // namespace vn::testing

@@ -1,0 +1,71 @@
+#pragma once
+// The controller of this test process is initialised once for all suites that use it. Its configuration
+// is portable, beside the test executable, so the tests never touch the user's application-data folder:
+// portable.txt and a config.toml holding the default record are written there first, and removed when
+// the process ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "App/Shell/StartupState.h"
+#include "App/Text/Utf.h"
+#include "App/Win32/ApplicationController.h"
+#include "Config/ConfigStore.h"
+#include "Harness/MessagePump.h"
+#include "Harness/ProgramHarness.h"
+
+namespace vn::app::testing {
+
+using vn::testing::PumpUntil;
+
+inline std::wstring TestConfigPath() { return vn::testing::TestBinaryFolder() + L"\\config.toml"; }
+
+inline bool WriteTestFile(const std::wstring& path, std::string_view bytes) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+inline std::optional<std::string> ReadTestFile(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    ::CloseHandle(file);
+    return bytes;
+}
+
+// The default record as the program writes it.
+inline std::string DefaultConfigText() { return config::SerializeConfig(config::Settings{}); }
+
+// Removes the portable configuration again when the process ends. Made before the controller, so it goes
+// after it: the controller's own exit flushes its pending saves first.
+struct PortableConfigurationCleanup {
+    ~PortableConfigurationCleanup() {
+        ::DeleteFileW(TestConfigPath().c_str());
+        ::DeleteFileW((vn::testing::TestBinaryFolder() + L"\\portable.txt").c_str());
+    }
+};
+
+inline void InitializeControllerOnce() {
+    static bool initialized = false;
+    if (initialized) return;
+    static PortableConfigurationCleanup cleanup;
+    ASSERT_FALSE(IsStartupAborted());
+    ASSERT_TRUE(WriteTestFile(vn::testing::TestBinaryFolder() + L"\\portable.txt", ""));
+    ASSERT_TRUE(WriteTestFile(TestConfigPath(), DefaultConfigText()));
+    ASSERT_TRUE(ApplicationController::Instance().Initialize(::GetModuleHandleW(nullptr)));
+    initialized = true;
+}
+
+}  // namespace vn::app::testing
