@@ -190,3 +190,26 @@ TEST(ConfigStore, AWrittenStubHasItsHeaderAndNamesItsTargetExactly) {
 
 }  // namespace
 }  // namespace vn::config
+
+namespace vn::config {
+namespace {
+
+TEST(ConfigStore, ALoadedRecordGoesThroughTheRepairsAndChecks) {
+    Settings settings;
+    const ConfigLoadResult result = ParseConfigText(
+        "[[application_groups]]\nid = 'one'\nis_global = true\n"
+        "[[application_groups]]\nid = 'two'\nis_global = true\n"
+        "[[application_groups]]\nid = 'g'\nqualifiers = [{ match_type = 'regex', value = '[' }]\n",
+        settings, u"");
+    EXPECT_EQ(result.status, ConfigLoadStatus::Loaded);
+    EXPECT_TRUE(result.discardedGlobalGroups);
+    ASSERT_EQ(settings.application_groups.size(), 2u);  // the second Global group is gone
+    ASSERT_FALSE(result.loadIssues.empty());
+    EXPECT_EQ(result.loadIssues.front().code, ConfigIssueCode::SecondGlobalGroup);
+    ASSERT_FALSE(result.checkIssues.empty());
+    EXPECT_EQ(result.checkIssues.front().code, ConfigIssueCode::RegexQualifierInvalid);
+    EXPECT_FALSE(result.message.empty());
+}
+
+}  // namespace
+}  // namespace vn::config
