@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Gate.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -15,24 +17,7 @@
 namespace vn::app {
 namespace {
 
-// A one-way gate: Wait blocks until Open.
-class Gate {
-public:
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        signal_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        signal_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool open_ = false;
-};
+using vn::testing::Gate;
 
 // What ran, in order; shared by the jobs of one test.
 class Log {

@@ -3,6 +3,8 @@
 // the rules that keep an older or a plain configuration off the user's file.
 #include <gtest/gtest.h>
 
+#include "Support/Gate.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -30,23 +32,7 @@ std::string ConfigWithRenderer(std::string renderer) {
     return config::SerializeConfig(settings);
 }
 
-class Gate {
-public:
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        signal_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        signal_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool open_ = false;
-};
+using vn::testing::Gate;
 
 // A file held open by another program, without any sharing.
 class ExclusiveHold {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Gate.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -14,23 +16,7 @@
 namespace vn::app {
 namespace {
 
-class Gate {
-public:
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        signal_.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        signal_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool open_ = false;
-};
+using vn::testing::Gate;
 
 TEST(ThreadPoolScheduler, JobsRunOnAPoolThreadAndCoalesceWhileADrainIsBusy) {
     std::mutex mutex;
