@@ -96,31 +96,22 @@ ApplicationController::~ApplicationController() {
 }
 
 void ApplicationController::CreateServices() {
+    // The objects of this run, in their creation order. Each service of a subsystem that is not built
+    // yet keeps the Null object the constructor gave it; its real object takes that place here, in
+    // this order: hint window, display messages, console, tray, windows minimized to the tray and
+    // hidden by scripts, capture previews, input hooks, foreground watcher, training state, macro
+    // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
+    // configuration-window channel.
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
-    hintWindow_ = std::make_unique<NullHintWindow>();
-    displayMessages_ = std::make_unique<NullDisplayMessageManager>();
-    console_ = std::make_unique<NullDiagnosticTerminalWindow>();
-    tray_ = std::make_unique<NullTrayIconManager>();
-    minimizedWindows_ = std::make_unique<NullMinimizedToTrayWindows>();
-    hiddenWindows_ = std::make_unique<NullScriptHiddenWindows>();
-    capturePreviews_ = std::make_unique<NullCapturePreviewList>();
-    input_ = std::make_unique<NullInputHookManager>();
-    foregroundWatcher_ = std::make_unique<NullForegroundWatcher>();
-    trainingMode_ = std::make_unique<NullTrainingModeState>();
     macroRecordingActive_ = false;
-    scriptLocks_ = std::make_unique<scripting::NullScriptLockTable>();
-    presentationRouter_ = std::make_unique<NullPresentationRouter>();
-    pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
     ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
     // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
     // to pluginSupervisor_->SendToPlugin and returns its result.
-    pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
     pluginSupervisor_->SetPluginStoppedCallback([this](std::string pluginId) {
         PostToMainThread([this, pluginId = std::move(pluginId)] {
             if (pluginPreview_->CurrentPluginId() == pluginId) pluginPreview_->Stop();
         });
     });
-    configChannel_ = std::make_unique<NullMmfConfigChannel>();
 }
 
 bool ApplicationController::Initialize(HINSTANCE instance) {
