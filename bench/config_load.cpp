@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
 #include "../tests/Config/LargeConfigText.h"
-#include "Config/ConfigText.h"
-#include "Config/LoadTimePasses.h"
-#include "Config/SettingsDocument.h"
+#include "Settings/ConfigText.h"
+#include "Settings/LoadTimePasses.h"
+#include "Settings/SettingsDocument.h"
 
 namespace {
 

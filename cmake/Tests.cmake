@@ -69,6 +69,19 @@ if(NOT WIN32 AND VN_BUILD_BENCHMARKS)
   endif()
 endif()
 
+if(NOT WIN32)
+  # The floors of src/: no file includes a folder above its own. The second test plants an upward
+  # include in a small tree of its own and expects the check to name that line and no other.
+  add_test(NAME vn_include_floors
+           COMMAND ${CMAKE_COMMAND} -DVN_SOURCE_ROOT=${CMAKE_SOURCE_DIR}/src -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludeFloors.cmake)
+  add_test(NAME vn_include_floors_names_an_upward_include
+           COMMAND ${CMAKE_COMMAND} -DVN_SOURCE_ROOT=${CMAKE_SOURCE_DIR}/tests/Data/IncludeFloors/src
+                   -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludeFloors.cmake)
+  set_tests_properties(vn_include_floors_names_an_upward_include PROPERTIES
+    PASS_REGULAR_EXPRESSION "Base/Text/Planted.h:3: Base may not include App/Shell/Top.h"
+    FAIL_REGULAR_EXPRESSION "Clean.h:|Top.h:")
+endif()
+
 if(WIN32)
   # The program must run with nothing beside it: only system DLLs may be imported.
   add_test(NAME vn_exe_imports_only_system_dlls

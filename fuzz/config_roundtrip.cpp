@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
-#include "Config/ConfigIssue.h"
-#include "Config/ConfigText.h"
-#include "Config/GestureAnnotation.h"
-#include "Config/LoadTimePasses.h"
-#include "Config/SettingsDocument.h"
-#include "Config/WarningsReport.h"
+#include "Settings/ConfigIssue.h"
+#include "Settings/ConfigText.h"
+#include "Settings/GestureAnnotation.h"
+#include "Settings/LoadTimePasses.h"
+#include "Settings/SettingsDocument.h"
+#include "Settings/WarningsReport.h"
 
 namespace {
 

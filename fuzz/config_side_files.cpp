@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "Config/ConfigStore.h"
-#include "Config/ScriptStorageFile.h"
-#include "Config/StateFiles.h"
+#include "Storage/ConfigStore.h"
+#include "Storage/ScriptStorageFile.h"
+#include "Storage/StateFiles.h"
 
 namespace {
 

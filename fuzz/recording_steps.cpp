@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Input/RecordedInputEvent.h"
+#include "Scripting/RecordedInputEvent.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/Steps/RecordingStepsWriter.h"
 #include "Scripting/Steps/StepsCompiler.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/StringId.h"
+#include "Base/Strings/StringId.h"
 #include "Scripting/Value.h"
 
 namespace vn::scripting {
@@ -25,7 +25,7 @@ struct BuiltinResult {
     // 1024 characters), replacing any earlier error. Returns false, so a check can fail and return
     // in one step.
     bool Fail(unsigned stringId, std::u16string_view englishText);
-    bool Fail(app::StringId stringId);
+    bool Fail(base::StringId stringId);
     // Fails with a text of the handler's own making (already UTF-8).
     bool FailWithText(std::string utf8Error);
 };

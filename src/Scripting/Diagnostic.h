@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/StringId.h"
+#include "Base/Strings/StringId.h"
 
 namespace vn::scripting {
 
@@ -36,7 +36,7 @@ struct Diagnostic {
 };
 
 struct DiagnosticMessage {
-    app::StringId stringId;
+    base::StringId stringId;
     std::u16string_view englishText;
     unsigned placeholders;
 };

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Config/TriggerContext.h"
+#include "Settings/TriggerContext.h"
 #include "Scripting/Program.h"
 #include "Scripting/Value.h"
 

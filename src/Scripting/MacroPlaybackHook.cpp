@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "Config/Settings.h"
+#include "Settings/Settings.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/ExecutionContext.h"
 #include "Scripting/ScriptSettings.h"

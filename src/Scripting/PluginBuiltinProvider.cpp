@@ -11,7 +11,7 @@ std::atomic<IPluginBuiltinProvider*> g_provider{nullptr};
 
 BuiltinResult NullPluginBuiltinProvider::Invoke(const PluginBuiltinRef&, std::span<const Value>, ExecutionContext&) {
     BuiltinResult result;
-    result.Fail(app::StringId::PluginNoLongerAvailable);
+    result.Fail(base::StringId::PluginNoLongerAvailable);
     return result;
 }
 

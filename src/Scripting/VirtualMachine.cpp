@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/LocalizedStrings.h"
-#include "App/Text/Utf.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/MacroPlaybackHook.h"
 #include "Scripting/Operators.h"
@@ -44,8 +44,8 @@ void FailRun(ExecutionResult& result, std::string utf8Error) {
     result.result = Value();
 }
 
-[[gnu::cold]] void FailRunWithString(ExecutionResult& result, app::StringId id) {
-    FailRun(result, app::Utf16ToUtf8(app::LoadLocalizedString(id, 1024)));
+[[gnu::cold]] void FailRunWithString(ExecutionResult& result, base::StringId id) {
+    FailRun(result, base::Utf16ToUtf8(base::LoadLocalizedString(id, 1024)));
 }
 
 template <typename Name>
@@ -95,11 +95,11 @@ template <typename Name>
 
     BuiltinResult call;
     if (context.sandboxWorld != nullptr)
-        call.Fail(app::StringId::NotAvailableInSandbox);
+        call.Fail(base::StringId::NotAvailableInSandbox);
     else if (IPluginBuiltinProvider* provider = GetPluginBuiltinProvider())
         call = provider->Invoke(reference, args, context);
     else
-        call.Fail(app::StringId::PluginNoLongerAvailable);
+        call.Fail(base::StringId::PluginNoLongerAvailable);
 
     height -= n;
     if (!call.ok) {
@@ -115,7 +115,7 @@ template <typename Name>
 [[gnu::noinline]] bool BinarySlow(ExecutionResult& result, OpCode op, Value& left, const Value& right) {
     if (op == OpCode::Add && left.IsText() && right.IsText() &&
         left.AsText().size() + right.AsText().size() > kMaxJoinedTextLength) {
-        FailRunWithString(result, app::StringId::RunTextTooLong);
+        FailRunWithString(result, base::StringId::RunTextTooLong);
         return false;
     }
     left = EvaluateBinary(op, left, right);
@@ -308,14 +308,14 @@ ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program,
 
 stepLimitHit:
     context.stepLimitReached = true;
-    FailRunWithString(result, app::StringId::RunStepLimitExceeded);
+    FailRunWithString(result, base::StringId::RunStepLimitExceeded);
     return result;
 stopped:
-    FailRunWithString(result, app::StringId::ExecutionCancelled);
+    FailRunWithString(result, base::StringId::ExecutionCancelled);
     return result;
 unknownOpCode:
     // The verifier refuses such a byte; should one arrive anyway, the run ends here.
-    FailRunWithString(result, app::StringId::ScriptFailedSafetyCheck);
+    FailRunWithString(result, base::StringId::ScriptFailedSafetyCheck);
     return result;
 finished:
 #undef VN_NEXT

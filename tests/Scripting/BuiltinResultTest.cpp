@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/StringId.h"
-#include "App/Text/Utf.h"
+#include "Base/Strings/StringId.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/BuiltinResult.h"
 #include "ValuePrinting.h"
 
@@ -26,7 +26,7 @@ TEST(BuiltinResult, DefaultIsSuccessWithIntegerZero) {
 TEST(BuiltinResult, FailStoresTheTextAsUtf8AndReplacesAnEarlierOne) {
     BuiltinResult result;
     EXPECT_FALSE(result.FailWithText("first"));
-    EXPECT_FALSE(result.Fail(app::StringId::ExecutionCancelled));
+    EXPECT_FALSE(result.Fail(base::StringId::ExecutionCancelled));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "execution cancelled");
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/Diagnostic.h"
 
 namespace vn::scripting {
@@ -67,7 +67,7 @@ TEST(Diagnostic, UnknownCodeFormatsAsSafetyCheckFailure) {
     Diagnostic diagnostic;
     diagnostic.code = 999;
     diagnostic.arguments = {"x"};
-    EXPECT_EQ(app::Utf16ToUtf8(FormatDiagnostic(diagnostic)),
+    EXPECT_EQ(base::Utf16ToUtf8(FormatDiagnostic(diagnostic)),
               "The script compiled but failed the engine's safety check. This is a problem in Vantrel, not in the "
               "script.");
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "HandBuiltProgram.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ExecutionContext.h"
@@ -83,7 +83,7 @@ inline TextRun RunText(std::string_view source, int mode = kScriptTextCallbackMo
     ExecutionContext context;
     context.replacementBuiltinTable = TestBuiltins().Rows();
     context.stepLimit = stepLimit;
-    context.printSink = [&run](std::u16string_view text) { run.printed += app::Utf16ToUtf8(text); };
+    context.printSink = [&run](std::u16string_view text) { run.printed += base::Utf16ToUtf8(text); };
     ExecuteProgram(run.result, program, context);
     run.stepLimitReached = context.stepLimitReached;
     return run;
@@ -92,7 +92,7 @@ inline TextRun RunText(std::string_view source, int mode = kScriptTextCallbackMo
 // "Integer 7", "Text abc", "Real 2.500000", "Bool true": the form of the script files' expectations.
 inline std::string Describe(const Value& value) {
     static constexpr const char* kNames[] = {"Bool", "Integer", "Real", "Text", "Window", "Any"};
-    return std::string(kNames[static_cast<int>(value.Type())]) + ' ' + app::Utf16ToUtf8(ValueToText(value));
+    return std::string(kNames[static_cast<int>(value.Type())]) + ' ' + base::Utf16ToUtf8(ValueToText(value));
 }
 
 }  // namespace vn::scripting::test

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/Value.h"
 #include "ValuePrinting.h"
 

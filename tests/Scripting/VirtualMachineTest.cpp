@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "App/LocalizedStrings.h"
-#include "App/Text/Utf.h"
-#include "Config/Settings.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/Utf.h"
+#include "Settings/Settings.h"
 #include "HandBuiltProgram.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ExecutionContext.h"
@@ -25,7 +25,7 @@ namespace {
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-std::string Text(app::StringId id) { return app::Utf16ToUtf8(app::LoadLocalizedString(id)); }
+std::string Text(base::StringId id) { return base::Utf16ToUtf8(base::LoadLocalizedString(id)); }
 
 // Verifies (so that no test runs a program the machine may not see) and runs.
 ExecutionResult RunVerified(const Program& program, ExecutionContext& context) {
@@ -325,7 +325,7 @@ TEST_F(VirtualMachine, PluginCallFailures) {
         std::string builtin;
         std::string error;
     } kRows[] = {
-        {"no provider", nullptr, false, "AcmeSum", "AcmeSum: " + Text(app::StringId::PluginNoLongerAvailable)},
+        {"no provider", nullptr, false, "AcmeSum", "AcmeSum: " + Text(base::StringId::PluginNoLongerAvailable)},
         {"null provider", &none, false, "AcmeSum", "AcmeSum: the plugin is no longer available"},
         {"sandbox", &summing, true, "AcmeSum", "AcmeSum: not available in the sandbox"},
         {"plugin fails", &summing, false, "AcmeFail", "AcmeFail: boom"},
@@ -363,7 +363,7 @@ TEST_F(VirtualMachine, StepLimitEndsTheRunAfterExactlyThatManyInstructions) {
         context.stepLimit = row.limit;
         const ExecutionResult result = RunVerified(EndlessCounter(), context);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, Text(app::StringId::RunStepLimitExceeded));
+        EXPECT_EQ(result.error, Text(base::StringId::RunStepLimitExceeded));
         EXPECT_EQ(result.error, "the run went on too long and was stopped; a repeat that never ends is the usual cause");
         EXPECT_TRUE(context.stepLimitReached);
         EXPECT_EQ(g_calls.arguments.size(), row.calls);
@@ -412,7 +412,7 @@ TEST_F(VirtualMachine, StopRequestEndsTheRunBetweenInstructions) {
         context.stopToken = source.get_token();
         const ExecutionResult result = RunVerified(EndlessCounter(), context);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, Text(app::StringId::ExecutionCancelled));
+        EXPECT_EQ(result.error, Text(base::StringId::ExecutionCancelled));
         EXPECT_EQ(result.result, Value::Integer(0));
         EXPECT_EQ(g_calls.arguments.size(), 1u);  // the call finished; the next instruction did not run
     }
@@ -422,7 +422,7 @@ TEST_F(VirtualMachine, StopRequestEndsTheRunBetweenInstructions) {
         ExecutionContext context;
         context.stepLimit = 30;
         context.replacementBuiltinTable = table.Rows();
-        EXPECT_EQ(RunVerified(EndlessCounter(), context).error, Text(app::StringId::RunStepLimitExceeded));
+        EXPECT_EQ(RunVerified(EndlessCounter(), context).error, Text(base::StringId::RunStepLimitExceeded));
     }
 }
 
@@ -436,7 +436,7 @@ TEST_F(VirtualMachine, AnOpcodeBeyondTheTableEndsTheRun) {
         ExecutionResult result;
         ExecuteProgram(result, program, context);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, Text(app::StringId::ScriptFailedSafetyCheck));
+        EXPECT_EQ(result.error, Text(base::StringId::ScriptFailedSafetyCheck));
         EXPECT_EQ(result.result, Value::Integer(0));
     }
 }
@@ -449,7 +449,7 @@ TEST_F(VirtualMachine, ARunawayTextEndsTheRunInsteadOfExhaustingMemory) {
                                              {Value::Text(u"ab")}, 1);
     const ExecutionResult result = RunVerified(program);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, Text(app::StringId::RunTextTooLong));
+    EXPECT_EQ(result.error, Text(base::StringId::RunTextTooLong));
     EXPECT_EQ(result.result, Value::Integer(0));
 }
 

@@ -8,7 +8,7 @@
 #include "App/Win32/ApplicationController.h"
 #include "App/Win32/DialogGallery.h"
 #include "App/Win32/StartupGate.h"
-#include "App/Win32/UniqueHandle.h"
+#include "Base/Win32/UniqueHandle.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     using namespace vn::app;
@@ -22,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int galleryExitCode = 0;
     if (dialogs::RunDialogGalleryIfRequested(galleryExitCode)) return galleryExitCode;
 
-    UniqueHandle singleInstance;
+    vn::base::UniqueHandle singleInstance;
     if (!AcquireSingleInstance(singleInstance)) return 0;
     StartupInProgress = true;
 

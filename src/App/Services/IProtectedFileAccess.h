@@ -1,7 +1,7 @@
 #pragma once
 // Password protection of the user's files as the shell uses it: opening a protected configuration at
 // start-up, choosing the password a protected save is written with, and writing a protected file. The
-// program recognises a protected file on its own (Config/Win32/ConfigFiles.h IsProtectedFile) and keeps
+// program recognises a protected file on its own (Storage/Win32/ConfigFiles.h IsProtectedFile) and keeps
 // it away from the plain readers and writers; everything past that goes through this interface.
 //
 // The Null implementation stands in while protection is not part of this build: it opens nothing and
@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "App/Shell/SecurePasswordBuffer.h"
-#include "Config/ConfigStore.h"
-#include "Config/Settings.h"
+#include "Storage/SecurePasswordBuffer.h"
+#include "Storage/ConfigStore.h"
+#include "Settings/Settings.h"
 
 namespace vn::app {
 
@@ -43,11 +43,11 @@ public:
     // target) with the cached password or the password prompt.
     virtual ProtectedUnlockOutcome UnlockConfigAtStartup(std::u16string_view localPath, std::u16string_view pathToOpen,
                                                          config::Settings& settings, std::u16string& effectivePath,
-                                                         SecurePasswordBuffer& password,
+                                                         config::SecurePasswordBuffer& password,
                                                          config::ConfigLoadResult& load) = 0;
     // The cached password when one is live, else the candidate when it opens the file; nothing otherwise.
-    virtual std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
-                                                                       const SecurePasswordBuffer& candidate) = 0;
+    virtual std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
+                                                                       const config::SecurePasswordBuffer& candidate) = 0;
     // Encrypts the text under the password and writes the file atomically.
     virtual ProtectedWriteOutcome WriteProtectedFile(std::u16string_view path, std::string_view utf8Text,
                                                      std::u16string_view password, std::uint32_t iterations) = 0;
@@ -56,12 +56,12 @@ public:
 class NullProtectedFileAccess final : public IProtectedFileAccess {
 public:
     ProtectedUnlockOutcome UnlockConfigAtStartup(std::u16string_view, std::u16string_view, config::Settings&,
-                                                 std::u16string&, SecurePasswordBuffer&,
+                                                 std::u16string&, config::SecurePasswordBuffer&,
                                                  config::ConfigLoadResult&) override {
         return ProtectedUnlockOutcome::NotAvailable;
     }
-    std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
-                                                               const SecurePasswordBuffer&) override {
+    std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
+                                                               const config::SecurePasswordBuffer&) override {
         return std::nullopt;
     }
     ProtectedWriteOutcome WriteProtectedFile(std::u16string_view, std::string_view, std::u16string_view,

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Config/ConfigStore.h"
+#include "Storage/ConfigStore.h"
 
 namespace vn::app {
 

@@ -32,8 +32,8 @@ QueuedConfigSaveOutcome RunQueuedSettingsSave(const SettingsSaveJob& job, SaveGe
             // Raised before the write is tried: a failed write still keeps older snapshots out.
             outcome = QueuedConfigSaveOutcome::Superseded;
         } else if (writer.IsProtectedFile(snapshot->configFilePath)) {
-            const SecurePasswordBuffer none;
-            std::optional<SecurePasswordBuffer> password =
+            const config::SecurePasswordBuffer none;
+            std::optional<config::SecurePasswordBuffer> password =
                 writer.ResolvePasswordForFile(snapshot->configFilePath, job.password ? *job.password : none);
             if (!password || password->Empty()) {
                 outcome = QueuedConfigSaveOutcome::NoPassword;

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "App/Shell/SecurePasswordBuffer.h"
-#include "Config/Settings.h"
+#include "Storage/SecurePasswordBuffer.h"
+#include "Settings/Settings.h"
 
 namespace vn::app {
 
@@ -61,8 +61,8 @@ public:
     virtual bool IsProtectedFile(std::u16string_view path) = 0;
     // The password to write a protected file with: the cached one, else the candidate when it opens the
     // file; nothing when neither.
-    virtual std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
-                                                                       const SecurePasswordBuffer& candidate) = 0;
+    virtual std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
+                                                                       const config::SecurePasswordBuffer& candidate) = 0;
     // Writes the whole config.toml (encrypted when the file is protected); true when written.
     virtual bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
                                    std::u16string_view password) = 0;
@@ -72,7 +72,7 @@ public:
 // newer ones were published since.
 struct SettingsSaveJob {
     std::shared_ptr<const SettingsSnapshot> snapshot;
-    std::shared_ptr<const SecurePasswordBuffer> password;  // empty buffer (or null) when none was given
+    std::shared_ptr<const config::SecurePasswordBuffer> password;  // empty buffer (or null) when none was given
     // Called with the outcome on the job's thread after the password-operation lock is released; a
     // callback that must reach the shell's windows posts to the main window and never waits for it.
     std::function<void(QueuedConfigSaveOutcome)> completion;

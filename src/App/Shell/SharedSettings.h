@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Config/Settings.h"
+#include "Settings/Settings.h"
 
 namespace vn::app {
 

@@ -5,16 +5,16 @@
 
 #include <array>
 
-#include "App/LocalizedStrings.h"
+#include "Base/Strings/LocalizedStrings.h"
 #include "App/Shell/ProtectedFileWriteQueue.h"
 #include "App/Shell/StartupState.h"
-#include "App/Text/PrintfFormat.h"
-#include "App/Text/Utf.h"
+#include "Base/Text/PrintfFormat.h"
+#include "Base/Text/Utf.h"
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/StartupGate.h"
 #include "App/Win32/ThreadPoolScheduler.h"
-#include "App/Win32/WideText.h"
-#include "Config/ConfigPaths.h"
+#include "Base/Win32/WideText.h"
+#include "Storage/ConfigPaths.h"
 
 namespace vn::app {
 namespace {
@@ -128,8 +128,8 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     PublishSettings(std::make_shared<const config::Settings>(std::move(settings)));
     // The load warnings, the password cache, the protected-file reconciliation and the default seed of an
     // older configuration follow their owners.
-    SelectUiLanguage(Utf8ToUtf16(currentSettings_->general.culture_override));
-    pluginSupervisor_->SetUiLanguage(GetUiLocaleName());
+    base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
+    pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
@@ -155,10 +155,10 @@ void ApplicationController::RunStartupSequence(std::optional<std::chrono::millis
 
     if (!SafeModeActive) {
         pluginSupervisor_->StartRegisteredPlugins([this](std::u16string_view displayName) {
-            const std::u16string format = LoadLocalizedString(StringId::SplashLoadingPlugin, 128);
-            const std::array<PrintfArgument, 1> inserts{displayName};
-            auto status = FormatPrintfText(format, inserts, 255);
-            if (!status) status = FormatPrintfText(EnglishText(StringId::SplashLoadingPlugin), inserts, 255);
+            const std::u16string format = base::LoadLocalizedString(base::StringId::SplashLoadingPlugin, 128);
+            const std::array<base::PrintfArgument, 1> inserts{displayName};
+            auto status = base::FormatPrintfText(format, inserts, 255);
+            if (!status) status = base::FormatPrintfText(base::EnglishText(base::StringId::SplashLoadingPlugin), inserts, 255);
             mainWindow_->SetStatusText(status.value_or(std::u16string(displayName)));
             const int dpi = static_cast<int>(::GetDpiForWindow(mainWindow_->Window()));
             const SplashRect area = ScaleForDpi(kStatusRect, dpi);

@@ -41,12 +41,12 @@
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
-#include "App/Shell/SecurePasswordBuffer.h"
+#include "Storage/SecurePasswordBuffer.h"
 #include "App/Shell/SettingsSave.h"
 #include "App/Shell/SharedSettings.h"
 #include "App/Win32/MainWindow.h"
-#include "Config/ConfigIssue.h"
-#include "Config/Settings.h"
+#include "Settings/ConfigIssue.h"
+#include "Settings/Settings.h"
 
 namespace vn::input {
 class AutocorrectList;
@@ -127,7 +127,7 @@ public:
     // Main thread. Queues a save of the current settings to the file a save must use now. The password
     // (may be null) is copied; the completion (may be empty) gets the outcome on the save's thread and
     // must only post to the main window.
-    void QueueSettingsSave(const SecurePasswordBuffer* password = nullptr,
+    void QueueSettingsSave(const config::SecurePasswordBuffer* password = nullptr,
                            std::function<void(QueuedConfigSaveOutcome)> completion = {});
     // A completion for QueueSettingsSave that posts the outcome to the main thread and runs handler there.
     std::function<void(QueuedConfigSaveOutcome)> CompletionOnMainThread(
@@ -196,8 +196,8 @@ private:
     public:
         explicit SettingsFileWriter(ApplicationController& controller) : controller_(controller) {}
         bool IsProtectedFile(std::u16string_view path) override;
-        std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
-                                                                   const SecurePasswordBuffer& candidate) override;
+        std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
+                                                                   const config::SecurePasswordBuffer& candidate) override;
         bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
                                std::u16string_view password) override;
 

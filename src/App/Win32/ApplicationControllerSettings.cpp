@@ -2,15 +2,15 @@
 // publishing a record, applying a loaded one, reloading, and the queued saves.
 #include <windows.h>
 
-#include "App/LocalizedStrings.h"
-#include "App/Text/Utf.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
-#include "App/Win32/ConfigLocation.h"
-#include "Config/ConfigStore.h"
-#include "Config/Win32/AtomicFileWriter.h"
-#include "Config/Win32/ConfigFiles.h"
-#include "Config/Win32/FileSystem.h"
+#include "Storage/Win32/ConfigLocation.h"
+#include "Storage/ConfigStore.h"
+#include "Storage/Win32/AtomicFileWriter.h"
+#include "Storage/Win32/ConfigFiles.h"
+#include "Storage/Win32/FileSystem.h"
 
 namespace vn::app {
 namespace {
@@ -21,9 +21,9 @@ constexpr std::string_view kProtectionNotAvailableMessage =
 }  // namespace
 
 bool ApplicationController::LoadConfiguration(config::Settings& settings) {
-    localConfigPath_ = LocateConfigFile(GetExecutableDirectory());
+    localConfigPath_ = config::LocateConfigFile(config::GetExecutableDirectory());
     std::u16string effectivePath = localConfigPath_;
-    SecurePasswordBuffer password;  // wiped when it goes, whatever the way out
+    config::SecurePasswordBuffer password;  // wiped when it goes, whatever the way out
     std::optional<std::string> failureDetails;
     config::ConfigLoadResult load;
     settings = config::Settings{};
@@ -164,8 +164,8 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     saveGenerations_.SupersedeEarlierSaves();
 
     if (cultureChanged) {
-        SelectUiLanguage(Utf8ToUtf16(currentSettings_->general.culture_override));
-        pluginSupervisor_->SetUiLanguage(GetUiLocaleName());
+        base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
+        pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     }
     // The password cache's lifetime, the autocorrect list, the hint window's settings and the settings
     // messages to plugins are handed on here by their owners once they are part of this build.
@@ -178,11 +178,11 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     // follow the action runner.
 }
 
-void ApplicationController::QueueSettingsSave(const SecurePasswordBuffer* password,
+void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer* password,
                                               std::function<void(QueuedConfigSaveOutcome)> completion) {
     auto snapshot = std::make_shared<const SettingsSnapshot>(
         SettingsSnapshot{currentSettings_, CurrentConfigFilePath(), saveGenerations_.Next()});
-    auto passwordHolder = std::make_shared<const SecurePasswordBuffer>(password ? password->View() : std::u16string_view{});
+    auto passwordHolder = std::make_shared<const config::SecurePasswordBuffer>(password ? password->View() : std::u16string_view{});
     SettingsSaveJob job{std::move(snapshot), std::move(passwordHolder), std::move(completion)};
     // A job still pending in the slot is replaced and never runs: only the newest state is written.
     (void)saveQueue_->Enqueue(SaveSlot::Config, [this, job = std::move(job)] {
@@ -206,7 +206,7 @@ bool ApplicationController::WriteSettingsFile(std::u16string_view path, const co
         std::string text = config::SerializeConfig(settings);
         const ProtectedWriteOutcome outcome =
             protectedFiles_->WriteProtectedFile(path, text, password, kProtectedWriteIterations);
-        WipeBytes(text);
+        config::WipeBytes(text);
         if (outcome != ProtectedWriteOutcome::Written) return false;
     } else if (!config::WriteFileAtomically(path, config::SerializeConfig(settings))) {
         return false;
@@ -220,8 +220,8 @@ bool ApplicationController::SettingsFileWriter::IsProtectedFile(std::u16string_v
     return config::IsProtectedFile(path);
 }
 
-std::optional<SecurePasswordBuffer> ApplicationController::SettingsFileWriter::ResolvePasswordForFile(
-    std::u16string_view path, const SecurePasswordBuffer& candidate) {
+std::optional<config::SecurePasswordBuffer> ApplicationController::SettingsFileWriter::ResolvePasswordForFile(
+    std::u16string_view path, const config::SecurePasswordBuffer& candidate) {
     return controller_.protectedFiles_->ResolvePasswordForFile(path, candidate);
 }
 

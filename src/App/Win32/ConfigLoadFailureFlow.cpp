@@ -1,29 +1,29 @@
 #include "App/Win32/ConfigLoadFailureFlow.h"
 
-#include "App/LocalizedStrings.h"
+#include "Base/Strings/LocalizedStrings.h"
 #include "App/Shell/MessageBox.h"
-#include "App/Text/Utf.h"
-#include "Config/ConfigPaths.h"
+#include "Base/Text/Utf.h"
+#include "Storage/ConfigPaths.h"
 
 namespace vn::app {
 
 std::u16string ConfigLoadFailureText(std::u16string_view localPath, std::u16string_view effectivePath,
                                      std::string_view detailsUtf8) {
-    std::u16string text = LoadLocalizedString(StringId::ConfigLoadFailedText);
+    std::u16string text = base::LoadLocalizedString(base::StringId::ConfigLoadFailedText);
     text += u"\n\n";
-    text += LoadLocalizedString(StringId::ConfigLoadFailedLocalFileLabel);
+    text += base::LoadLocalizedString(base::StringId::ConfigLoadFailedLocalFileLabel);
     text += u' ';
     text += localPath;
     if (config::NormalizePathLexically(localPath) != config::NormalizePathLexically(effectivePath)) {
         text += u'\n';
-        text += LoadLocalizedString(StringId::ConfigLoadFailedRedirectedToLabel);
+        text += base::LoadLocalizedString(base::StringId::ConfigLoadFailedRedirectedToLabel);
         text += u' ';
         text += effectivePath;
     }
     text += u"\n\n";
-    text += LoadLocalizedString(StringId::ConfigLoadFailedDetailsHeading);
+    text += base::LoadLocalizedString(base::StringId::ConfigLoadFailedDetailsHeading);
     text += u'\n';
-    text += Utf8ToUtf16(detailsUtf8);
+    text += base::Utf8ToUtf16(detailsUtf8);
     return text;
 }
 
@@ -32,9 +32,9 @@ ConfigLoadFailureChoice HandleConfigLoadFailure(std::u16string_view localPath, s
                                                 bool* rewriteRequested) {
     if (rewriteRequested) *rewriteRequested = false;
     MessageBoxOptions options;
-    options.heading = LoadLocalizedString(StringId::ConfigLoadFailedHeading);
+    options.heading = base::LoadLocalizedString(base::StringId::ConfigLoadFailedHeading);
     options.bringToForeground = true;
-    ShowMessageBox(LoadLocalizedString(StringId::ProductName), ConfigLoadFailureText(localPath, effectivePath, detailsUtf8),
+    ShowMessageBox(base::LoadLocalizedString(base::StringId::ProductName), ConfigLoadFailureText(localPath, effectivePath, detailsUtf8),
                    MessageBoxButtons::Ok, MessageBoxIcon::Error, options);
     return ConfigLoadFailureChoice::Exit;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Config/Settings.h"
+#include "Settings/Settings.h"
 
 namespace vn::app {
 

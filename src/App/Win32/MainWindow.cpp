@@ -2,9 +2,9 @@
 
 #include <dwmapi.h>
 
-#include "App/LocalizedStrings.h"
+#include "Base/Strings/LocalizedStrings.h"
 #include "App/Win32/SystemTheme.h"
-#include "App/Win32/WideText.h"
+#include "Base/Win32/WideText.h"
 
 namespace vn::app {
 namespace {
@@ -16,8 +16,8 @@ constexpr DWORD kCornerDoNotRound = 1;
 constexpr DWORD kOverlayExtendedStyles =
     WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
 
-std::u16string LoadTextOr(StringId id, std::u16string_view fallback) {
-    std::u16string text = LoadLocalizedString(static_cast<unsigned>(id), fallback, 256);
+std::u16string LoadTextOr(base::StringId id, std::u16string_view fallback) {
+    std::u16string text = base::LoadLocalizedString(static_cast<unsigned>(id), fallback, 256);
     return text;
 }
 
@@ -71,12 +71,12 @@ bool MainWindow::Create(HINSTANCE module, std::wstring_view className, Theme the
     windowClass.lpszClassName = classNameText.c_str();
     if (!::RegisterClassExW(&windowClass)) return false;
 
-    title_ = LoadTextOr(StringId::SplashTitle, u"Vantrel");
-    tagline_ = LoadTextOr(StringId::SplashTagline, u"");
-    status_ = LoadTextOr(StringId::SplashStatusLoading, u"");
-    version_ = LoadTextOr(StringId::SplashVersionPrefix, u"v") + std::u16string(kProgramVersion);
+    title_ = LoadTextOr(base::StringId::SplashTitle, u"Vantrel");
+    tagline_ = LoadTextOr(base::StringId::SplashTagline, u"");
+    status_ = LoadTextOr(base::StringId::SplashStatusLoading, u"");
+    version_ = LoadTextOr(base::StringId::SplashVersionPrefix, u"v") + std::u16string(kProgramVersion);
 
-    ::CreateWindowExW(WS_EX_TOOLWINDOW, classNameText.c_str(), AsWide(title_), WS_POPUP | WS_BORDER, 0, 0,
+    ::CreateWindowExW(WS_EX_TOOLWINDOW, classNameText.c_str(), base::AsWide(title_), WS_POPUP | WS_BORDER, 0, 0,
                       kSplashWidth, kSplashHeight, nullptr, nullptr, module, this);
     return window_ != nullptr;
 }
@@ -142,11 +142,11 @@ void MainWindow::SetOverlayZOrder(std::int32_t mode) {
 
 void MainWindow::FillColorKey() {
     if (!Exists()) return;
-    WindowDc dc(window_);
+    base::WindowDc dc(window_);
     if (!dc) return;
     RECT client{};
     ::GetClientRect(window_, &client);
-    UniqueGdiObject brush(::CreateSolidBrush(kOverlayColorKey));
+    base::UniqueGdiObject brush(::CreateSolidBrush(kOverlayColorKey));
     ::FillRect(dc.Get(), &client, static_cast<HBRUSH>(brush.Get()));
 }
 

@@ -20,7 +20,7 @@
 #include "App/Shell/OverlayZOrder.h"
 #include "App/Shell/PayloadTable.h"
 #include "App/Shell/SplashLayout.h"
-#include "App/Win32/UniqueHandle.h"
+#include "Base/Win32/UniqueHandle.h"
 
 namespace vn::app {
 
@@ -93,7 +93,7 @@ private:
     Mode mode_ = Mode::Splash;
     std::uint8_t alpha_ = 255;
     std::int32_t zOrderMode_ = 0;
-    UniqueGdiObject splashPicture_;
+    base::UniqueGdiObject splashPicture_;
     bool dark_ = false;
     std::u16string title_;
     std::u16string tagline_;
@@ -107,6 +107,6 @@ private:
 
 // Decodes the RT_RCDATA PNG resource with GDI+ into a bitmap (opaque white behind transparency);
 // empty on any failure.
-UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId);
+base::UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId);
 
 }  // namespace vn::app

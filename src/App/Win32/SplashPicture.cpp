@@ -38,16 +38,16 @@ private:
 
 }  // namespace
 
-UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId) {
+base::UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId) {
     HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-    if (!resource) return UniqueGdiObject();
+    if (!resource) return base::UniqueGdiObject();
     HGLOBAL loaded = ::LoadResource(module, resource);
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     const DWORD size = ::SizeofResource(module, resource);
-    if (!bytes || size == 0) return UniqueGdiObject();
+    if (!bytes || size == 0) return base::UniqueGdiObject();
 
     IStream* stream = ::SHCreateMemStream(static_cast<const BYTE*>(bytes), size);
-    if (!stream) return UniqueGdiObject();
+    if (!stream) return base::UniqueGdiObject();
     HBITMAP bitmapHandle = nullptr;
     {
         GdiplusSession gdiplus;
@@ -62,7 +62,7 @@ UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId) {
         }
     }
     stream->Release();
-    return UniqueGdiObject(bitmapHandle);
+    return base::UniqueGdiObject(bitmapHandle);
 }
 
 }  // namespace vn::app

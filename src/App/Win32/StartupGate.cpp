@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "App/LocalizedStrings.h"
+#include "Base/Strings/LocalizedStrings.h"
 #include "App/Shell/MessageBox.h"
-#include "App/Text/PrintfFormat.h"
+#include "Base/Text/PrintfFormat.h"
 #include "App/Win32/DialogAbort.h"
-#include "App/Win32/WideText.h"
+#include "Base/Win32/WideText.h"
 
 namespace vn::app {
 namespace {
@@ -33,25 +33,25 @@ bool GetRealOsVersion(OsVersion& version) {
 }
 
 int RefuseOldWindows(std::uint32_t build) {
-    const std::u16string caption = LoadLocalizedString(StringId::VersionGateCaption, kVersionTextMaxChars);
-    const std::u16string format = LoadLocalizedString(StringId::VersionGateText, kVersionTextMaxChars);
-    const std::array<PrintfArgument, 2> inserts{std::uint64_t{kMinimumWindowsBuild}, std::uint64_t{build}};
+    const std::u16string caption = base::LoadLocalizedString(base::StringId::VersionGateCaption, kVersionTextMaxChars);
+    const std::u16string format = base::LoadLocalizedString(base::StringId::VersionGateText, kVersionTextMaxChars);
+    const std::array<base::PrintfArgument, 2> inserts{std::uint64_t{kMinimumWindowsBuild}, std::uint64_t{build}};
     // A translation whose placeholders do not fit the two numbers falls back to the English text.
-    auto text = FormatPrintfText(format, inserts, kVersionTextMaxChars - 1);
-    if (!text) text = FormatPrintfText(EnglishText(StringId::VersionGateText), inserts);
-    ::MessageBoxW(nullptr, AsWide(text.value_or(u"")), AsWide(caption), MB_ICONERROR);
+    auto text = base::FormatPrintfText(format, inserts, kVersionTextMaxChars - 1);
+    if (!text) text = base::FormatPrintfText(base::EnglishText(base::StringId::VersionGateText), inserts);
+    ::MessageBoxW(nullptr, base::AsWide(text.value_or(u"")), base::AsWide(caption), MB_ICONERROR);
     return kExitCodeWindowsTooOld;
 }
 
-bool AcquireSingleInstance(UniqueHandle& holder) {
-    UniqueHandle mutex(::CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
+bool AcquireSingleInstance(base::UniqueHandle& holder) {
+    base::UniqueHandle mutex(::CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
     if (mutex && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         holder = std::move(mutex);
         return true;
     }
     mutex.Reset();
-    const std::u16string caption = LoadLocalizedString(StringId::SingleInstanceCaption, 128);
-    const std::u16string text = LoadLocalizedString(StringId::SingleInstanceText, 256);
+    const std::u16string caption = base::LoadLocalizedString(base::StringId::SingleInstanceCaption, 128);
+    const std::u16string text = base::LoadLocalizedString(base::StringId::SingleInstanceText, 256);
     ShowMessageBox(caption, text, MessageBoxButtons::Ok, MessageBoxIcon::Information, {});
     return false;
 }
@@ -82,9 +82,9 @@ bool IsControlKeyDown() {
 }
 
 bool AskToStartInSafeMode() {
-    const std::u16string caption = LoadLocalizedString(StringId::SafeModeQuestionCaption, 1024);
-    const std::u16string heading = LoadLocalizedString(StringId::SafeModeQuestionHeading, 1024);
-    const std::u16string body = LoadLocalizedString(StringId::SafeModeQuestionText, 1024);
+    const std::u16string caption = base::LoadLocalizedString(base::StringId::SafeModeQuestionCaption, 1024);
+    const std::u16string heading = base::LoadLocalizedString(base::StringId::SafeModeQuestionHeading, 1024);
+    const std::u16string body = base::LoadLocalizedString(base::StringId::SafeModeQuestionText, 1024);
     MessageBoxOptions options;
     options.heading = heading;
     options.defaultButton = kResultNo;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "App/Shell/StartupState.h"
-#include "App/Win32/UniqueHandle.h"
+#include "Base/Win32/UniqueHandle.h"
 
 namespace vn::app {
 
@@ -25,7 +25,7 @@ int RefuseOldWindows(std::uint32_t build);
 // Creates the single-instance mutex and keeps it in holder. When another copy runs (or the mutex
 // cannot be created) tells the user (strings 107 and 108) and returns false; nothing is sent to the
 // running copy.
-bool AcquireSingleInstance(UniqueHandle& holder);
+bool AcquireSingleInstance(base::UniqueHandle& holder);
 
 // Registers "Vantrel.Startup" and creates the hidden start-up window; without a class (registration
 // failed for another reason than "already exists") start-up goes on without it.

@@ -4,7 +4,7 @@
 
 #include "App/Shell/MessageBox.h"
 #include "App/Win32/DialogAbort.h"
-#include "App/Win32/WideText.h"
+#include "Base/Win32/WideText.h"
 
 namespace vn::app {
 namespace {
@@ -48,8 +48,8 @@ int ShowMessageBox(std::u16string_view caption, std::u16string_view body, Messag
     const int cancelResult = EffectiveCancelResult(buttons, options);
     if (dialogs::IsDialogAbortRequested()) return cancelResult;
 
-    const std::wstring text = ToWide(JoinHeadingAndBody(options.heading, body));
-    const std::wstring title = ToWide(caption);
+    const std::wstring text = base::ToWide(JoinHeadingAndBody(options.heading, body));
+    const std::wstring title = base::ToWide(caption);
     UINT type = ButtonFlags(buttons) | IconFlags(icon) | DefaultButtonFlag(buttons, options.defaultButton);
     if (options.bringToForeground) type |= MB_SETFOREGROUND;
 

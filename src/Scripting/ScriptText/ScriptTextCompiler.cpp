@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/ScriptConstants.h"
@@ -308,7 +308,7 @@ void ScriptTextCompiler::ParsePrimary() {
             Advance();
             return;
         case TokenKind::String:
-            EmitConstant(Value::Text(app::Utf8ToUtf16(token_.stringValue)));
+            EmitConstant(Value::Text(base::Utf8ToUtf16(token_.stringValue)));
             Advance();
             return;
         case TokenKind::True:

@@ -1,6 +1,6 @@
 #include "Scripting/Steps/RecordingStepsWriter.h"
 
-#include "App/Text/OrdinalCase.h"
+#include "Base/Text/OrdinalCase.h"
 #include "Scripting/ScriptConstants.h"
 
 namespace vn::scripting {
@@ -36,8 +36,8 @@ std::int64_t RecordedButtonValue(std::uint8_t recordedButton) noexcept {
 
 bool ReplaceIfDifferent(std::optional<input::WindowIdentity>& stored, const input::WindowIdentity& next) {
     if (next.executableName.empty() && next.className.empty()) return false;
-    if (stored && app::EqualsOrdinalIgnoreCase(stored->executableName, next.executableName) &&
-        app::EqualsOrdinalIgnoreCase(stored->className, next.className))
+    if (stored && base::EqualsOrdinalIgnoreCase(stored->executableName, next.executableName) &&
+        base::EqualsOrdinalIgnoreCase(stored->className, next.className))
         return false;
     stored = next;
     return true;

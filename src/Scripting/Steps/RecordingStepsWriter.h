@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
-#include "Input/RecordedInputEvent.h"
+#include "Scripting/RecordedInputEvent.h"
 #include "Scripting/Steps/StepsFormat.h"
 
 namespace vn::scripting {

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
-#include "App/Text/Utf.h"
-#include "Config/TomlValue.h"
+#include "Base/Text/Utf.h"
+#include "Settings/TomlValue.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/ScriptConstants.h"
@@ -97,7 +97,7 @@ private:
     std::uint32_t Size() const { return static_cast<std::uint32_t>(program_.instructions.size()); }
     std::uint32_t Emit(OpCode op, std::uint32_t operand = 0) { return program_.Emit(Instruction(op, operand)); }
     void Patch(std::uint32_t instruction, std::uint32_t target) { program_.instructions[instruction].operand = target; }
-    std::uint32_t Local(std::string_view utf8Name) { return Local(app::Utf8ToUtf16(utf8Name)); }
+    std::uint32_t Local(std::string_view utf8Name) { return Local(base::Utf8ToUtf16(utf8Name)); }
     std::uint32_t Local(std::u16string_view name) { return program_.InternLocal(name, localIndex_); }
     void PushConstant(Value value) { Emit(OpCode::PushConst, program_.AddConstant(std::move(value))); }
     void FillStepIndex(std::uint16_t entry) {
@@ -552,6 +552,6 @@ bool CompileSteps(std::string_view document, Program& program, std::vector<std::
     return compilation.Run(document);
 }
 
-std::string WideViewToUtf8(std::u16string_view text) { return app::Utf16ToUtf8(text); }
+std::string WideViewToUtf8(std::u16string_view text) { return base::Utf16ToUtf8(text); }
 
 }  // namespace vn::scripting

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "App/Text/Utf.h"
-#include "Config/ConfigText.h"
-#include "Config/TomlValue.h"
+#include "Base/Text/Utf.h"
+#include "Settings/ConfigText.h"
+#include "Settings/TomlValue.h"
 
 namespace vn::scripting {
 namespace {
@@ -81,7 +81,7 @@ StepValueForm ReadStepValueForm(const toml::node& node) {
             form.name = utf8.substr(1);
         } else {
             form.kind = StepValueKind::Literal;
-            form.literal = Value::Text(app::Utf8ToUtf16(utf8));
+            form.literal = Value::Text(base::Utf8ToUtf16(utf8));
         }
     } else if (const auto* integer = node.as_integer()) {
         form.kind = StepValueKind::Literal;
@@ -101,7 +101,7 @@ StepValueForm ReadStepValueForm(const toml::node& node) {
             form.name = *callee;
         } else if (const auto literal = SoleStringKey(*table, step_keys::kText)) {
             form.kind = StepValueKind::Literal;
-            form.literal = Value::Text(app::Utf8ToUtf16(*literal));
+            form.literal = Value::Text(base::Utf8ToUtf16(*literal));
         }
     }
     return form;
@@ -147,7 +147,7 @@ void AppendStepText(toml::array& args, std::string utf8Text) {
     }
 }
 
-void AppendStepText(toml::array& args, std::u16string_view text) { AppendStepText(args, app::Utf16ToUtf8(text)); }
+void AppendStepText(toml::array& args, std::u16string_view text) { AppendStepText(args, base::Utf16ToUtf8(text)); }
 
 StepKeyInsert SetStepText(toml::table& table, std::string_view key, std::string utf8Text) {
     if (!utf8Text.empty() && utf8Text.front() == '$') {

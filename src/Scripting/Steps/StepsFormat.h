@@ -26,7 +26,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
 #include "Scripting/Value.h"
 

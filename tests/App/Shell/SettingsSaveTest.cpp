@@ -33,10 +33,10 @@ public:
     std::mutex* passwordMutex = nullptr;
 
     bool IsProtectedFile(std::u16string_view) override { return protectedFile; }
-    std::optional<SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
-                                                               const SecurePasswordBuffer& candidate) override {
-        if (cachedPassword) return SecurePasswordBuffer(*cachedPassword);
-        if (candidate.View() == passwordThatOpens) return SecurePasswordBuffer(candidate.View());
+    std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
+                                                               const config::SecurePasswordBuffer& candidate) override {
+        if (cachedPassword) return config::SecurePasswordBuffer(*cachedPassword);
+        if (candidate.View() == passwordThatOpens) return config::SecurePasswordBuffer(candidate.View());
         return std::nullopt;
     }
     bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
@@ -64,7 +64,7 @@ SettingsSaveJob MakeJob(SaveGenerations& generations, std::string name, std::u16
     settings->renderer_plugin = std::move(name);
     auto snapshot = std::make_shared<const SettingsSnapshot>(
         SettingsSnapshot{std::move(settings), u"C:\\cfg\\config.toml", generations.Next()});
-    return {std::move(snapshot), std::make_shared<const SecurePasswordBuffer>(password), std::move(completion)};
+    return {std::move(snapshot), std::make_shared<const config::SecurePasswordBuffer>(password), std::move(completion)};
 }
 
 TEST(SaveGenerations, SnapshotsGrowAndTheMarkOnlyRises) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 
 namespace vn::app {
 namespace {
@@ -69,7 +69,7 @@ TEST(SplashLayout, SplitsTheTitleAtItsFirstFullStop) {
         {u"", u"", u"", u""},
     };
     for (const auto& row : kRows) {
-        SCOPED_TRACE(Utf16ToUtf8(row.title));
+        SCOPED_TRACE(base::Utf16ToUtf8(row.title));
         const TitleParts parts = SplitTitleAtFirstStop(row.title);
         EXPECT_EQ(parts.before, row.before);
         EXPECT_EQ(parts.stop, row.stop);
@@ -108,7 +108,7 @@ TEST(SplashLayout, EllipsizesToTheLongestFittingPrefix) {
         {u"ab\U0001F600c", 4, u"ab\u2026"},  // never half a surrogate pair
     };
     for (const auto& row : kRows) {
-        SCOPED_TRACE(Utf16ToUtf8(row.text));
+        SCOPED_TRACE(base::Utf16ToUtf8(row.text));
         EXPECT_EQ(EllipsizeToHeight(row.text, [&](std::u16string_view candidate) { return candidate.size() <= row.maxUnits; }),
                   row.expected);
     }

@@ -7,16 +7,16 @@
 
 #include <algorithm>
 
-#include "App/LocalizedStrings.h"
-#include "App/Win32/WideText.h"
-#include "Config/ConfigStore.h"
-#include "Config/ProtectedFileMagic.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Win32/WideText.h"
+#include "Storage/ConfigStore.h"
+#include "Storage/ProtectedFileMagic.h"
 #include "Harness/ProgramHarness.h"
 
 namespace vn::testing {
 namespace {
 
-using app::StringId;
+using base::StringId;
 
 std::string ConfigWithRenderer(std::string renderer) {
     config::Settings settings;
@@ -24,7 +24,7 @@ std::string ConfigWithRenderer(std::string renderer) {
     return config::SerializeConfig(settings);
 }
 
-std::wstring English(StringId id) { return app::ToWide(app::EnglishText(id)); }
+std::wstring English(base::StringId id) { return base::ToWide(base::EnglishText(id)); }
 
 // Names in the folder other than the program, sorted.
 std::vector<std::wstring> FilesBesideTheProgram(const TemporaryFolder& folder) {
@@ -73,7 +73,7 @@ TEST(ConfigProgram, APortableConfigurationIsLoadedAndWrittenBackOnlyWhenItLacksK
 TEST(ConfigProgram, ARedirectStubLeadsToItsTargetAndStaysAsItIs) {
     TemporaryFolder elsewhere;
     ASSERT_TRUE(elsewhere.WriteFile(L"main.toml", "renderer_plugin = 'target'\n"));
-    const std::string stub = config::BuildRedirectStubText(app::ToUtf16(elsewhere.File(L"main.toml")));
+    const std::string stub = config::BuildRedirectStubText(base::ToUtf16(elsewhere.File(L"main.toml")));
     PortableInstall install(stub);
     ASSERT_TRUE(install.Ready());
     RunUntilReadyThenClose(install);
@@ -100,7 +100,7 @@ TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) 
     } kRows[] = {
         {"syntax error", "a = 1\nb = 2\nc = = 3\n", false, L"(line 3, column ", L""},
         {"locked by another program", ConfigWithRenderer("mine"), true, L"could not open the file for reading", L""},
-        {"redirect to a missing file", config::BuildRedirectStubText(app::ToUtf16(missingTarget)), false,
+        {"redirect to a missing file", config::BuildRedirectStubText(base::ToUtf16(missingTarget)), false,
          L"the redirected configuration file does not exist", missingTarget},
         {"password-protected", magic + "ciphertext", false,
          L"the file is protected with a password, and opening protected files is not available in this build", L""},
@@ -121,14 +121,14 @@ TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) 
             ASSERT_TRUE(run);
             const auto box = run->WaitForMessageBox(20s);
             ASSERT_TRUE(box);
-            EXPECT_EQ(box->caption, English(StringId::ProductName));
-            EXPECT_NE(box->text.find(English(StringId::ConfigLoadFailedHeading)), std::wstring::npos);
-            EXPECT_NE(box->text.find(English(StringId::ConfigLoadFailedLocalFileLabel) + L" " +
+            EXPECT_EQ(box->caption, English(base::StringId::ProductName));
+            EXPECT_NE(box->text.find(English(base::StringId::ConfigLoadFailedHeading)), std::wstring::npos);
+            EXPECT_NE(box->text.find(English(base::StringId::ConfigLoadFailedLocalFileLabel) + L" " +
                                      install.Folder().File(L"config.toml")),
                       std::wstring::npos)
                 << std::string(box->text.begin(), box->text.end());
             EXPECT_NE(box->text.find(row.reason), std::wstring::npos);
-            EXPECT_EQ(box->text.find(English(StringId::ConfigLoadFailedRedirectedToLabel)) != std::wstring::npos,
+            EXPECT_EQ(box->text.find(English(base::StringId::ConfigLoadFailedRedirectedToLabel)) != std::wstring::npos,
                       !row.redirectedTo.empty());
             if (!row.redirectedTo.empty()) {
                 EXPECT_NE(box->text.find(row.redirectedTo), std::wstring::npos);

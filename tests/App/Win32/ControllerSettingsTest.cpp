@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "App/Win32/ApplicationController.h"
-#include "App/Win32/WideText.h"
-#include "Config/ProtectedFileMagic.h"
+#include "Base/Win32/WideText.h"
+#include "Storage/ProtectedFileMagic.h"
 #include "ControllerTestSupport.h"
 
 namespace vn::app {
@@ -54,7 +54,7 @@ class ControllerSettingsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::InitializeControllerOnce(); }
     static ApplicationController& Controller() { return ApplicationController::Instance(); }
-    static std::u16string LocalPath() { return ToUtf16(TestConfigPath()); }
+    static std::u16string LocalPath() { return base::ToUtf16(TestConfigPath()); }
 
     // Every test starts and ends with the default configuration in place and applied.
     void SetUp() override { RestoreDefaults(); }
@@ -151,8 +151,8 @@ TEST_F(ControllerSettingsTest, AFailedReloadNamesItsKindAndChangesNothing) {
         {"syntax error", "a = 1\nb = 2\nc = = 3\n", false, ConfigReloadFailureKind::Invalid, LocalPath(), 3},
         {"stub that is not TOML", "[config_location\npath = 'x'\n", false, ConfigReloadFailureKind::Invalid, LocalPath(),
          1},
-        {"stub naming a missing file", config::BuildRedirectStubText(ToUtf16(elsewhere.File(L"gone.toml"))), false,
-         ConfigReloadFailureKind::RedirectTargetMissing, ToUtf16(elsewhere.File(L"gone.toml")), 0},
+        {"stub naming a missing file", config::BuildRedirectStubText(base::ToUtf16(elsewhere.File(L"gone.toml"))), false,
+         ConfigReloadFailureKind::RedirectTargetMissing, base::ToUtf16(elsewhere.File(L"gone.toml")), 0},
         {"protected file", magic + "ciphertext", false, ConfigReloadFailureKind::Protected, LocalPath(), 1},
     };
     for (const auto& row : kRows) {
@@ -187,13 +187,13 @@ TEST_F(ControllerSettingsTest, ARedirectStubIsFollowedForLoadsAndSavesAndLeftAlo
     vn::testing::TemporaryFolder elsewhere;
     const std::wstring target = elsewhere.File(L"main.toml");
     ASSERT_TRUE(WriteTestFile(target, ConfigWithRenderer("target")));
-    const std::string stub = config::BuildRedirectStubText(ToUtf16(target));
+    const std::string stub = config::BuildRedirectStubText(base::ToUtf16(target));
     ASSERT_TRUE(WriteTestFile(TestConfigPath(), stub));
 
     ASSERT_TRUE(Controller().ReloadConfiguration());
     EXPECT_EQ(Controller().CurrentSettings()->renderer_plugin, "target");
-    EXPECT_EQ(Controller().GetEffectiveConfigPath(), ToUtf16(target));
-    EXPECT_EQ(Controller().CurrentConfigFilePath(), ToUtf16(target));
+    EXPECT_EQ(Controller().GetEffectiveConfigPath(), base::ToUtf16(target));
+    EXPECT_EQ(Controller().CurrentConfigFilePath(), base::ToUtf16(target));
 
     ChangeRenderer("saved to the target");
     Controller().QueueSettingsSave();
@@ -206,7 +206,7 @@ TEST_F(ControllerSettingsTest, ARedirectStubIsFollowedForLoadsAndSavesAndLeftAlo
     EXPECT_EQ(Controller().CurrentConfigFilePath(), LocalPath());
     // An unreadable stub keeps saves on the file in use.
     ASSERT_TRUE(WriteTestFile(TestConfigPath(), "[config_location\n"));
-    EXPECT_EQ(Controller().CurrentConfigFilePath(), ToUtf16(target));
+    EXPECT_EQ(Controller().CurrentConfigFilePath(), base::ToUtf16(target));
 }
 
 TEST_F(ControllerSettingsTest, AProtectedConfigurationIsNeverOverwrittenInPlainText) {
@@ -214,9 +214,9 @@ TEST_F(ControllerSettingsTest, AProtectedConfigurationIsNeverOverwrittenInPlainT
                             config::kProtectedFileMagic.size());
     const std::string protectedFile = magic + "ciphertext";
     ASSERT_TRUE(WriteTestFile(TestConfigPath(), protectedFile));
-    const SecurePasswordBuffer password(u"a password");
-    const SecurePasswordBuffer* kPasswords[] = {nullptr, &password};
-    for (const SecurePasswordBuffer* given : kPasswords) {
+    const config::SecurePasswordBuffer password(u"a password");
+    const config::SecurePasswordBuffer* kPasswords[] = {nullptr, &password};
+    for (const config::SecurePasswordBuffer* given : kPasswords) {
         SCOPED_TRACE(given != nullptr);
         std::atomic<int> outcome{-1};
         ChangeRenderer("plain");

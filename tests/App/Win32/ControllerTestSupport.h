@@ -12,9 +12,9 @@
 #include <string>
 
 #include "App/Shell/StartupState.h"
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
-#include "Config/ConfigStore.h"
+#include "Storage/ConfigStore.h"
 #include "Harness/MessagePump.h"
 #include "Harness/ProgramHarness.h"
 

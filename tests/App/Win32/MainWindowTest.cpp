@@ -230,7 +230,7 @@ TEST(SplashPicture, TheProgramCarriesBothPictures) {
     ASSERT_NE(program, nullptr);
     for (const int id : {kLightSplashResource, kDarkSplashResource}) {
         SCOPED_TRACE(id);
-        const UniqueGdiObject picture = LoadSplashPicture(program, id);
+        const base::UniqueGdiObject picture = LoadSplashPicture(program, id);
         ASSERT_TRUE(picture);
         BITMAP info{};
         ASSERT_NE(::GetObjectW(picture.Get(), sizeof info, &info), 0);

@@ -2,16 +2,16 @@
 // during start-up, and forged private messages.
 #include <gtest/gtest.h>
 
-#include "App/LocalizedStrings.h"
-#include "App/Win32/WideText.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
 
 namespace vn::testing {
 namespace {
 
-using app::StringId;
+using base::StringId;
 
-std::wstring English(StringId id) { return app::ToWide(app::EnglishText(id)); }
+std::wstring English(base::StringId id) { return base::ToWide(base::EnglishText(id)); }
 
 TEST(ShellProgram, RefusesWindowsOlderThan1809WithExitCode1150) {
     constexpr wchar_t kExeName[] = L"VantrelOldWindows.exe";
@@ -23,7 +23,7 @@ TEST(ShellProgram, RefusesWindowsOlderThan1809WithExitCode1150) {
     ASSERT_TRUE(run);
     const auto box = run->WaitForMessageBox(20s);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->caption, English(StringId::VersionGateCaption));
+    EXPECT_EQ(box->caption, English(base::StringId::VersionGateCaption));
     EXPECT_EQ(box->text,
               L"Vantrel requires Windows 10 version 1809 (build 17763) or later. This PC is running Windows build "
               L"7601.\n\nUpdate Windows, then start Vantrel again.");
@@ -57,8 +57,8 @@ TEST(ShellProgram, OneCopyRunsIgnoresForgedMessagesAndClosesCleanly) {
     ASSERT_TRUE(second);
     const auto box = second->WaitForMessageBox(20s);
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->caption, English(StringId::SingleInstanceCaption));
-    EXPECT_EQ(box->text, English(StringId::SingleInstanceText));
+    EXPECT_EQ(box->caption, English(base::StringId::SingleInstanceCaption));
+    EXPECT_EQ(box->text, English(base::StringId::SingleInstanceText));
     EXPECT_EQ(second->FindWindowOfClass(L"Vantrel"), nullptr);
     ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
     EXPECT_EQ(second->WaitForExit(10s), 0u);
@@ -82,7 +82,7 @@ TEST(ShellProgram, HoldingControlAsksForSafeMode) {
         {"right Ctrl, closing the start-up window ends start-up", VK_RCONTROL, Answer::CloseStartupWindow},
     };
     const std::wstring expectedText =
-        English(StringId::SafeModeQuestionHeading) + L"\n\n" + English(StringId::SafeModeQuestionText);
+        English(base::StringId::SafeModeQuestionHeading) + L"\n\n" + English(base::StringId::SafeModeQuestionText);
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         PortableInstall install;
@@ -95,7 +95,7 @@ TEST(ShellProgram, HoldingControlAsksForSafeMode) {
         const auto box = run->WaitForMessageBox(20s);
         control.reset();  // released once the question is up
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->caption, English(StringId::SafeModeQuestionCaption));
+        EXPECT_EQ(box->caption, English(base::StringId::SafeModeQuestionCaption));
         EXPECT_EQ(box->text, expectedText);
         EXPECT_EQ(run->FindWindowOfClass(L"Vantrel"), nullptr);
 

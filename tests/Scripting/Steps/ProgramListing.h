@@ -4,7 +4,7 @@
 // Constants print as their values (Texts quoted), locals by name (U+0001 as ^), calls by name.
 #include <string>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/Program.h"
 
@@ -14,14 +14,14 @@ inline std::string ListingValue(const Value& value) {
     switch (value.Type()) {
         case TypeCode::Bool: return value.AsBool() ? "true" : "false";
         case TypeCode::Integer: return std::to_string(value.AsInteger());
-        case TypeCode::Real: return app::Utf16ToUtf8(ValueToText(value)) + "r";
-        case TypeCode::Text: return "'" + app::Utf16ToUtf8(value.AsText()) + "'";
-        default: return app::Utf16ToUtf8(ValueToText(value));
+        case TypeCode::Real: return base::Utf16ToUtf8(ValueToText(value)) + "r";
+        case TypeCode::Text: return "'" + base::Utf16ToUtf8(value.AsText()) + "'";
+        default: return base::Utf16ToUtf8(ValueToText(value));
     }
 }
 
 inline std::string ListingLocal(const std::u16string& name) {
-    std::string text = app::Utf16ToUtf8(name);
+    std::string text = base::Utf16ToUtf8(name);
     for (char& c : text)
         if (c == '\x01') c = '^';
     return text;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Text/Utf.h"
+#include "Base/Text/Utf.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ExecutionContext.h"
@@ -24,8 +24,8 @@ inline std::string CallArgumentText(const Value& value) {
     switch (value.Type()) {
         case TypeCode::Bool: return value.AsBool() ? "true" : "false";
         case TypeCode::Integer: return std::to_string(value.AsInteger());
-        case TypeCode::Real: return app::Utf16ToUtf8(ValueToText(value)) + "r";
-        case TypeCode::Text: return "'" + app::Utf16ToUtf8(value.AsText()) + "'";
+        case TypeCode::Real: return base::Utf16ToUtf8(ValueToText(value)) + "r";
+        case TypeCode::Text: return "'" + base::Utf16ToUtf8(value.AsText()) + "'";
         case TypeCode::Window: return "W" + std::to_string(static_cast<std::uintptr_t>(value.AsWindow()));
         case TypeCode::Any: break;
     }

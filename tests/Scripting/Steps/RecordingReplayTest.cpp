@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Text/Utf.h"
-#include "Config/Settings.h"
-#include "Config/Toml.h"
-#include "Input/RecordedInputEvent.h"
+#include "Base/Text/Utf.h"
+#include "Settings/Settings.h"
+#include "Settings/Toml.h"
+#include "Scripting/RecordedInputEvent.h"
 #include "RecordingBuiltinTable.h"
 #include "Scripting/ScriptSettings.h"
 #include "Scripting/Steps/RecordingStepsWriter.h"
@@ -180,15 +180,15 @@ TEST(RecordingReplay, AnyRecordingCompilesAndReplaysItsSteps) {
 TEST(RecordingReplay, WindowNamesArriveAsRecorded) {
     const std::u16string kNames[] = {u"$x", u"line\nfeed", u"\nleading feed", u"'''", u"\U0001F600", u"say \"hi\""};
     for (const std::u16string& name : kNames) {
-        SCOPED_TRACE(app::Utf16ToUtf8(name));
+        SCOPED_TRACE(base::Utf16ToUtf8(name));
         const WindowIdentity window{name + u"-class", u"", name};
         const std::string document =
             WriteRecordingAsSteps(std::vector{Event(0, RecordedEventKind::KeyDown, 0, 0, window, 0, 65)});
         const StepsRun run = RunStepsDocument(document);
         ASSERT_TRUE(run.verified) << testing::PrintToString(run.messages) << document;
         ASSERT_EQ(run.calls.size(), 2u);
-        EXPECT_EQ(run.calls[0], "MacroExpectFocusedWindow('" + app::Utf16ToUtf8(name) + "', '" +
-                                    app::Utf16ToUtf8(name + u"-class") + "')");
+        EXPECT_EQ(run.calls[0], "MacroExpectFocusedWindow('" + base::Utf16ToUtf8(name) + "', '" +
+                                    base::Utf16ToUtf8(name + u"-class") + "')");
     }
 }
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
-#include "Input/RecordedInputEvent.h"
+#include "Scripting/RecordedInputEvent.h"
 #include "Scripting/Steps/RecordingStepsWriter.h"
 
 namespace vn::scripting {

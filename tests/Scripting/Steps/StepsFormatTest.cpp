@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Config/Toml.h"
+#include "Settings/Toml.h"
 
 #include "Scripting/Steps/StepsFormat.h"
 #include "Scripting/ValuePrinting.h"
@@ -187,12 +187,12 @@ TEST(StepsFormat, WrittenTextsReadBackAsTexts) {
         u"it's ''' three", u"tab\tand \"quotes\" and \\", u"caf\u00e9 \U0001F600", u"\u0001repeat1.count",
     };
     for (const std::u16string_view text : kTexts) {
-        SCOPED_TRACE(app::Utf16ToUtf8(text));
+        SCOPED_TRACE(base::Utf16ToUtf8(text));
         toml::table step;
         toml::array args;
         AppendStepText(args, text);
         SetStepArgs(step, std::move(args));
-        SetStepText(step, "value", app::Utf16ToUtf8(text));
+        SetStepText(step, "value", base::Utf16ToUtf8(text));
         toml::table root;
         toml::array steps;
         steps.push_back(std::move(step));

@@ -1,0 +1,115 @@
+#include "Base/Text/Utf.h"
+
+#include <cstdint>
+
+namespace vn::base {
+namespace {
+
+constexpr std::size_t kMaxConvertible = 2'147'483'647;
+constexpr char16_t kReplacement = u'\uFFFD';
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8Text) {
+    std::u16string out;
+    if (utf8Text.empty() || utf8Text.size() > kMaxConvertible) return out;
+    out.reserve(utf8Text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8Text.data());
+    const std::size_t n = utf8Text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b0 = p[i];
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            ++i;
+            continue;
+        }
+        // Length and the allowed range of the second byte; the narrower ranges exclude overlong
+        // forms, surrogates and code points above U+10FFFF (Unicode's "maximal subpart" practice).
+        int length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        char32_t cp = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) { length = 2; cp = b0 & 0x1F; }
+        else if (b0 == 0xE0) { length = 3; lo = 0xA0; cp = b0 & 0x0F; }
+        else if (b0 >= 0xE1 && b0 <= 0xEC) { length = 3; cp = b0 & 0x0F; }
+        else if (b0 == 0xED) { length = 3; hi = 0x9F; cp = b0 & 0x0F; }
+        else if (b0 >= 0xEE && b0 <= 0xEF) { length = 3; cp = b0 & 0x0F; }
+        else if (b0 == 0xF0) { length = 4; lo = 0x90; cp = b0 & 0x07; }
+        else if (b0 >= 0xF1 && b0 <= 0xF3) { length = 4; cp = b0 & 0x07; }
+        else if (b0 == 0xF4) { length = 4; hi = 0x8F; cp = b0 & 0x07; }
+        else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool complete = true;
+        for (int k = 1; k < length; ++k, ++j) {
+            if (j >= n) { complete = false; break; }
+            const unsigned char b = p[j];
+            const bool ok = (k == 1) ? (b >= lo && b <= hi) : IsContinuation(b);
+            if (!ok) { complete = false; break; }
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (complete) {
+            AppendCodePoint(out, cp);
+        } else {
+            out.push_back(kReplacement);  // the valid prefix read so far is one ill-formed subsequence
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(const std::string& utf8Text) { return Utf8ToUtf16(std::string_view(utf8Text)); }
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    if (text.empty() || text.size() > kMaxConvertible) return out;
+    out.reserve(text.size() + text.size() / 2);
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, kReplacement);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+}  // namespace vn::base

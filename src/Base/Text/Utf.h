@@ -1,0 +1,15 @@
+#pragma once
+// The one pair of UTF-8 / UTF-16 converters used everywhere: UTF-8 in files, TOML and script text,
+// UTF-16 at the Windows boundary and in portable code. Ill-formed input never fails a conversion:
+// each maximal ill-formed subsequence becomes U+FFFD, nothing is dropped, nothing is read past the end.
+#include <string>
+#include <string_view>
+
+namespace vn::base {
+
+// Inputs longer than 2,147,483,647 units give an empty result (the limit of the Win32 converters).
+std::u16string Utf8ToUtf16(std::string_view utf8Text);
+std::u16string Utf8ToUtf16(const std::string& utf8Text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace vn::base

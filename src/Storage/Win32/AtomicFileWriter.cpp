@@ -1,0 +1,78 @@
+#include "Storage/Win32/AtomicFileWriter.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <string>
+
+#include "Base/Win32/UniqueHandle.h"
+#include "Base/Win32/WideText.h"
+#include "Storage/ConfigPaths.h"
+#include "Storage/Win32/FileSystem.h"
+
+namespace vn::config {
+namespace {
+
+std::atomic<std::uint32_t> g_writeCounter{0};
+
+// The largest amount one WriteFile call is asked for: the largest signed 32-bit value, so anything under
+// 2 GiB goes in one call.
+constexpr std::size_t kMaxWriteChunk = static_cast<std::size_t>(INT_MAX);
+
+// A target that someone is reading at that moment (a virus scanner, an editor, the configuration window,
+// this program's own look at the redirect stub) cannot be replaced; such a hold is short, so the rename
+// is tried a few more times before the save counts as failed and the new state is lost.
+constexpr int kRenameAttempts = 10;
+constexpr DWORD kRenameRetryMilliseconds = 20;
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const DWORD want = static_cast<DWORD>(std::min(bytes.size() - at, kMaxWriteChunk));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data() + at, want, &written, nullptr) || written != want) return false;
+        at += written;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t PeekAtomicWriteCounter() { return g_writeCounter.load(); }
+
+bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, bool noFlush) {
+    const std::u16string_view folder = ParentPath(target);
+    if (!folder.empty()) CreateFolderChain(folder);  // a failure shows in the create below
+
+    const std::uint32_t counter = g_writeCounter.fetch_add(1);
+    const std::wstring temporary = base::ToWide(AtomicTemporaryName(target, ::GetCurrentProcessId(), counter));
+    const std::wstring targetPath = base::ToWide(target);
+
+    bool written = false;
+    {
+        base::UniqueFile file(
+            ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return false;  // nothing was created
+        written = WriteAll(file.Get(), bytes) && (noFlush || ::FlushFileBuffers(file.Get()));
+    }
+    if (written) {
+        // One rename puts the new file in place. ReplaceFileW is not one step everywhere: Wine moves the
+        // old file to a name of its own and deletes it before it moves the new one in, so a process
+        // killed in between leaves no configuration at all, and a failed call leaves that name behind.
+        const DWORD moveFlags = noFlush ? MOVEFILE_REPLACE_EXISTING : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        for (int attempt = 1;; ++attempt) {
+            if (::MoveFileExW(temporary.c_str(), targetPath.c_str(), moveFlags)) return true;
+            const DWORD error = ::GetLastError();
+            const bool heldOpen =
+                error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+            if (!heldOpen || attempt == kRenameAttempts) break;
+            ::Sleep(kRenameRetryMilliseconds);
+        }
+    }
+    ::DeleteFileW(temporary.c_str());
+    return false;
+}
+
+}  // namespace vn::config

@@ -1,0 +1,137 @@
+#include "Storage/Win32/ConfigFiles.h"
+
+#include <windows.h>
+
+#include "Storage/ConfigPaths.h"
+#include "Storage/ProtectedFileMagic.h"
+#include "Storage/Win32/AtomicFileWriter.h"
+#include "Storage/Win32/FileSystem.h"
+
+namespace vn::config {
+namespace {
+
+// Puts a moved-aside file back after the step that needed it out of the way failed.
+void MoveBack(const std::optional<std::u16string>& movedTo, std::u16string_view original) {
+    if (movedTo) RenameWithoutReplacing(*movedTo, original);
+}
+
+}  // namespace
+
+ConfigLoadResult LoadConfigFile(std::u16string_view path, Settings& settings) {
+    settings = Settings{};
+    if (std::optional<ConfigLoadResult> early = LoadDecisionForProbe(ProbeFile(path))) return std::move(*early);
+
+    FileReadResult read = ReadWholeFile(path, kMaxConfigFileBytes);
+    switch (read.outcome) {
+        case FileReadOutcome::Read: break;
+        case FileReadOutcome::OpenFailed: return FailedLoad(std::string(kOpenFailedMessage), true);
+        case FileReadOutcome::ReadFailed: return FailedLoad(std::string(kReadFailedMessage), true);
+        case FileReadOutcome::TooLarge: return FailedLoad(TooLargeMessage(), false);
+    }
+    // Emptied between the status query and the read: as empty as a file of size 0.
+    if (read.bytes.empty()) return {};
+    return ParseConfigText(read.bytes, settings, path);
+}
+
+bool SaveConfigFile(std::u16string_view path, const Settings& settings) {
+    return WriteFileAtomically(path, SerializeConfig(settings));
+}
+
+ConfigRedirect ReadConfigRedirect(std::u16string_view path) {
+    if (std::optional<ConfigRedirect> early = RedirectDecisionForProbe(ProbeFile(path))) return std::move(*early);
+
+    ConfigRedirect failed;
+    failed.status = ConfigRedirectStatus::Failed;
+    FileReadResult read = ReadWholeFile(path, kMaxConfigFileBytes);
+    switch (read.outcome) {
+        case FileReadOutcome::Read: break;
+        case FileReadOutcome::OpenFailed:
+        case FileReadOutcome::ReadFailed:
+            failed.message = read.outcome == FileReadOutcome::OpenFailed ? kOpenFailedMessage : kReadFailedMessage;
+            failed.openFailed = true;
+            return failed;
+        case FileReadOutcome::TooLarge:
+            failed.message = TooLargeMessage();
+            return failed;
+    }
+    return ParseConfigRedirectText(read.bytes, path);
+}
+
+bool WriteConfigRedirectStub(std::u16string_view stubPath, std::u16string_view targetPath) {
+    return WriteFileAtomically(stubPath, BuildRedirectStubText(targetPath));
+}
+
+std::optional<std::u16string> MoveBrokenConfigAside(std::u16string_view path) {
+    if (ProbeFile(path).state != FileProbeState::Exists) return std::nullopt;
+    const std::u16string stamp = FormatFileStamp(CurrentLocalTimeStamp());
+    for (int attempt = 1; attempt <= kMaxAsideAttempts; ++attempt) {
+        std::u16string candidate = BrokenFileName(path, stamp, attempt);
+        const std::uint32_t error = RenameWithoutReplacing(path, candidate);
+        if (error == 0) return candidate;
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool IsProtectedFile(std::u16string_view path) {
+    const FileProbe probe = ProbeFile(path);
+    if (probe.state != FileProbeState::Exists || probe.isDirectory) return false;
+    const std::optional<std::string> start = ReadFileStart(path, kProtectedFileMagic.size());
+    return start && StartsWithProtectedFileMagic(*start);
+}
+
+RedirectConfigResult RedirectConfigToFile(std::u16string_view configPath, std::u16string_view targetPath) {
+    RedirectConfigResult result;
+    if (AreSameExistingFile(configPath, targetPath)) {
+        result.outcome = RedirectConfigOutcome::SameFile;
+        return result;
+    }
+    const FileProbe probe = ProbeFile(configPath);
+    if (probe.state == FileProbeState::Failed) {
+        result.outcome = RedirectConfigOutcome::MoveAsideFailed;
+        return result;
+    }
+    std::optional<std::u16string> movedTo;
+    if (probe.state == FileProbeState::Exists && ReadConfigRedirect(configPath).status != ConfigRedirectStatus::Stub) {
+        movedTo = MoveBrokenConfigAside(configPath);
+        if (!movedTo) {
+            result.outcome = RedirectConfigOutcome::MoveAsideFailed;
+            return result;
+        }
+    }
+    if (!WriteConfigRedirectStub(configPath, targetPath)) {
+        MoveBack(movedTo, configPath);
+        result.outcome = RedirectConfigOutcome::StubWriteFailed;
+        return result;
+    }
+    result.outcome = RedirectConfigOutcome::StubWritten;
+    if (movedTo) result.backupPath = std::move(*movedTo);
+    return result;
+}
+
+ReplaceConfigResult ReplaceConfigWithSettings(std::u16string_view configPath, const Settings& settings) {
+    ReplaceConfigResult result;
+    const FileProbe probe = ProbeFile(configPath);
+    if (probe.state == FileProbeState::Failed) {
+        result.outcome = ReplaceConfigOutcome::MoveAsideFailed;
+        return result;
+    }
+    std::optional<std::u16string> movedTo;
+    if (probe.state == FileProbeState::Exists) {
+        movedTo = MoveBrokenConfigAside(configPath);
+        if (!movedTo) {
+            result.outcome = ReplaceConfigOutcome::MoveAsideFailed;
+            return result;
+        }
+    }
+    if (!SaveConfigFile(configPath, settings)) {
+        MoveBack(movedTo, configPath);
+        result.outcome = ReplaceConfigOutcome::WriteFailed;
+        return result;
+    }
+    result.outcome = ReplaceConfigOutcome::Written;
+    if (movedTo) result.backupPath = std::move(*movedTo);
+    return result;
+}
+
+}  // namespace vn::config

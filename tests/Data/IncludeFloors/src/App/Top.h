@@ -1,0 +1,2 @@
+// The shell may include everything.
+#include "Base/Text/Planted.h"

@@ -1,0 +1,2 @@
+// A clean file on the ground floor.
+#include <string>

@@ -1,0 +1,116 @@
+#include "Storage/ConfigPaths.h"
+
+#include <gtest/gtest.h>
+
+#include "Base/Text/Utf.h"
+
+namespace vn::config {
+namespace {
+
+std::string Narrow(std::u16string_view text) { return base::Utf16ToUtf8(text); }
+
+TEST(ConfigPaths, ParentKeepsRootsWholeAndDropsTheSeparatorsBeforeTheLastElement) {
+    const struct {
+        std::u16string_view path;
+        std::u16string_view parent;
+    } kRows[] = {
+        {u"C:\\Tools\\Vantrel\\Vantrel.exe", u"C:\\Tools\\Vantrel"},
+        {u"C:\\Vantrel.exe", u"C:\\"},
+        {u"C:\\", u"C:\\"},
+        {u"C:/Tools/Vantrel.exe", u"C:/Tools"},
+        {u"C:\\Tools\\\\Vantrel.exe", u"C:\\Tools"},
+        {u"\\\\server\\share\\Vantrel.exe", u"\\\\server\\share"},
+        {u"\\\\?\\C:\\Tools\\Vantrel.exe", u"\\\\?\\C:\\Tools"},
+        {u"C:name", u"C:"},
+        {u"config.toml", u""},
+        {u"", u""},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Narrow(row.path));
+        EXPECT_EQ(ParentPath(row.path), row.parent);
+    }
+}
+
+TEST(ConfigPaths, JoinPutsOneSeparatorBetweenFolderAndName) {
+    const struct {
+        std::u16string_view folder;
+        std::u16string_view name;
+        std::u16string_view joined;
+    } kRows[] = {
+        {u"C:\\Tools", u"config.toml", u"C:\\Tools\\config.toml"},
+        {u"C:\\", u"config.toml", u"C:\\config.toml"},
+        {u"C:\\Tools\\", u"config.toml", u"C:\\Tools\\config.toml"},
+        {u"C:/Tools/", u"config.toml", u"C:/Tools/config.toml"},
+        {u"C:", u"config.toml", u"C:config.toml"},
+        {u"", u"config.toml", u"config.toml"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Narrow(row.joined));
+        EXPECT_EQ(JoinPath(row.folder, row.name), row.joined);
+    }
+}
+
+TEST(ConfigPaths, AbsolutePathsHaveADriveAndRootOrAreUnc) {
+    const struct {
+        std::u16string_view path;
+        bool absolute;
+    } kRows[] = {
+        {u"C:\\cfg\\main.toml", true}, {u"d:/cfg.toml", true},  {u"\\\\server\\share\\cfg.toml", true},
+        {u"sub\\cfg.toml", false},     {u"\\cfg.toml", false},  {u"C:cfg.toml", false},
+        {u"..\\cfg.toml", false},      {u"", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Narrow(row.path));
+        EXPECT_EQ(IsAbsolutePath(row.path), row.absolute);
+    }
+}
+
+TEST(ConfigPaths, LexicalNormalisationFoldsDotsWithoutLookingAnythingUp) {
+    const struct {
+        std::u16string_view path;
+        std::u16string_view normal;
+    } kRows[] = {
+        {u"C:\\A\\.\\sub\\cfg.toml", u"C:\\A\\sub\\cfg.toml"},
+        {u"C:\\A\\B\\..\\cfg.toml", u"C:\\A\\cfg.toml"},
+        {u"C:\\..\\cfg.toml", u"C:\\cfg.toml"},
+        {u"C:/A//B/", u"C:\\A\\B"},
+        {u"..\\x\\..\\cfg.toml", u"..\\cfg.toml"},
+        {u"a\\..", u"."},
+        {u"\\\\server\\share\\a\\..\\b", u"\\\\server\\share\\b"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Narrow(row.path));
+        EXPECT_EQ(NormalizePathLexically(row.path), row.normal);
+    }
+}
+
+TEST(ConfigPaths, FilesBesideTheConfigurationShareItsFolder) {
+    EXPECT_EQ(FileBesideConfig(u"D:\\cfg\\main.toml", kGestureProfileStateName), u"D:\\cfg\\gesture_profile.dat");
+    EXPECT_EQ(FileBesideConfig(u"C:\\config.toml", kScriptStorageName), u"C:\\storage.toml");
+    EXPECT_EQ(FileBesideConfig(u"config.toml", kMinimizedTrayStateName), u"minimized_tray.dat");
+}
+
+TEST(ConfigPaths, DerivedNamesCarryTheirStampAttemptAndCounter) {
+    const std::u16string stamp = FormatFileStamp({2024, 1, 31, 23, 5, 9});
+    EXPECT_EQ(stamp, u"20240131-230509");
+    const struct {
+        std::u16string actual;
+        std::u16string_view expected;
+    } kRows[] = {
+        {BrokenFileName(u"C:\\A\\config.toml", stamp, 1), u"C:\\A\\config.toml.broken-20240131-230509.bak"},
+        {BrokenFileName(u"C:\\A\\config.toml", stamp, 2), u"C:\\A\\config.toml.broken-20240131-230509-2.bak"},
+        {BrokenFileName(u"C:\\A\\config.toml", stamp, 100), u"C:\\A\\config.toml.broken-20240131-230509-100.bak"},
+        {UnreadableStorageName(u"C:\\A\\storage.toml", stamp, 1), u"C:\\A\\storage.toml.unreadable-20240131-230509"},
+        {UnreadableStorageName(u"C:\\A\\storage.toml", stamp, 3), u"C:\\A\\storage.toml.unreadable-20240131-230509-3"},
+        {AtomicTemporaryName(u"C:\\Data\\config.toml", 4242, 0), u"C:\\Data\\config.toml.4242-0.write-tmp"},
+        {AtomicTemporaryName(u"C:\\Data\\config.toml", 4242, 4294967295u),
+         u"C:\\Data\\config.toml.4242-4294967295.write-tmp"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Narrow(row.expected));
+        EXPECT_EQ(row.actual, row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace vn::config
