@@ -51,12 +51,15 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader reader(data, size);
     std::vector<vn::input::RecordedInputEvent> events;
-    std::int64_t time = static_cast<std::int64_t>(static_cast<std::uint64_t>(reader.Long()) << 32 | reader.Long());
+    // Times are counted unsigned and wrap, so the extreme and out-of-order times the writer must survive
+    // stay reachable without the target's own arithmetic overflowing.
+    const std::uint64_t high = reader.Long();
+    std::uint64_t time = high << 32 | reader.Long();
     while (!reader.Empty() && events.size() < 200) {
         vn::input::RecordedInputEvent event;
         const std::uint8_t step = reader.Byte();
-        time += step & 0x80 ? static_cast<std::int64_t>(reader.Long()) * 1000 : step * 1'000'000;
-        event.time = time;
+        time += step & 0x80 ? std::uint64_t{reader.Long()} * 1000 : std::uint64_t{step} * 1'000'000;
+        event.time = static_cast<std::int64_t>(time);
         event.kind = reader.Byte() % 8;
         event.button = reader.Byte();
         event.x = static_cast<std::int32_t>(reader.Long());

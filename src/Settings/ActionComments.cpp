@@ -1,5 +1,7 @@
 #include "Settings/ActionComments.h"
 
+#include <set>
+
 namespace vn::config {
 
 ActionCommentRecorder::ActionCommentRecorder(std::vector<ActionComment>& comments) : comments_(comments) {
@@ -36,6 +38,26 @@ std::string_view ActionCommentLookup::Next(std::string_view groupId, std::string
     const std::size_t index = slots.taken++;
     return index < slots.entries.size() ? std::string_view(comments_[slots.entries[index]].comments)
                                         : std::string_view();
+}
+
+void DropUnneededPlaceholders(std::vector<ActionComment>& comments) {
+    std::set<detail::CommentKey, detail::CommentKeyLess> commentedLater;
+    std::vector<bool> keep(comments.size(), true);
+    for (std::size_t i = comments.size(); i-- > 0;) {
+        const ActionComment& entry = comments[i];
+        const auto key = std::pair<std::string_view, std::string_view>(entry.group_id, entry.action_id);
+        if (!entry.comments.empty())
+            commentedLater.emplace(entry.group_id, entry.action_id);
+        else if (!commentedLater.contains(key))
+            keep[i] = false;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < comments.size(); ++i)
+        if (keep[i]) {
+            if (kept != i) comments[kept] = std::move(comments[i]);
+            ++kept;
+        }
+    comments.resize(kept);
 }
 
 }  // namespace vn::config

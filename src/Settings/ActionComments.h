@@ -66,4 +66,9 @@ private:
     std::map<detail::CommentKey, Slots, detail::CommentKeyLess> slots_;
 };
 
+// Drops the placeholders that no longer hold a place: empty entries with no commented entry of the same
+// ids after them. Removing actions leaves such entries behind; a written file cannot carry them, so
+// keeping them would make the record in memory differ from the one read back after a save.
+void DropUnneededPlaceholders(std::vector<ActionComment>& comments);
+
 }  // namespace vn::config

@@ -79,6 +79,7 @@ bool DiscardExtraGlobalGroups(Settings& settings, ConfigIssueList& issues) {
             ++keep;
         }
     settings.action_comments.resize(keep);
+    DropUnneededPlaceholders(settings.action_comments);
 
     keep = 0;
     for (std::size_t g = 0; g < groups.size(); ++g)

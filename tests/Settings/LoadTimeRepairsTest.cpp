@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Settings/ConfigText.h"
 #include "Settings/LoadTimeRepairs.h"
+#include "Settings/SettingsDocument.h"
 #include "LoadTimeTestSupport.h"
 
 namespace vn::config {
@@ -88,6 +90,43 @@ TEST(LoadTimeRepairsTest, ADiscardedGroupTakesItsActionCommentsAlong) {
     for (const ActionComment& comment : loaded.settings.action_comments)
         comments.push_back(comment.group_id + "/" + comment.action_id + "=" + comment.comments);
     EXPECT_EQ(comments, (std::vector<std::string>{"global/a=first", "dup/b=kept"}));
+}
+
+// The record the program runs with must be the record it saves. When the discarded group held the
+// commented action, the comment list kept a placeholder for the first group's uncommented action that no
+// file can carry, so the saved file read back as a different record (found by the fuzzer).
+TEST(LoadTimeRepairsTest, TheRepairedRecordReadsBackEqualAfterASave) {
+    const char* const kTexts[] = {
+        "gesture_profiles = [{ id = 'p', name = 'P' }]\n[feneral]\ndraw_buttons = ['right', 'x1']\n"
+        "ignore_modifier_keys = ['shift']\ndraw_key = 'f12'\n[global_after_action]\nEengine = ''\n"
+        "[[global_events]]\nkind = 'mous]_right'\nconsume_event = true\n"
+        "[[application_groups]]\nid = 'g'\nis_global = true\nprofile_ids = ['p', 'gone']\n"
+        "qualifiers = [{ match_type = 'regex', value = '[' }]\n"
+        "before = { mode = 'explicit', script = { engine = 'script' } }\nregion_layout = { enabled = true }\n"
+        "[[application_groups.actions]]\nid = 'a'\ncneommts = 'first'\ntriggers = [\n"
+        "  { type = 'text_expansion', pattern = 'btw', follow_cases = [{ row = 2, col = 1 }] },\n"
+        "  { type = 'gesture', gesture = 'h', modifils = [{ row = 1, col = 1 }] },\n]\n"
+        "[[application_groups]]\nid = 'g'\nis_global = true\nactions = [{ id = 'a', comments = 'second' }]\n",
+        // Placeholders before a comment that stays are kept: the third action 'a' keeps 'third'.
+        "[[application_groups]]\nid = 'g'\nis_global = true\nactions = [{ id = 'a' }]\n"
+        "[[application_groups]]\nid = 'g'\nis_global = true\nactions = [{ id = 'a', comments = 'second' }]\n"
+        "[[application_groups]]\nid = 'g'\nactions = [{ id = 'a' }, { id = 'a', comments = 'third' }]\n",
+    };
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        const testing::LoadedConfig loaded = LoadWithPasses(text);
+        const std::string saved = FormatConfigText(loaded.settings);
+        Settings readBack;
+        ConfigIssueList issues;
+        bool rewrite = false;
+        ReadSettings(testing::ParseToml(saved), readBack, issues, rewrite);
+        EXPECT_TRUE(readBack == loaded.settings) << saved;
+        EXPECT_TRUE(issues.empty());
+    }
+    const testing::LoadedConfig kept = LoadWithPasses(kTexts[1]);
+    std::vector<std::string> comments;
+    for (const ActionComment& comment : kept.settings.action_comments) comments.push_back(comment.comments);
+    EXPECT_EQ(comments, (std::vector<std::string>{"", "", "third"}));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs every fuzz target in fuzz/ for the given number of seconds each (default 60), several at once up
+# to the number of cores, each on a fresh copy of its corpus (fuzz/corpus/<name>, empty when there is
+# none) with its dictionary (fuzz/<name>.dict) when it has one. Prints one line per target and exits
+# non-zero when any target found a crash, a leak or a hang; the input that did it is kept beside the
+# target's log in build/fuzz/run/<name>/.
+#   scripts/fuzz.sh [seconds]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+case "$seconds" in
+  ''|*[!0-9]*|0) echo "usage: scripts/fuzz.sh [seconds]  (a whole number above 0)" >&2; exit 2 ;;
+esac
+
+"$root/scripts/build-fuzz.sh" >/dev/null
+
+run=$root/build/fuzz/run
+targets=()
+for source in "$root"/fuzz/*.cpp; do
+  targets+=("$(basename "$source" .cpp)")
+done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in fuzz/" >&2; exit 2; }
+
+# One target: a fresh copy of the corpus, then libFuzzer with an overall deadline. An input that takes
+# longer than a minute is reported as a hang rather than left to stall the run.
+fuzz_one() {
+  local name=$1 dir=$run/$1
+  rm -rf "$dir"
+  mkdir -p "$dir/corpus"
+  if [ -d "$root/fuzz/corpus/$name" ]; then cp -R "$root/fuzz/corpus/$name/." "$dir/corpus/"; fi
+  local options=(-max_total_time="$seconds" -timeout=60 -print_final_stats=1 -artifact_prefix="$dir/")
+  if [ -f "$root/fuzz/$name.dict" ]; then options+=(-dict="$root/fuzz/$name.dict"); fi
+  local status=0
+  "$root/build/fuzz/bin/fuzz_$name" "${options[@]}" "$dir/corpus" >"$dir/log" 2>&1 || status=$?
+  echo "$status" >"$dir/status"
+}
+
+jobs_max=$(nproc)
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  fuzz_one "$name" &
+done
+wait
+
+found=0
+for name in "${targets[@]}"; do
+  dir=$run/$name
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
+  cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -n 1 | cut -d' ' -f2)
+  finding=$(find "$dir" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
+  status=$(cat "$dir/status")
+  if [ -n "$finding" ]; then
+    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, FOUND $finding (log: $dir/log)"
+    found=1
+  elif [ "$status" != 0 ]; then
+    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, FAILED with exit code $status (log: $dir/log)"
+    found=1
+  else
+    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, clean"
+  fi
+done
+exit "$found"
