@@ -158,4 +158,20 @@ std::u16string AtomicTemporaryName(std::u16string_view target, std::uint32_t pro
     return name;
 }
 
+bool IsAtomicTemporaryName(std::u16string_view fileName) {
+    constexpr std::u16string_view kSuffix = u".write-tmp";
+    if (!fileName.ends_with(kSuffix)) return false;
+    std::u16string_view rest = fileName.substr(0, fileName.size() - kSuffix.size());
+    // Two runs of digits from the end, the first after '-', the second after '.', and a name before.
+    const auto takeDigits = [&rest](char16_t separator) {
+        std::size_t digits = 0;
+        while (digits < rest.size() && rest[rest.size() - 1 - digits] >= u'0' && rest[rest.size() - 1 - digits] <= u'9')
+            ++digits;
+        if (digits == 0 || digits == rest.size() || rest[rest.size() - 1 - digits] != separator) return false;
+        rest.remove_suffix(digits + 1);
+        return true;
+    };
+    return takeDigits(u'-') && takeDigits(u'.') && !rest.empty();
+}
+
 }  // namespace vn::config

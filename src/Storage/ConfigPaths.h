@@ -68,5 +68,7 @@ std::u16string UnreadableStorageName(std::u16string_view path, std::u16string_vi
 
 // The atomic writer's temporary file beside the target: "<target>.<process id>-<counter>.write-tmp".
 std::u16string AtomicTemporaryName(std::u16string_view target, std::uint32_t processId, std::uint32_t counter);
+// Whether a file name (without folder) has that form: a name, then ".<digits>-<digits>.write-tmp".
+bool IsAtomicTemporaryName(std::u16string_view fileName);
 
 }  // namespace vn::config

@@ -60,7 +60,7 @@ std::string StatusFailedMessage(std::uint32_t win32Error) {
 
 std::string TooLargeMessage() {
     return "the file is larger than " + GroupedDecimal(kMaxConfigFileBytes) +
-           " bytes (8 MiB), the most that is read as a configuration";
+           " bytes (64 MiB), the most that is read as a configuration";
 }
 
 std::string SyntaxErrorMessage(std::string_view description, std::uint32_t line, std::uint32_t column) {
@@ -129,8 +129,17 @@ std::optional<ConfigLoadResult> LoadDecisionForProbe(const FileProbe& probe) {
     }
     // A folder has no size of its own: opening it fails, which is the report it gets.
     if (probe.isDirectory) return std::nullopt;
-    if (probe.size == 0) return DefaultsLoad();
+    if (probe.size == 0) {
+        ConfigLoadResult empty = DefaultsLoad();
+        empty.emptyFile = true;
+        return empty;
+    }
     if (probe.size > kMaxConfigFileBytes) return FailedLoad(TooLargeMessage(), false);
+    return std::nullopt;
+}
+
+std::optional<ConfigLoadResult> LoadDecisionAfterRead(const FileProbe& probe, std::uint64_t bytesRead) {
+    if (bytesRead < probe.size) return FailedLoad(std::string(kChangedWhileReadMessage), false);
     return std::nullopt;
 }
 
@@ -157,6 +166,7 @@ std::optional<ConfigRedirect> RedirectDecisionForProbe(const FileProbe& probe) {
 
 ConfigRedirect ParseConfigRedirectText(std::string_view utf8Text, std::u16string_view stubPath) {
     ConfigRedirect redirect;
+    if (utf8Text.find("config_location") == std::string_view::npos) return redirect;
     toml::parse_result parsed = ParseWithSource(utf8Text, stubPath);
     if (!parsed) {
         redirect.status = ConfigRedirectStatus::Failed;

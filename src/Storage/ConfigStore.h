@@ -17,12 +17,29 @@
 namespace vn::config {
 
 // config.toml is read whole into memory; a file above this size is refused rather than read, so that a
-// runaway file cannot exhaust the memory of the program (exactly 8 MiB is read).
-inline constexpr std::uint64_t kMaxConfigFileBytes = 8ull * 1024 * 1024;
+// runaway file cannot exhaust the memory of the program (exactly 64 MiB is read). The same limit binds
+// every writer of the file: the program never writes a configuration that it would refuse to read at
+// the next start. It lies far above what a loadable file becomes when the program prints it again (the
+// printed form of a sparse hand-written file is a few times its size) and equals the protected format's
+// body limit.
+inline constexpr std::uint64_t kMaxConfigFileBytes = 64ull * 1024 * 1024;
+// Above this size the configuration window can neither open nor save the file; the program runs with it
+// and tells the user once. A protected file may be larger by its 64-byte header.
+inline constexpr std::uint64_t kConfigWindowLimitBytes = 8ull * 1024 * 1024;
+inline constexpr std::uint64_t kProtectedHeaderBytes = 64;
+constexpr bool ExceedsConfigWindowLimit(std::uint64_t fileBytes, bool protectedFile) {
+    return fileBytes > kConfigWindowLimitBytes + (protectedFile ? kProtectedHeaderBytes : 0);
+}
+// True when the text may be written as config.toml (it is not larger than the read cap).
+constexpr bool FitsConfigFile(std::string_view utf8Text) { return utf8Text.size() <= kMaxConfigFileBytes; }
 
 // English texts of the store (they travel into the load-failure details and logs; not localized).
 inline constexpr std::string_view kOpenFailedMessage = "could not open the file for reading";
 inline constexpr std::string_view kReadFailedMessage = "could not read the whole file";
+// Fewer bytes arrived than the file held a moment before: another program is rewriting it in place (an
+// editor or a sync tool truncates, then writes). Taking that for an empty file would run on defaults and
+// write them over the text being saved.
+inline constexpr std::string_view kChangedWhileReadMessage = "the file changed while it was read";
 std::string StatusFailedMessage(std::uint32_t win32Error);
 std::string TooLargeMessage();
 // The parser's description, " (line ", line, ", column ", column, ")".
@@ -36,6 +53,9 @@ enum class ConfigLoadStatus : std::int32_t {
 
 struct ConfigLoadResult {
     ConfigLoadStatus status = ConfigLoadStatus::Defaults;
+    // Defaults only: the file is there but holds nothing. Nothing is written over it at once (it may be
+    // another program's save under way); the first real save writes it.
+    bool emptyFile = false;
     // Failed: the reason. Loaded: every issue's short text joined by "; ". Otherwise empty.
     std::string message;
     bool openFailed = false;  // the file is there but could not be opened or read
@@ -64,8 +84,22 @@ std::string SerializeConfig(const Settings& settings);
 // that a locked or unreachable configuration is never replaced by a new default one.
 std::optional<ConfigLoadResult> LoadDecisionForProbe(const FileProbe& probe);
 
+// After the read: a failure when fewer bytes arrived than the status query reported (the file is being
+// rewritten), else nothing and the bytes are parsed.
+std::optional<ConfigLoadResult> LoadDecisionAfterRead(const FileProbe& probe, std::uint64_t bytesRead);
+
 // A failed load result with that reason (defaults stay in the caller's record).
 ConfigLoadResult FailedLoad(std::string message, bool openFailed);
+
+// How a configuration is written: over the file that is there, or as a new file that never replaces one
+// (a new default configuration, written because none was found, must not land on a file that appeared
+// or was being saved meanwhile).
+enum class ConfigWriteMode : std::uint8_t { ReplaceExisting, CreateNew };
+
+// What a file on disk is for a writer: the choice between the plain and the protected writer is made
+// from it. Unknown (the file is there but cannot be read just now) writes nothing: guessing "plain" would
+// put clear text over a protected file that a backup or scanner holds for a moment.
+enum class FileProtection : std::uint8_t { Plain, Protected, Unknown };
 
 enum class ConfigRedirectStatus : std::int32_t {
     NotAStub = 0,  // an ordinary configuration file, or no file
@@ -88,7 +122,9 @@ struct ConfigRedirect {
 // could not see) or a file above the size cap.
 std::optional<ConfigRedirect> RedirectDecisionForProbe(const FileProbe& probe);
 
-// Reads text as a possible stub: a root table `config_location` holding a non-empty string `path`.
+// Reads text as a possible stub: a root table `config_location` holding a non-empty string `path`. A text
+// that does not contain "config_location" at all is not parsed (every save looks at the file first, and
+// parsing a large configuration only to find no stub costs the main thread dearly).
 ConfigRedirect ParseConfigRedirectText(std::string_view utf8Text, std::u16string_view stubPath);
 
 // The stub's comment header, an empty line and [config_location] with path (written as given).

@@ -112,5 +112,29 @@ TEST(ConfigPaths, DerivedNamesCarryTheirStampAttemptAndCounter) {
     }
 }
 
+// Start-up deletes what killed writes left behind, and nothing else.
+TEST(ConfigPaths, LeftoverTemporariesAreRecognisedByTheirWholeName) {
+    const struct {
+        std::u16string_view name;
+        bool temporary;
+    } kRows[] = {
+        {u"config.toml.4242-0.write-tmp", true},
+        {u"storage.toml.1-123456.write-tmp", true},
+        {u".4242-0.write-tmp", false},  // no name before the numbers
+        {u"config.toml.4242.write-tmp", false},
+        {u"config.toml.-0.write-tmp", false},
+        {u"config.toml.4242-.write-tmp", false},
+        {u"config.toml.42a2-0.write-tmp", false},
+        {u"notes.write-tmp", false},
+        {u"config.toml.4242-0.write-tmp.txt", false},
+        {u"config.toml", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(base::Utf16ToUtf8(row.name));
+        EXPECT_EQ(IsAtomicTemporaryName(row.name), row.temporary);
+    }
+    EXPECT_TRUE(IsAtomicTemporaryName(AtomicTemporaryName(u"config.toml", 4294967295u, 4294967295u)));
+}
+
 }  // namespace
 }  // namespace vn::config

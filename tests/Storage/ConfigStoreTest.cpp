@@ -81,6 +81,7 @@ TEST(ConfigStore, TheLoaderDecidesFromTheFileStatusBeforeReading) {
         FileProbe probe;
         std::optional<ConfigLoadStatus> early;  // nothing: the file is read
         bool openFailed;
+        bool emptyFile = false;
     } kRows[] = {
         {"file not found", {FileProbeState::Missing, false, 0, 2}, ConfigLoadStatus::Defaults, false},
         {"folder not found", {FileProbeState::Missing, false, 0, 3}, ConfigLoadStatus::Defaults, false},
@@ -88,10 +89,10 @@ TEST(ConfigStore, TheLoaderDecidesFromTheFileStatusBeforeReading) {
         {"sharing violation", {FileProbeState::Failed, false, 0, 32}, ConfigLoadStatus::Failed, true},
         {"network path unreachable", {FileProbeState::Failed, false, 0, 53}, ConfigLoadStatus::Failed, true},
         {"invalid name", {FileProbeState::Failed, false, 0, 123}, ConfigLoadStatus::Failed, true},
-        {"empty file", {FileProbeState::Exists, false, 0, 0}, ConfigLoadStatus::Defaults, false},
+        {"empty file", {FileProbeState::Exists, false, 0, 0}, ConfigLoadStatus::Defaults, false, true},
         {"small file", {FileProbeState::Exists, false, 120, 0}, std::nullopt, false},
-        {"exactly 8 MiB", {FileProbeState::Exists, false, kMaxConfigFileBytes, 0}, std::nullopt, false},
-        {"one byte over 8 MiB", {FileProbeState::Exists, false, kMaxConfigFileBytes + 1, 0}, ConfigLoadStatus::Failed,
+        {"exactly 64 MiB", {FileProbeState::Exists, false, kMaxConfigFileBytes, 0}, std::nullopt, false},
+        {"one byte over 64 MiB", {FileProbeState::Exists, false, kMaxConfigFileBytes + 1, 0}, ConfigLoadStatus::Failed,
          false},
         {"a folder", {FileProbeState::Exists, true, 0, 0}, std::nullopt, false},
     };
@@ -102,6 +103,7 @@ TEST(ConfigStore, TheLoaderDecidesFromTheFileStatusBeforeReading) {
         if (!early) continue;
         EXPECT_EQ(early->status, *row.early);
         EXPECT_EQ(early->openFailed, row.openFailed);
+        EXPECT_EQ(early->emptyFile, row.emptyFile);
         if (early->status == ConfigLoadStatus::Defaults) {
             EXPECT_EQ(early->message, "");
         }
@@ -109,11 +111,47 @@ TEST(ConfigStore, TheLoaderDecidesFromTheFileStatusBeforeReading) {
     EXPECT_EQ(LoadDecisionForProbe({FileProbeState::Failed, false, 0, 32})->message,
               "could not query the file's status (Windows error 32)");
     EXPECT_EQ(LoadDecisionForProbe({FileProbeState::Exists, false, kMaxConfigFileBytes + 1, 0})->message,
-              "the file is larger than 8,388,608 bytes (8 MiB), the most that is read as a configuration");
+              "the file is larger than 67,108,864 bytes (64 MiB), the most that is read as a configuration");
     EXPECT_EQ(ProbeStateForError(2), FileProbeState::Missing);
     EXPECT_EQ(ProbeStateForError(3), FileProbeState::Missing);
     EXPECT_EQ(ProbeStateForError(5), FileProbeState::Failed);
     EXPECT_EQ(ProbeStateForError(21), FileProbeState::Failed);  // device not ready
+}
+
+// An editor or sync tool saving in place truncates the file and then writes it: a read in between gets
+// fewer bytes than the status query reported, which must fail the load rather than run on defaults and
+// write them over the text being saved.
+TEST(ConfigStore, AReadShorterThanTheFileWasIsAFailureNotAnEmptyFile) {
+    const struct {
+        std::uint64_t probed;
+        std::uint64_t read;
+        bool failed;
+    } kRows[] = {{120, 120, false}, {120, 0, true}, {120, 119, true}, {120, 4096, false}, {0, 0, false}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(testing::Message() << row.probed << " then " << row.read);
+        const std::optional<ConfigLoadResult> decision =
+            LoadDecisionAfterRead({FileProbeState::Exists, false, row.probed, 0}, row.read);
+        ASSERT_EQ(decision.has_value(), row.failed);
+        if (!decision) continue;
+        EXPECT_EQ(decision->status, ConfigLoadStatus::Failed);
+        EXPECT_EQ(decision->message, "the file changed while it was read");
+    }
+}
+
+// The writers and the reader share one limit; the configuration window's own limit is far below it.
+TEST(ConfigStore, TheProgramNeverWritesAConfigurationItWouldRefuseToRead) {
+    EXPECT_TRUE(FitsConfigFile(std::string(kMaxConfigFileBytes, '#')));
+    EXPECT_FALSE(FitsConfigFile(std::string(kMaxConfigFileBytes + 1, '#')));
+    EXPECT_FALSE(LoadDecisionForProbe({FileProbeState::Exists, false, kMaxConfigFileBytes, 0}).has_value());
+    const struct {
+        std::uint64_t size;
+        bool protectedFile;
+        bool exceeds;
+    } kRows[] = {{8388608, false, false}, {8388609, false, true}, {8388672, true, false}, {8388673, true, true}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.size);
+        EXPECT_EQ(ExceedsConfigWindowLimit(row.size, row.protectedFile), row.exceeds);
+    }
 }
 
 TEST(ConfigStore, TheStubReaderDecidesFromTheFileStatusBeforeReading) {
@@ -126,7 +164,7 @@ TEST(ConfigStore, TheStubReaderDecidesFromTheFileStatusBeforeReading) {
         {"status unreadable", {FileProbeState::Failed, false, 0, 5}, ConfigRedirectStatus::Failed},
         {"empty file", {FileProbeState::Exists, false, 0, 0}, ConfigRedirectStatus::NotAStub},
         {"a file to read", {FileProbeState::Exists, false, 64, 0}, std::nullopt},
-        {"over 8 MiB", {FileProbeState::Exists, false, kMaxConfigFileBytes + 1, 0}, ConfigRedirectStatus::Failed},
+        {"over 64 MiB", {FileProbeState::Exists, false, kMaxConfigFileBytes + 1, 0}, ConfigRedirectStatus::Failed},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -136,6 +174,14 @@ TEST(ConfigStore, TheStubReaderDecidesFromTheFileStatusBeforeReading) {
             EXPECT_EQ(early->status, *row.early);
         }
     }
+}
+
+// Every save looks at config.toml for a stub first; a text without the table's name is not parsed (a
+// broken one then fails where it is loaded, not here).
+TEST(ConfigStore, ATextWithoutTheStubTableIsNotParsedForIt) {
+    EXPECT_EQ(ParseConfigRedirectText("a = = 1\n", u"C:\\cfg\\config.toml").status, ConfigRedirectStatus::NotAStub);
+    EXPECT_EQ(ParseConfigRedirectText("[config_location\n", u"C:\\cfg\\config.toml").status,
+              ConfigRedirectStatus::Failed);
 }
 
 TEST(ConfigStore, StubsNameTheirTargetRelativeToTheirOwnFolder) {

@@ -11,7 +11,7 @@ StartupLoadDecision DecideStartupLoad(const config::ConfigLoadResult& load, bool
             return {load.rewriteRequested ? StartupLoadAction::UseAndRewrite : StartupLoadAction::Use, {}};
         case ConfigLoadStatus::Defaults:
             if (reachedThroughStub) return {StartupLoadAction::Fail, std::string(kRedirectTargetMissingMessage)};
-            return {StartupLoadAction::WriteDefaults, {}};
+            return {load.emptyFile ? StartupLoadAction::Use : StartupLoadAction::WriteDefaults, {}};
         case ConfigLoadStatus::Failed: return {StartupLoadAction::Fail, load.message};
     }
     return {StartupLoadAction::Fail, load.message};
@@ -28,11 +28,13 @@ ReloadDecision DecideReload(const config::ConfigRedirect& redirect, const config
                 decision.saveNeeded = load->rewriteRequested;
                 return decision;
             case ConfigLoadStatus::Defaults:
-                // A deleted or emptied local file is written again with the defaults; a missing target
-                // of a stub is a failure.
+                // A deleted local file is written again with the defaults, as a new file; an emptied one
+                // runs on defaults and is left alone until the next real save (it may be mid-save by
+                // another program). A missing target of a stub is a failure.
                 if (redirect.status != ConfigRedirectStatus::Stub) {
                     decision.success = true;
-                    decision.saveNeeded = true;
+                    decision.saveNeeded = !load->emptyFile;
+                    decision.saveMode = config::ConfigWriteMode::CreateNew;
                     return decision;
                 }
                 break;

@@ -14,7 +14,7 @@ inline constexpr std::string_view kRedirectTargetMissingMessage = "the redirecte
 enum class StartupLoadAction : std::uint8_t {
     Use,            // run with the loaded record
     UseAndRewrite,  // run with it and write it back at once (the reader asked)
-    WriteDefaults,  // the local file does not exist yet: write a new configuration there
+    WriteDefaults,  // the local file does not exist yet: write a new configuration there (never over a file)
     Fail,           // the load-failure flow, with the details
 };
 
@@ -23,8 +23,10 @@ struct StartupLoadDecision {
     std::string failureDetails;
 };
 
-// The effective file was loaded (reached through a redirect stub or not). A missing or empty file is a new
-// configuration only at the local path: a stub's missing target is a failure, never seeded.
+// The effective file was loaded (reached through a redirect stub or not). A missing file is a new
+// configuration only at the local path: a stub's missing target is a failure, never seeded. An empty
+// local file runs on defaults and is left as it is (another program may be saving it right now); the
+// first real save writes it.
 StartupLoadDecision DecideStartupLoad(const config::ConfigLoadResult& load, bool reachedThroughStub);
 
 enum class ConfigReloadFailureKind : std::int32_t {
@@ -47,6 +49,8 @@ struct ConfigReloadFailure {
 struct ReloadDecision {
     bool success = false;
     bool saveNeeded = false;  // write the record back (asked by the reader, or the local file is gone)
+    // How: over the file the reader asked to rewrite, or as a new file where the local file was gone.
+    config::ConfigWriteMode saveMode = config::ConfigWriteMode::ReplaceExisting;
     ConfigReloadFailure failure;
 };
 

@@ -31,21 +31,31 @@ QueuedConfigSaveOutcome RunQueuedSettingsSave(const SettingsSaveJob& job, SaveGe
         } else if (!generations.Claim(snapshot->saveGeneration)) {
             // Raised before the write is tried: a failed write still keeps older snapshots out.
             outcome = QueuedConfigSaveOutcome::Superseded;
-        } else if (writer.IsProtectedFile(snapshot->configFilePath)) {
-            const config::SecurePasswordBuffer none;
-            std::optional<config::SecurePasswordBuffer> password =
-                writer.ResolvePasswordForFile(snapshot->configFilePath, job.password ? *job.password : none);
-            if (!password || password->Empty()) {
-                outcome = QueuedConfigSaveOutcome::NoPassword;
-            } else {
-                outcome = writer.WriteSettingsFile(snapshot->configFilePath, *snapshot->settings, password->View())
-                              ? QueuedConfigSaveOutcome::Written
-                              : QueuedConfigSaveOutcome::WriteFailed;
-            }
         } else {
-            outcome = writer.WriteSettingsFile(snapshot->configFilePath, *snapshot->settings, {})
-                          ? QueuedConfigSaveOutcome::Written
-                          : QueuedConfigSaveOutcome::WriteFailed;
+            const std::u16string& path = snapshot->configFilePath;
+            const config::FileProtection protection = writer.ProtectionOf(path);
+            bool written = false;
+            switch (protection) {
+                case config::FileProtection::Unknown: break;
+                case config::FileProtection::Protected: {
+                    const config::SecurePasswordBuffer none;
+                    std::optional<config::SecurePasswordBuffer> password =
+                        writer.ResolvePasswordForFile(path, job.password ? *job.password : none);
+                    if (!password || password->Empty()) {
+                        outcome = QueuedConfigSaveOutcome::NoPassword;
+                        break;
+                    }
+                    written = writer.WriteSettingsFile(path, *snapshot->settings, password->View(), protection, job.mode);
+                    break;
+                }
+                case config::FileProtection::Plain:
+                    written = writer.WriteSettingsFile(path, *snapshot->settings, {}, protection, job.mode);
+                    break;
+            }
+            if (written) {
+                outcome = QueuedConfigSaveOutcome::Written;
+                writer.NoteSettingsFileWritten(path, generations.Mark() == snapshot->saveGeneration);
+            }
         }
     }
     if (job.completion) job.completion(outcome);

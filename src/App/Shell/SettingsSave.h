@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "Storage/ConfigStore.h"
 #include "Storage/SecurePasswordBuffer.h"
 #include "Settings/Settings.h"
 
@@ -57,15 +58,21 @@ private:
 class ISettingsFileWriter {
 public:
     virtual ~ISettingsFileWriter() = default;
-    // The file on disk decides between the plain and the protected writer, never the settings.
-    virtual bool IsProtectedFile(std::u16string_view path) = 0;
+    // The file on disk decides between the plain and the protected writer, never the settings. Asked
+    // once per save; the write then goes by that answer.
+    virtual config::FileProtection ProtectionOf(std::u16string_view path) = 0;
     // The password to write a protected file with: the cached one, else the candidate when it opens the
     // file; nothing when neither.
     virtual std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
                                                                        const config::SecurePasswordBuffer& candidate) = 0;
-    // Writes the whole config.toml (encrypted when the file is protected); true when written.
+    // Writes the whole config.toml with the writer `protection` names (Plain or Protected; the password
+    // is empty for Plain); true when written. Nothing else: the bookkeeping is NoteSettingsFileWritten.
     virtual bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
-                                   std::u16string_view password) = 0;
+                                   std::u16string_view password, config::FileProtection protection,
+                                   config::ConfigWriteMode mode) = 0;
+    // After a write: records it as the program's own. The file becomes the one in use only when
+    // stillNewest: a configuration loaded meanwhile has its own path, which an older save must not undo.
+    virtual void NoteSettingsFileWritten(std::u16string_view path, bool stillNewest) = 0;
 };
 
 // One queued configuration save. The job owns its snapshot, which keeps the record alive however many
@@ -73,13 +80,17 @@ public:
 struct SettingsSaveJob {
     std::shared_ptr<const SettingsSnapshot> snapshot;
     std::shared_ptr<const config::SecurePasswordBuffer> password;  // empty buffer (or null) when none was given
+    // CreateNew for a configuration written because none was found: it never replaces a file.
+    config::ConfigWriteMode mode = config::ConfigWriteMode::ReplaceExisting;
     // Called with the outcome on the job's thread after the password-operation lock is released; a
     // callback that must reach the shell's windows posts to the main window and never waits for it.
     std::function<void(QueuedConfigSaveOutcome)> completion;
 };
 
 // The body of the job: holds passwordOperationMutex from the generation check to the end of the write,
-// so a save never interleaves with an encryption or decryption of the files, then reports.
+// so a save never interleaves with an encryption or decryption of the files or with a reload reading
+// the file (the reload takes the same lock until it has raised the mark), then reports. A file whose
+// protection cannot be told is not written (WriteFailed).
 QueuedConfigSaveOutcome RunQueuedSettingsSave(const SettingsSaveJob& job, SaveGenerations& generations,
                                               std::mutex& passwordOperationMutex, ISettingsFileWriter& writer);
 

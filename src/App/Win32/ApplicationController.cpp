@@ -131,6 +131,7 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
     pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
+    ShowConfigTooLargeWarning(GetEffectiveConfigPath());
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);

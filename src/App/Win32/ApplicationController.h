@@ -118,24 +118,32 @@ public:
 
     // Main thread. Reads config.toml again (through its redirect stub) and applies it; false, with the
     // reason in failure when given, when the file could not be used (nothing of the running system is
-    // touched then).
+    // touched then). From the stub read until every earlier save is superseded it holds the lock a save
+    // holds while it claims and writes, so no save of the old record lands on the file just read.
     bool ReloadConfiguration(ConfigReloadFailure* failure = nullptr);
     // Main thread. Makes a loaded record the running configuration, read from path: stops the input,
-    // publishes, supersedes every save queued before, and restarts what depends on the settings.
+    // publishes, supersedes every save queued before, and restarts what depends on the settings. A caller
+    // that read the file itself supersedes the earlier saves under the save lock first, as the reload does.
     void ApplyLoadedSettings(config::Settings settings, std::u16string path);
 
     // Main thread. Queues a save of the current settings to the file a save must use now. The password
     // (may be null) is copied; the completion (may be empty) gets the outcome on the save's thread and
-    // must only post to the main window.
+    // must only post to the main window. CreateNew writes only when no file is there by then.
     void QueueSettingsSave(const config::SecurePasswordBuffer* password = nullptr,
-                           std::function<void(QueuedConfigSaveOutcome)> completion = {});
+                           std::function<void(QueuedConfigSaveOutcome)> completion = {},
+                           config::ConfigWriteMode mode = config::ConfigWriteMode::ReplaceExisting);
+    // Main thread. Tells the user when the configuration file is too large for the configuration window
+    // (the program runs with it); shows nothing when its size cannot be read.
+    void ShowConfigTooLargeWarning(std::u16string_view path);
     // A completion for QueueSettingsSave that posts the outcome to the main thread and runs handler there.
     std::function<void(QueuedConfigSaveOutcome)> CompletionOnMainThread(
         std::function<void(QueuedConfigSaveOutcome)> handler);
     // Any thread. Writes the whole config.toml to path (encrypted with the password when the file on
-    // disk is protected; never in plain text over a protected file); on success the path becomes the
-    // effective configuration path.
-    bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password);
+    // disk is protected; never in plain text over a protected file, nor over a file that cannot be read
+    // to tell; never larger than the next start would read); on success the path becomes the effective
+    // configuration path.
+    bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password,
+                           config::ConfigWriteMode mode = config::ConfigWriteMode::ReplaceExisting);
     // The queue other owners queue their saves on (console state, gesture profile, script storage).
     IProtectedFileWriteQueue& SaveQueue() { return *saveQueue_; }
 
@@ -162,6 +170,9 @@ private:
     // program is not to start.
     bool LoadConfiguration(config::Settings& settings);
     bool CreateUi(HINSTANCE instance, config::Settings settings);
+    // The write itself, by the protection already found for the file; no bookkeeping.
+    bool WriteSettingsFileAs(std::u16string_view path, const config::Settings& settings, std::u16string_view password,
+                             config::FileProtection protection, config::ConfigWriteMode mode);
     void AddHandler(std::uint32_t messageId, MessageHandler handler);
 
     // Handlers of the shell's own messages.
@@ -195,11 +206,13 @@ private:
     class SettingsFileWriter final : public ISettingsFileWriter {
     public:
         explicit SettingsFileWriter(ApplicationController& controller) : controller_(controller) {}
-        bool IsProtectedFile(std::u16string_view path) override;
+        config::FileProtection ProtectionOf(std::u16string_view path) override;
         std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view path,
                                                                    const config::SecurePasswordBuffer& candidate) override;
         bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
-                               std::u16string_view password) override;
+                               std::u16string_view password, config::FileProtection protection,
+                               config::ConfigWriteMode mode) override;
+        void NoteSettingsFileWritten(std::u16string_view path, bool stillNewest) override;
 
     private:
         ApplicationController& controller_;

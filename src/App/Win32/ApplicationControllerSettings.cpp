@@ -5,6 +5,7 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
+#include "App/Shell/MessageBox.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
 #include "Storage/Win32/ConfigLocation.h"
 #include "Storage/ConfigStore.h"
@@ -21,12 +22,15 @@ constexpr std::string_view kProtectionNotAvailableMessage =
 }  // namespace
 
 bool ApplicationController::LoadConfiguration(config::Settings& settings) {
-    localConfigPath_ = config::LocateConfigFile(config::GetExecutableDirectory());
+    config::ConfigFileLocation location = config::LocateConfigFile(config::GetExecutableDirectory());
+    localConfigPath_ = std::move(location.path);
     std::u16string effectivePath = localConfigPath_;
     config::SecurePasswordBuffer password;  // wiped when it goes, whatever the way out
     std::optional<std::string> failureDetails;
     config::ConfigLoadResult load;
     settings = config::Settings{};
+    // Writes killed part-way by an earlier run left their temporary files beside the configuration.
+    config::SweepLeftoverTemporaryFiles(config::ParentPath(localConfigPath_));
 
     // A protected file is opened only by the unlock flow, never read as plain text.
     const auto unlock = [&](std::u16string_view pathToOpen) -> bool {
@@ -44,7 +48,9 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
         return false;
     };
 
-    if (config::IsProtectedFile(localConfigPath_)) {
+    if (!location.failure.empty()) {
+        failureDetails = std::move(location.failure);
+    } else if (config::IsProtectedFile(localConfigPath_)) {
         if (!unlock(localConfigPath_)) return false;
     } else {
         const config::ConfigRedirect redirect = config::ReadConfigRedirect(localConfigPath_);
@@ -52,7 +58,11 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
             failureDetails = redirect.message;
         } else {
             const bool throughStub = redirect.status == config::ConfigRedirectStatus::Stub;
-            if (throughStub) effectivePath = redirect.targetPath;
+            if (throughStub) {
+                effectivePath = redirect.targetPath;
+                const std::u16string_view targetFolder = config::ParentPath(effectivePath);
+                if (targetFolder != config::ParentPath(localConfigPath_)) config::SweepLeftoverTemporaryFiles(targetFolder);
+            }
             if (config::IsProtectedFile(effectivePath)) {
                 if (!unlock(effectivePath)) return false;
             } else {
@@ -66,8 +76,10 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
                         break;
                     case StartupLoadAction::WriteDefaults:
                         // The default seed joins the new configuration here once it is part of this build;
-                        // until then a new configuration holds the default record.
-                        newConfigurationCreated_ = WriteSettingsFile(effectivePath, settings, {});
+                        // until then a new configuration holds the default record. It is written only
+                        // where no file is by then: one that appeared meanwhile is the user's.
+                        newConfigurationCreated_ =
+                            WriteSettingsFile(effectivePath, settings, {}, config::ConfigWriteMode::CreateNew);
                         break;
                     case StartupLoadAction::Fail: failureDetails = decision.failureDetails; break;
                 }
@@ -129,6 +141,9 @@ void ApplicationController::NoteConfigFileWritten(std::u16string_view path) {
 }
 
 bool ApplicationController::ReloadConfiguration(ConfigReloadFailure* failure) {
+    // A save that claimed its generation before this point finishes its write first; one that claims
+    // after it finds the mark raised and writes nothing. Either way the file read below is the file kept.
+    std::unique_lock saveLock(passwordOperationMutex_);
     const config::ConfigRedirect redirect = config::ReadConfigRedirect(localConfigPath_);
     const std::u16string path =
         redirect.status == config::ConfigRedirectStatus::Stub ? redirect.targetPath : localConfigPath_;
@@ -142,11 +157,23 @@ bool ApplicationController::ReloadConfiguration(ConfigReloadFailure* failure) {
         if (failure) *failure = decision.failure;
         return false;
     }
-    // The notices on discarded Global groups, removed profile references and a configuration too large
-    // for the configuration window follow their owner, as does the warnings report of this load.
+    saveGenerations_.SupersedeEarlierSaves();
+    saveLock.unlock();
+    // The notices on discarded Global groups and removed profile references follow their owner, as does
+    // the warnings report of this load.
+    if (load && load->status == config::ConfigLoadStatus::Loaded) ShowConfigTooLargeWarning(path);
     ApplyLoadedSettings(std::move(settings), path);
-    if (decision.saveNeeded) QueueSettingsSave();
+    if (decision.saveNeeded) QueueSettingsSave(nullptr, {}, decision.saveMode);
     return true;
+}
+
+void ApplicationController::ShowConfigTooLargeWarning(std::u16string_view path) {
+    const config::FileProbe probe = config::ProbeFile(path);
+    if (probe.state != config::FileProbeState::Exists || probe.isDirectory) return;
+    if (!config::ExceedsConfigWindowLimit(probe.size, config::IsProtectedFile(path))) return;
+    ShowMessageBox(base::LoadLocalizedString(base::StringId::ConfigWarningCaption),
+                   base::LoadLocalizedString(base::StringId::ConfigTooLargeText), MessageBoxButtons::Ok,
+                   MessageBoxIcon::Warning);
 }
 
 void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::u16string path) {
@@ -160,7 +187,8 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     PublishSettings(std::make_shared<const config::Settings>(std::move(settings)));
     SetEffectiveConfigPath(std::move(path));
     // Every save queued before this point is skipped when it runs: the old record never lands on the
-    // file just loaded.
+    // file just loaded. (The reload raised the mark already, under the save lock; raising it again costs
+    // nothing and covers a caller that did not.)
     saveGenerations_.SupersedeEarlierSaves();
 
     if (cultureChanged) {
@@ -179,11 +207,12 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
 }
 
 void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer* password,
-                                              std::function<void(QueuedConfigSaveOutcome)> completion) {
+                                              std::function<void(QueuedConfigSaveOutcome)> completion,
+                                              config::ConfigWriteMode mode) {
     auto snapshot = std::make_shared<const SettingsSnapshot>(
         SettingsSnapshot{currentSettings_, CurrentConfigFilePath(), saveGenerations_.Next()});
     auto passwordHolder = std::make_shared<const config::SecurePasswordBuffer>(password ? password->View() : std::u16string_view{});
-    SettingsSaveJob job{std::move(snapshot), std::move(passwordHolder), std::move(completion)};
+    SettingsSaveJob job{std::move(snapshot), std::move(passwordHolder), mode, std::move(completion)};
     // A job still pending in the slot is replaced and never runs: only the newest state is written.
     (void)saveQueue_->Enqueue(SaveSlot::Config, [this, job = std::move(job)] {
         RunQueuedSettingsSave(job, saveGenerations_, passwordOperationMutex_, settingsFileWriter_);
@@ -199,25 +228,33 @@ std::function<void(QueuedConfigSaveOutcome)> ApplicationController::CompletionOn
 }
 
 bool ApplicationController::WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
-                                              std::u16string_view password) {
-    if (config::IsProtectedFile(path)) {
-        // A protected file stays protected: without a password nothing is written.
-        if (password.empty()) return false;
-        std::string text = config::SerializeConfig(settings);
-        const ProtectedWriteOutcome outcome =
-            protectedFiles_->WriteProtectedFile(path, text, password, kProtectedWriteIterations);
-        config::WipeBytes(text);
-        if (outcome != ProtectedWriteOutcome::Written) return false;
-    } else if (!config::WriteFileAtomically(path, config::SerializeConfig(settings))) {
-        return false;
-    }
+                                              std::u16string_view password, config::ConfigWriteMode mode) {
+    if (!WriteSettingsFileAs(path, settings, password, config::ProbeFileProtection(path), mode)) return false;
     SetEffectiveConfigPath(std::u16string(path));
     NoteConfigFileWritten(path);
     return true;
 }
 
-bool ApplicationController::SettingsFileWriter::IsProtectedFile(std::u16string_view path) {
-    return config::IsProtectedFile(path);
+bool ApplicationController::WriteSettingsFileAs(std::u16string_view path, const config::Settings& settings,
+                                                std::u16string_view password, config::FileProtection protection,
+                                                config::ConfigWriteMode mode) {
+    switch (protection) {
+        case config::FileProtection::Unknown: return false;
+        case config::FileProtection::Plain: return config::WriteConfigText(path, config::SerializeConfig(settings), mode);
+        case config::FileProtection::Protected: break;
+    }
+    // A protected file stays protected: without a password nothing is written.
+    if (password.empty()) return false;
+    std::string text = config::SerializeConfig(settings);
+    const bool written =
+        config::FitsConfigFile(text) &&
+        protectedFiles_->WriteProtectedFile(path, text, password, kProtectedWriteIterations) == ProtectedWriteOutcome::Written;
+    config::WipeBytes(text);
+    return written;
+}
+
+config::FileProtection ApplicationController::SettingsFileWriter::ProtectionOf(std::u16string_view path) {
+    return config::ProbeFileProtection(path);
 }
 
 std::optional<config::SecurePasswordBuffer> ApplicationController::SettingsFileWriter::ResolvePasswordForFile(
@@ -227,8 +264,15 @@ std::optional<config::SecurePasswordBuffer> ApplicationController::SettingsFileW
 
 bool ApplicationController::SettingsFileWriter::WriteSettingsFile(std::u16string_view path,
                                                                   const config::Settings& settings,
-                                                                  std::u16string_view password) {
-    return controller_.WriteSettingsFile(path, settings, password);
+                                                                  std::u16string_view password,
+                                                                  config::FileProtection protection,
+                                                                  config::ConfigWriteMode mode) {
+    return controller_.WriteSettingsFileAs(path, settings, password, protection, mode);
+}
+
+void ApplicationController::SettingsFileWriter::NoteSettingsFileWritten(std::u16string_view path, bool stillNewest) {
+    if (stillNewest) controller_.SetEffectiveConfigPath(std::u16string(path));
+    controller_.NoteConfigFileWritten(path);
 }
 
 }  // namespace vn::app

@@ -38,11 +38,10 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
+enum class FinalRename : std::uint8_t { Replace, ReplaceNoFlush, CreateOnly };
 
-std::uint32_t PeekAtomicWriteCounter() { return g_writeCounter.load(); }
-
-bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, bool noFlush) {
+bool WriteThroughTemporary(std::u16string_view target, std::string_view bytes, FinalRename rename) {
+    const bool noFlush = rename == FinalRename::ReplaceNoFlush;
     const std::u16string_view folder = ParentPath(target);
     if (!folder.empty()) CreateFolderChain(folder);  // a failure shows in the create below
 
@@ -61,18 +60,58 @@ bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, boo
         // One rename puts the new file in place. ReplaceFileW is not one step everywhere: Wine moves the
         // old file to a name of its own and deletes it before it moves the new one in, so a process
         // killed in between leaves no configuration at all, and a failed call leaves that name behind.
-        const DWORD moveFlags = noFlush ? MOVEFILE_REPLACE_EXISTING : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        // A new file is renamed without replacing: whatever is there by then (another program's save, a
+        // file that only looked absent) wins, and the rename is not tried again.
+        DWORD moveFlags = noFlush ? 0 : MOVEFILE_WRITE_THROUGH;
+        if (rename != FinalRename::CreateOnly) moveFlags |= MOVEFILE_REPLACE_EXISTING;
+        const int attempts = rename == FinalRename::CreateOnly ? 1 : kRenameAttempts;
         for (int attempt = 1;; ++attempt) {
             if (::MoveFileExW(temporary.c_str(), targetPath.c_str(), moveFlags)) return true;
             const DWORD error = ::GetLastError();
             const bool heldOpen =
                 error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-            if (!heldOpen || attempt == kRenameAttempts) break;
+            if (!heldOpen || attempt >= attempts) break;
             ::Sleep(kRenameRetryMilliseconds);
         }
     }
     ::DeleteFileW(temporary.c_str());
     return false;
+}
+
+}  // namespace
+
+std::uint32_t PeekAtomicWriteCounter() { return g_writeCounter.load(); }
+
+bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, bool noFlush) {
+    return WriteThroughTemporary(target, bytes, noFlush ? FinalRename::ReplaceNoFlush : FinalRename::Replace);
+}
+
+bool CreateFileAtomically(std::u16string_view target, std::string_view bytes) {
+    return WriteThroughTemporary(target, bytes, FinalRename::CreateOnly);
+}
+
+std::size_t SweepLeftoverTemporaryFiles(std::u16string_view folder) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    const ULONGLONG processStart = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+
+    struct FindTraits : base::ClosedBy<HANDLE, &::FindClose> {
+        static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    };
+    WIN32_FIND_DATAW found{};
+    const base::Unique<FindTraits> search(::FindFirstFileExW(base::ToWide(JoinPath(folder, u"*.write-tmp")).c_str(),
+                                                            FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search) return 0;
+    std::size_t removed = 0;
+    do {
+        const std::u16string name = base::ToUtf16(found.cFileName);
+        const ULONGLONG written =
+            (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsAtomicTemporaryName(name) || written >= processStart)
+            continue;
+        if (::DeleteFileW(base::ToWide(JoinPath(folder, name)).c_str())) ++removed;
+    } while (::FindNextFileW(search.Get(), &found));
+    return removed;
 }
 
 }  // namespace vn::config

@@ -8,6 +8,7 @@
 // behind, which nothing ever reads.
 //
 // Thread: any. Two writes, even of one target, never share a temporary file.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,15 @@ namespace vn::config {
 // True when the target now holds exactly the bytes. Missing parent folders are created. noFlush skips
 // the flush and write-through (for files that trade durability for speed); everything else flushes.
 bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, bool noFlush = false);
+
+// The same, for a file that must not exist yet: the final rename never replaces a file, and is not tried
+// again. False (nothing changed) when the target exists by then.
+bool CreateFileAtomically(std::u16string_view target, std::string_view bytes);
+
+// Deletes the temporary files that writes killed part-way left in the folder: files named like the
+// writer's temporaries whose last write is older than this process (a temporary of a write under way in
+// this process is never touched). Returns how many went.
+std::size_t SweepLeftoverTemporaryFiles(std::u16string_view folder);
 
 // The counter value the next write will use in its temporary file's name.
 std::uint32_t PeekAtomicWriteCounter();

@@ -10,16 +10,19 @@
 namespace vn::config {
 namespace {
 
-// Puts a moved-aside file back after the step that needed it out of the way failed.
-void MoveBack(const std::optional<std::u16string>& movedTo, std::u16string_view original) {
-    if (movedTo) RenameWithoutReplacing(*movedTo, original);
+// Puts a moved-aside file back after the step that needed it out of the way failed. Returns the path
+// the file still has when it could not be put back (empty when it was, or when nothing had moved).
+std::u16string MoveBack(std::optional<std::u16string>& movedTo, std::u16string_view original) {
+    if (!movedTo || RenameWithoutReplacing(*movedTo, original) == 0) return {};
+    return std::move(*movedTo);
 }
 
 }  // namespace
 
 ConfigLoadResult LoadConfigFile(std::u16string_view path, Settings& settings) {
     settings = Settings{};
-    if (std::optional<ConfigLoadResult> early = LoadDecisionForProbe(ProbeFile(path))) return std::move(*early);
+    const FileProbe probe = ProbeFile(path);
+    if (std::optional<ConfigLoadResult> early = LoadDecisionForProbe(probe)) return std::move(*early);
 
     FileReadResult read = ReadWholeFile(path, kMaxConfigFileBytes);
     switch (read.outcome) {
@@ -28,17 +31,27 @@ ConfigLoadResult LoadConfigFile(std::u16string_view path, Settings& settings) {
         case FileReadOutcome::ReadFailed: return FailedLoad(std::string(kReadFailedMessage), true);
         case FileReadOutcome::TooLarge: return FailedLoad(TooLargeMessage(), false);
     }
-    // Emptied between the status query and the read: as empty as a file of size 0.
-    if (read.bytes.empty()) return {};
+    if (std::optional<ConfigLoadResult> changed = LoadDecisionAfterRead(probe, read.bytes.size()))
+        return std::move(*changed);
     return ParseConfigText(read.bytes, settings, path);
 }
 
-bool SaveConfigFile(std::u16string_view path, const Settings& settings) {
-    return WriteFileAtomically(path, SerializeConfig(settings));
+bool WriteConfigText(std::u16string_view path, std::string_view utf8Text, ConfigWriteMode mode) {
+    if (!FitsConfigFile(utf8Text)) return false;
+    switch (mode) {
+        case ConfigWriteMode::ReplaceExisting: return WriteFileAtomically(path, utf8Text);
+        case ConfigWriteMode::CreateNew: return CreateFileAtomically(path, utf8Text);
+    }
+    return false;
+}
+
+bool SaveConfigFile(std::u16string_view path, const Settings& settings, ConfigWriteMode mode) {
+    return WriteConfigText(path, SerializeConfig(settings), mode);
 }
 
 ConfigRedirect ReadConfigRedirect(std::u16string_view path) {
-    if (std::optional<ConfigRedirect> early = RedirectDecisionForProbe(ProbeFile(path))) return std::move(*early);
+    const FileProbe probe = ProbeFile(path);
+    if (std::optional<ConfigRedirect> early = RedirectDecisionForProbe(probe)) return std::move(*early);
 
     ConfigRedirect failed;
     failed.status = ConfigRedirectStatus::Failed;
@@ -53,6 +66,10 @@ ConfigRedirect ReadConfigRedirect(std::u16string_view path) {
         case FileReadOutcome::TooLarge:
             failed.message = TooLargeMessage();
             return failed;
+    }
+    if (read.bytes.size() < probe.size) {
+        failed.message = kChangedWhileReadMessage;
+        return failed;
     }
     return ParseConfigRedirectText(read.bytes, path);
 }
@@ -73,12 +90,20 @@ std::optional<std::u16string> MoveBrokenConfigAside(std::u16string_view path) {
     return std::nullopt;
 }
 
-bool IsProtectedFile(std::u16string_view path) {
+FileProtection ProbeFileProtection(std::u16string_view path) {
     const FileProbe probe = ProbeFile(path);
-    if (probe.state != FileProbeState::Exists || probe.isDirectory) return false;
+    switch (probe.state) {
+        case FileProbeState::Missing: return FileProtection::Plain;
+        case FileProbeState::Failed: return FileProtection::Unknown;
+        case FileProbeState::Exists: break;
+    }
+    if (probe.isDirectory) return FileProtection::Plain;
     const std::optional<std::string> start = ReadFileStart(path, kProtectedFileMagic.size());
-    return start && StartsWithProtectedFileMagic(*start);
+    if (!start) return FileProtection::Unknown;
+    return StartsWithProtectedFileMagic(*start) ? FileProtection::Protected : FileProtection::Plain;
 }
+
+bool IsProtectedFile(std::u16string_view path) { return ProbeFileProtection(path) == FileProtection::Protected; }
 
 RedirectConfigResult RedirectConfigToFile(std::u16string_view configPath, std::u16string_view targetPath) {
     RedirectConfigResult result;
@@ -100,7 +125,7 @@ RedirectConfigResult RedirectConfigToFile(std::u16string_view configPath, std::u
         }
     }
     if (!WriteConfigRedirectStub(configPath, targetPath)) {
-        MoveBack(movedTo, configPath);
+        result.backupPath = MoveBack(movedTo, configPath);
         result.outcome = RedirectConfigOutcome::StubWriteFailed;
         return result;
     }
@@ -125,7 +150,7 @@ ReplaceConfigResult ReplaceConfigWithSettings(std::u16string_view configPath, co
         }
     }
     if (!SaveConfigFile(configPath, settings)) {
-        MoveBack(movedTo, configPath);
+        result.backupPath = MoveBack(movedTo, configPath);
         result.outcome = ReplaceConfigOutcome::WriteFailed;
         return result;
     }

@@ -19,8 +19,14 @@ namespace vn::config {
 // but whose status cannot be read is a failure, not a missing file.
 ConfigLoadResult LoadConfigFile(std::u16string_view path, Settings& settings);
 
-// SerializeConfig through the atomic writer, flushed.
-bool SaveConfigFile(std::u16string_view path, const Settings& settings);
+// Writes the whole text of config.toml through the atomic writer, flushed. A text larger than the read
+// cap is refused (false, nothing written): the next start could not read it.
+bool WriteConfigText(std::u16string_view path, std::string_view utf8Text,
+                     ConfigWriteMode mode = ConfigWriteMode::ReplaceExisting);
+
+// SerializeConfig through WriteConfigText.
+bool SaveConfigFile(std::u16string_view path, const Settings& settings,
+                    ConfigWriteMode mode = ConfigWriteMode::ReplaceExisting);
 
 ConfigRedirect ReadConfigRedirect(std::u16string_view path);
 bool WriteConfigRedirectStub(std::u16string_view stubPath, std::u16string_view targetPath);
@@ -29,7 +35,13 @@ bool WriteConfigRedirectStub(std::u16string_view stubPath, std::u16string_view t
 // The new path, or nothing when the file is not there, its status cannot be read, or the rename failed.
 std::optional<std::u16string> MoveBrokenConfigAside(std::u16string_view path);
 
-// True when the path names an existing file that begins with the protected-file magic.
+// What the file at the path is for a writer: Plain when it is absent, a folder or a file that does not
+// begin with the protected-file magic; Protected when it does; Unknown when its status or its first bytes
+// cannot be read.
+FileProtection ProbeFileProtection(std::u16string_view path);
+
+// True when the path names an existing file that begins with the protected-file magic (for readers: a
+// file that cannot be read is not opened as protected, and its plain read then fails on its own).
 bool IsProtectedFile(std::u16string_view path);
 
 enum class RedirectConfigOutcome : std::int32_t {
@@ -41,7 +53,9 @@ enum class RedirectConfigOutcome : std::int32_t {
 
 struct RedirectConfigResult {
     RedirectConfigOutcome outcome = RedirectConfigOutcome::StubWriteFailed;
-    std::u16string backupPath;  // where an existing file was moved; empty when nothing moved
+    // Where an existing file was moved; empty when nothing moved. After a failure it is set only when
+    // the file could not be put back, so that the user is told where the configuration now is.
+    std::u16string backupPath;
 };
 
 // Makes the configuration file a redirect stub naming target. An ordinary (or unreadable) file there is
@@ -56,7 +70,7 @@ enum class ReplaceConfigOutcome : std::int32_t {
 
 struct ReplaceConfigResult {
     ReplaceConfigOutcome outcome = ReplaceConfigOutcome::WriteFailed;
-    std::u16string backupPath;
+    std::u16string backupPath;  // as in RedirectConfigResult
 };
 
 // Moves an existing file aside and writes settings as a new configuration file in its place.

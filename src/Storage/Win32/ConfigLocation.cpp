@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "Storage/ConfigStore.h"
 #include "Storage/ConfigPaths.h"
 #include "Storage/Win32/FileSystem.h"
 
@@ -41,10 +43,20 @@ std::u16string GetExecutableDirectory() {
     return std::u16string(config::ParentPath(modulePath));
 }
 
-bool IsPortableFolder(std::u16string_view folder) {
-    for (const std::u16string_view name : {config::kPortableMarkerName, config::kConfigFileName})
-        if (config::ProbeFile(config::JoinPath(folder, name)).state == config::FileProbeState::Exists) return true;
-    return false;
+PortableFolderCheck CheckPortableFolder(std::u16string_view folder) {
+    PortableFolderCheck check;
+    for (const std::u16string_view name : {kPortableMarkerName, kConfigFileName}) {
+        std::u16string path = JoinPath(folder, name);
+        const FileProbe probe = ProbeFile(path);
+        switch (probe.state) {
+            case FileProbeState::Exists: return {PortableFolderAnswer::Portable, {}, 0};
+            case FileProbeState::Missing: break;
+            case FileProbeState::Failed:
+                if (check.answer != PortableFolderAnswer::Unknown) check = {PortableFolderAnswer::Unknown, std::move(path), probe.error};
+                break;
+        }
+    }
+    return check;
 }
 
 std::u16string RoamingAppDataFolder() {
@@ -55,11 +67,18 @@ std::u16string RoamingAppDataFolder() {
     return folder;
 }
 
-std::u16string LocateConfigFile(std::u16string_view exeFolder) {
-    if (IsPortableFolder(exeFolder)) return config::JoinPath(exeFolder, config::kConfigFileName);
+ConfigFileLocation LocateConfigFile(std::u16string_view exeFolder) {
+    std::u16string besideExecutable = JoinPath(exeFolder, kConfigFileName);
+    const PortableFolderCheck portable = CheckPortableFolder(exeFolder);
+    switch (portable.answer) {
+        case PortableFolderAnswer::Portable: return {std::move(besideExecutable), {}};
+        case PortableFolderAnswer::Unknown:
+            return {std::move(besideExecutable), base::Utf16ToUtf8(portable.unreadPath) + ": " + StatusFailedMessage(portable.error)};
+        case PortableFolderAnswer::NotPortable: break;
+    }
     const std::u16string roaming = RoamingAppDataFolder();
-    if (roaming.empty()) return config::JoinPath(exeFolder, config::kConfigFileName);
-    return config::JoinPath(config::JoinPath(roaming, config::kProductFolderName), config::kConfigFileName);
+    if (roaming.empty()) return {std::move(besideExecutable), {}};
+    return {JoinPath(JoinPath(roaming, kProductFolderName), kConfigFileName), {}};
 }
 
 }  // namespace vn::config

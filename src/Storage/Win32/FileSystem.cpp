@@ -103,22 +103,6 @@ std::uint32_t RenameWithoutReplacing(std::u16string_view from, std::u16string_vi
     return error != 0 ? error : ERROR_GEN_FAILURE;
 }
 
-bool WriteFileInPlace(std::u16string_view path, std::string_view bytes) {
-    const std::u16string_view folder = ParentPath(path);
-    if (!folder.empty()) CreateFolderChain(folder);
-    UniqueFile file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, kReadChunk));
-        DWORD written = 0;
-        if (!::WriteFile(file.Get(), bytes.data() + at, want, &written, nullptr) || written != want) return false;
-        at += written;
-    }
-    return true;
-}
-
 bool AreSameExistingFile(std::u16string_view first, std::u16string_view second) {
     const auto identify = [](std::u16string_view path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
         UniqueFile file(::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

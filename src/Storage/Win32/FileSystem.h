@@ -39,10 +39,6 @@ bool CreateFolderChain(std::u16string_view folder);
 // Renames within the folder without replacing an existing file: 0 on success, else the Win32 error.
 std::uint32_t RenameWithoutReplacing(std::u16string_view from, std::u16string_view to);
 
-// Writes the bytes over the file in place (created or truncated), creating missing folders; the small
-// state files are written this way. False when the file cannot be opened or written whole.
-bool WriteFileInPlace(std::u16string_view path, std::string_view bytes);
-
 // Whether both paths name one existing file (same volume and file index).
 bool AreSameExistingFile(std::u16string_view first, std::u16string_view second);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Storage/Win32/AtomicFileWriter.h"
 #include "Storage/Win32/FileSystem.h"
 
 namespace vn::config {
@@ -22,7 +23,7 @@ std::string LoadGestureProfileState(std::u16string_view path) {
 }
 
 bool SaveGestureProfileState(std::u16string_view path, std::string_view activeProfileIdUtf8) {
-    return WriteFileInPlace(path, FormatGestureProfileState(activeProfileIdUtf8));
+    return WriteFileAtomically(path, FormatGestureProfileState(activeProfileIdUtf8));
 }
 
 std::vector<MinimizedTrayEntry> LoadMinimizedTrayState(std::u16string_view path) {
@@ -31,7 +32,7 @@ std::vector<MinimizedTrayEntry> LoadMinimizedTrayState(std::u16string_view path)
 }
 
 bool SaveMinimizedTrayState(std::u16string_view path, const std::vector<MinimizedTrayEntry>& entries) {
-    return WriteFileInPlace(path, FormatMinimizedTrayState(entries));
+    return WriteFileAtomically(path, FormatMinimizedTrayState(entries));
 }
 
 std::vector<HiddenWindowEntry> LoadHiddenWindowState(std::u16string_view path) {
@@ -40,7 +41,7 @@ std::vector<HiddenWindowEntry> LoadHiddenWindowState(std::u16string_view path) {
 }
 
 bool SaveHiddenWindowState(std::u16string_view path, const std::vector<HiddenWindowEntry>& entries) {
-    return WriteFileInPlace(path, FormatHiddenWindowState(entries));
+    return WriteFileAtomically(path, FormatHiddenWindowState(entries));
 }
 
 }  // namespace vn::config

@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing the state files beside the configuration (formats in Storage/StateFiles.h). They
-// are rewritten in place, not through the atomic writer, and never protected. Loads never fail: a
-// missing, unreadable, oversized or invalid file reads as empty.
+// are written through the atomic writer, flushed (they are small, and a file rewritten in place and cut
+// short by a crash would lose the very windows it exists to restore), and never protected. Loads never
+// fail: a missing, unreadable, oversized or invalid file reads as empty.
 //
 // Thread: any; the operations keep no state.
 #include <string>

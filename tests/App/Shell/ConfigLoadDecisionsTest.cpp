@@ -20,6 +20,13 @@ ConfigLoadResult Load(ConfigLoadStatus status, bool rewrite = false, std::string
     return result;
 }
 
+// A file that is there but holds nothing (perhaps another program's save under way).
+ConfigLoadResult EmptyFile() {
+    ConfigLoadResult result = Load(ConfigLoadStatus::Defaults);
+    result.emptyFile = true;
+    return result;
+}
+
 ConfigRedirect Redirect(ConfigRedirectStatus status) {
     ConfigRedirect redirect;
     redirect.status = status;
@@ -38,6 +45,9 @@ TEST(ConfigLoadDecisions, StartUpSeedsOnlyAMissingLocalFile) {
         {"loaded", Load(ConfigLoadStatus::Loaded), false, StartupLoadAction::Use, ""},
         {"loaded, rewrite asked", Load(ConfigLoadStatus::Loaded, true), true, StartupLoadAction::UseAndRewrite, ""},
         {"missing local file", Load(ConfigLoadStatus::Defaults), false, StartupLoadAction::WriteDefaults, ""},
+        {"empty local file: run on defaults, write nothing", EmptyFile(), false, StartupLoadAction::Use, ""},
+        {"file changed while read", Load(ConfigLoadStatus::Failed, false, "the file changed while it was read"), false,
+         StartupLoadAction::Fail, "the file changed while it was read"},
         {"missing redirect target", Load(ConfigLoadStatus::Defaults), true, StartupLoadAction::Fail,
          "the redirected configuration file does not exist"},
         {"locked file", Load(ConfigLoadStatus::Failed, false, "could not open the file for reading", true), false,
@@ -75,13 +85,20 @@ TEST(ConfigLoadDecisions, AReloadSucceedsOrNamesItsFailureKind) {
         ConfigReloadFailureKind kind;
         std::string details;
         std::uint32_t line;
+        config::ConfigWriteMode saveMode = config::ConfigWriteMode::ReplaceExisting;
     } kRows[] = {
         {"loaded", Redirect(ConfigRedirectStatus::NotAStub), Load(ConfigLoadStatus::Loaded), false, true, false,
          ConfigReloadFailureKind::None, "", 0},
         {"loaded, rewrite asked", Redirect(ConfigRedirectStatus::Stub), Load(ConfigLoadStatus::Loaded, true), false, true,
          true, ConfigReloadFailureKind::None, "", 0},
-        {"local file deleted", Redirect(ConfigRedirectStatus::NotAStub), Load(ConfigLoadStatus::Defaults), false, true,
-         true, ConfigReloadFailureKind::None, "", 0},
+        {"local file deleted: written again as a new file", Redirect(ConfigRedirectStatus::NotAStub),
+         Load(ConfigLoadStatus::Defaults), false, true, true, ConfigReloadFailureKind::None, "", 0,
+         config::ConfigWriteMode::CreateNew},
+        {"local file emptied: defaults, nothing written", Redirect(ConfigRedirectStatus::NotAStub), EmptyFile(), false,
+         true, false, ConfigReloadFailureKind::None, "", 0},
+        {"file changed while read", Redirect(ConfigRedirectStatus::NotAStub),
+         Load(ConfigLoadStatus::Failed, false, "the file changed while it was read"), false, false, false,
+         ConfigReloadFailureKind::Invalid, "the file changed while it was read", 0},
         {"redirect target deleted", Redirect(ConfigRedirectStatus::Stub), Load(ConfigLoadStatus::Defaults), false,
          false, false, ConfigReloadFailureKind::RedirectTargetMissing, "", 0},
         {"protected file", Redirect(ConfigRedirectStatus::NotAStub), syntax, true, false, false,
@@ -102,6 +119,9 @@ TEST(ConfigLoadDecisions, AReloadSucceedsOrNamesItsFailureKind) {
             DecideReload(row.redirect, row.load ? &*row.load : nullptr, u"C:\\cfg\\config.toml", row.isProtected);
         EXPECT_EQ(decision.success, row.success);
         EXPECT_EQ(decision.saveNeeded, row.saveNeeded);
+        if (decision.saveNeeded) {
+            EXPECT_EQ(decision.saveMode, row.saveMode);
+        }
         EXPECT_EQ(decision.failure.kind, row.kind);
         EXPECT_EQ(decision.failure.details, row.details);
         EXPECT_EQ(decision.failure.line, row.line);

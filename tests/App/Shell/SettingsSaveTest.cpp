@@ -24,29 +24,38 @@ public:
         std::string written;
         std::u16string password;
         bool lockHeld = false;
+        config::ConfigWriteMode mode = config::ConfigWriteMode::ReplaceExisting;
     };
 
-    bool protectedFile = false;
+    config::FileProtection protection = config::FileProtection::Plain;
+    std::function<void()> duringWrite;  // runs inside the write (another thread's move, made to interleave)
+    std::vector<bool> notes;            // stillNewest of each NoteSettingsFileWritten
     std::optional<std::u16string> cachedPassword;
     std::u16string passwordThatOpens = u"open sesame";
     bool writeSucceeds = true;
     std::mutex* passwordMutex = nullptr;
 
-    bool IsProtectedFile(std::u16string_view) override { return protectedFile; }
+    config::FileProtection ProtectionOf(std::u16string_view) override { return protection; }
     std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
                                                                const config::SecurePasswordBuffer& candidate) override {
         if (cachedPassword) return config::SecurePasswordBuffer(*cachedPassword);
         if (candidate.View() == passwordThatOpens) return config::SecurePasswordBuffer(candidate.View());
         return std::nullopt;
     }
-    bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings,
-                           std::u16string_view password) override {
+    bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password,
+                           config::FileProtection written, config::ConfigWriteMode mode) override {
+        if (duringWrite) duringWrite();
         std::lock_guard lock(mutex_);
+        EXPECT_EQ(written, protection);  // the write goes by the one answer the save asked for
         const bool lockHeld = passwordMutex && !passwordMutex->try_lock();
         if (passwordMutex && !lockHeld) passwordMutex->unlock();
         if (writeSucceeds)
-            writes_.push_back({std::u16string(path), settings.renderer_plugin, std::u16string(password), lockHeld});
+            writes_.push_back({std::u16string(path), settings.renderer_plugin, std::u16string(password), lockHeld, mode});
         return writeSucceeds;
+    }
+    void NoteSettingsFileWritten(std::u16string_view, bool stillNewest) override {
+        std::lock_guard lock(mutex_);
+        notes.push_back(stillNewest);
     }
     std::vector<Write> Writes() {
         std::lock_guard lock(mutex_);
@@ -64,7 +73,8 @@ SettingsSaveJob MakeJob(SaveGenerations& generations, std::string name, std::u16
     settings->renderer_plugin = std::move(name);
     auto snapshot = std::make_shared<const SettingsSnapshot>(
         SettingsSnapshot{std::move(settings), u"C:\\cfg\\config.toml", generations.Next()});
-    return {std::move(snapshot), std::make_shared<const config::SecurePasswordBuffer>(password), std::move(completion)};
+    return {std::move(snapshot), std::make_shared<const config::SecurePasswordBuffer>(password),
+            config::ConfigWriteMode::ReplaceExisting, std::move(completion)};
 }
 
 TEST(SaveGenerations, SnapshotsGrowAndTheMarkOnlyRises) {
@@ -91,31 +101,34 @@ TEST(SaveGenerations, SnapshotsGrowAndTheMarkOnlyRises) {
 }
 
 TEST(QueuedSettingsSave, TheFileOnDiskChoosesTheWriterAndThePassword) {
+    using enum config::FileProtection;
     const struct {
         const char* name;
-        bool protectedFile;
+        config::FileProtection protection;
         std::optional<std::u16string> cached;
         std::u16string jobPassword;
         bool writeSucceeds;
         QueuedConfigSaveOutcome outcome;
         std::u16string writtenWith;
     } kRows[] = {
-        {"plain file", false, std::nullopt, u"", true, QueuedConfigSaveOutcome::Written, u""},
-        {"plain file, password ignored", false, std::nullopt, u"open sesame", true, QueuedConfigSaveOutcome::Written,
+        {"plain file", Plain, std::nullopt, u"", true, QueuedConfigSaveOutcome::Written, u""},
+        {"plain file, password ignored", Plain, std::nullopt, u"open sesame", true, QueuedConfigSaveOutcome::Written,
          u""},
-        {"protected, cached password", true, u"cached", u"", true, QueuedConfigSaveOutcome::Written, u"cached"},
-        {"protected, job's password opens it", true, std::nullopt, u"open sesame", true,
+        {"protected, cached password", Protected, u"cached", u"", true, QueuedConfigSaveOutcome::Written, u"cached"},
+        {"protected, job's password opens it", Protected, std::nullopt, u"open sesame", true,
          QueuedConfigSaveOutcome::Written, u"open sesame"},
-        {"protected, wrong password", true, std::nullopt, u"guess", true, QueuedConfigSaveOutcome::NoPassword, u""},
-        {"protected, no password", true, std::nullopt, u"", true, QueuedConfigSaveOutcome::NoPassword, u""},
-        {"write fails", false, std::nullopt, u"", false, QueuedConfigSaveOutcome::WriteFailed, u""},
+        {"protected, wrong password", Protected, std::nullopt, u"guess", true, QueuedConfigSaveOutcome::NoPassword, u""},
+        {"protected, no password", Protected, std::nullopt, u"", true, QueuedConfigSaveOutcome::NoPassword, u""},
+        // A file that cannot be read just now may be protected: nothing is written over it.
+        {"protection unknown", Unknown, u"cached", u"open sesame", true, QueuedConfigSaveOutcome::WriteFailed, u""},
+        {"write fails", Plain, std::nullopt, u"", false, QueuedConfigSaveOutcome::WriteFailed, u""},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         SaveGenerations generations;
         std::mutex passwordMutex;
         RecordingWriter writer;
-        writer.protectedFile = row.protectedFile;
+        writer.protection = row.protection;
         writer.cachedPassword = row.cached;
         writer.writeSucceeds = row.writeSucceeds;
         writer.passwordMutex = &passwordMutex;
@@ -135,10 +148,27 @@ TEST(QueuedSettingsSave, TheFileOnDiskChoosesTheWriterAndThePassword) {
             ASSERT_EQ(writes.size(), 1u);
             EXPECT_EQ(writes[0].password, row.writtenWith);
             EXPECT_TRUE(writes[0].lockHeld);  // the password-operation lock is held while writing
+            EXPECT_EQ(writer.notes, std::vector<bool>{true});
         } else {
             EXPECT_TRUE(writes.empty());
+            EXPECT_TRUE(writer.notes.empty());
         }
     }
+}
+
+// A configuration loaded while a save was writing has its own file: the older save still counts as the
+// program's own write, but does not make its path the one in use. The write mode travels with the job.
+TEST(QueuedSettingsSave, ASaveOvertakenWhileWritingLeavesTheLoadedPathAlone) {
+    SaveGenerations generations;
+    std::mutex passwordMutex;
+    RecordingWriter writer;
+    SettingsSaveJob job = MakeJob(generations, "state");
+    job.mode = config::ConfigWriteMode::CreateNew;
+    writer.duringWrite = [&generations] { generations.SupersedeEarlierSaves(); };
+    EXPECT_EQ(RunQueuedSettingsSave(job, generations, passwordMutex, writer), QueuedConfigSaveOutcome::Written);
+    EXPECT_EQ(writer.notes, std::vector<bool>{false});
+    ASSERT_EQ(writer.Writes().size(), 1u);
+    EXPECT_EQ(writer.Writes()[0].mode, config::ConfigWriteMode::CreateNew);
 }
 
 TEST(QueuedSettingsSave, ASnapshotOlderThanTheMarkIsSkipped) {

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
@@ -104,7 +106,7 @@ TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) 
          L"the redirected configuration file does not exist", missingTarget},
         {"password-protected", magic + "ciphertext", false,
          L"the file is protected with a password, and opening protected files is not available in this build", L""},
-        {"larger than 8 MiB", oversized, false, L"the file is larger than 8,388,608 bytes (8 MiB)", L""},
+        {"larger than 64 MiB", oversized, false, L"the file is larger than 67,108,864 bytes (64 MiB)", L""},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -142,6 +144,94 @@ TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) 
         EXPECT_EQ(FilesBesideTheProgram(install.Folder()), std::vector<std::wstring>{L"config.toml"});
     }
     EXPECT_EQ(FilesBesideTheProgram(elsewhere), std::vector<std::wstring>{});
+}
+
+// An editor or sync tool saves config.toml in place (truncates it, then writes) again and again while
+// Vantrel starts. Whatever Vantrel reads in between (the whole text, an empty file, a part of it), it never
+// writes over the file: before each save the editor finds its own last text, and that text is what stays
+// on disk. Three starts, so that one lands in the empty moment.
+TEST(ConfigProgram, AConfigurationSavedInPlaceDuringStartUpIsNeverReplaced) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        PortableInstall install(ConfigWithRenderer("saved 0"));
+        ASSERT_TRUE(install.Ready());
+        const std::wstring path = install.Folder().File(L"config.toml");
+        std::atomic<bool> startupOver{false};
+        std::string lastSaved = ConfigWithRenderer("saved 0");
+        int saves = 0;
+        int foreignWrites = 0;
+        std::thread editor([&] {
+            // At least 100 saves, and on until start-up is over (bounded, should it never be).
+            for (int i = 1; i <= 3000 && (saves < 100 || !startupOver.load()); ++i) {
+                if (install.Folder().ReadFile(L"config.toml") != lastSaved) ++foreignWrites;
+                const std::string text = ConfigWithRenderer("saved " + std::to_string(i));
+                HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (file == INVALID_HANDLE_VALUE) {
+                    ::Sleep(1);
+                    continue;
+                }
+                ::Sleep(5);  // the moment the file is empty
+                DWORD written = 0;
+                const BOOL wrote =
+                    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size() / 2), &written, nullptr) &&
+                    ::WriteFile(file, text.data() + text.size() / 2, static_cast<DWORD>(text.size() - text.size() / 2),
+                                &written, nullptr);
+                ::CloseHandle(file);
+                if (!wrote) break;
+                lastSaved = text;
+                ++saves;
+            }
+        });
+        {
+            auto run = ProgramRun::Start(install.ExePath());
+            ASSERT_TRUE(run);
+            // Start-up either finishes with the main window or reports that the file could not be loaded.
+            bool running = false;
+            std::optional<MessageBoxInfo> box;
+            for (int i = 0; i < 400 && !running && !box; ++i) {
+                running = run->FindWindowOfClass(L"Vantrel") && !run->FindWindowOfClass(L"Vantrel.Startup");
+                if (!running) box = run->WaitForMessageBox(50ms);
+            }
+            startupOver = true;
+            editor.join();
+            ASSERT_TRUE(running || box);
+            if (box) {
+                ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
+            } else {
+                ASSERT_TRUE(ProgramRun::PostClose(run->FindWindowOfClass(L"Vantrel")));
+            }
+            EXPECT_EQ(run->WaitForExit(20s), 0u);
+        }
+        EXPECT_GE(saves, 100);
+        EXPECT_EQ(foreignWrites, 0);
+        EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), lastSaved);
+        EXPECT_EQ(FilesBesideTheProgram(install.Folder()), (std::vector<std::wstring>{L"config.toml"}));
+    }
+}
+
+// A configuration larger than the configuration window can handle is used, and the user is told once.
+TEST(ConfigProgram, AConfigurationLargerThanTheWindowCanHandleRunsWithANotice) {
+    std::string large = ConfigWithRenderer("large");
+    const std::string line = "# " + std::string(100, 'n') + "\n";
+    while (large.size() <= config::kConfigWindowLimitBytes) large += line;
+    PortableInstall install(large);
+    ASSERT_TRUE(install.Ready());
+    {
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        const auto box = run->WaitForMessageBox(30s);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->caption, English(base::StringId::ConfigWarningCaption));
+        EXPECT_EQ(box->text, English(base::StringId::ConfigTooLargeText));
+        ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
+        HWND window = run->WaitForWindow(L"Vantrel", 20s);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        ASSERT_TRUE(ProgramRun::PostClose(window));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), large);
 }
 
 }  // namespace

@@ -231,6 +231,50 @@ TEST_F(ControllerSettingsTest, AProtectedConfigurationIsNeverOverwrittenInPlainT
     EXPECT_EQ(ReadTestFile(TestConfigPath()), protectedFile);
 }
 
+// A config.toml that a backup or scanner holds for a moment cannot be read to tell whether it is
+// protected: the save writes nothing rather than guess "plain" and put clear text over it.
+TEST_F(ControllerSettingsTest, ASaveToAFileThatCannotBeReadToTellItsProtectionWritesNothing) {
+    ChangeRenderer("guessed");
+    std::atomic<int> outcome{-1};
+    {
+        ExclusiveHold hold(TestConfigPath());
+        ASSERT_TRUE(hold.Held());
+        Controller().QueueSettingsSave(nullptr, [&outcome](QueuedConfigSaveOutcome result) {
+            outcome = static_cast<int>(result);
+        });
+        Controller().SaveQueue().Flush();
+    }
+    EXPECT_EQ(outcome.load(), static_cast<int>(QueuedConfigSaveOutcome::WriteFailed));
+    EXPECT_EQ(ReadTestFile(TestConfigPath()), DefaultConfigText());
+}
+
+// The writers never write what the next start would refuse to read.
+TEST_F(ControllerSettingsTest, ASaveLargerThanTheReadCapIsRefused) {
+    ChangeRenderer(std::string(config::kMaxConfigFileBytes, 'r'));
+    std::atomic<int> outcome{-1};
+    Controller().QueueSettingsSave(nullptr, [&outcome](QueuedConfigSaveOutcome result) {
+        outcome = static_cast<int>(result);
+    });
+    Controller().SaveQueue().Flush();
+    EXPECT_EQ(outcome.load(), static_cast<int>(QueuedConfigSaveOutcome::WriteFailed));
+    EXPECT_EQ(ReadTestFile(TestConfigPath()), DefaultConfigText());
+}
+
+// An emptied config.toml may be another program's save under way: the reload runs on defaults and
+// writes nothing over it; the next real save writes it.
+TEST_F(ControllerSettingsTest, AReloadOfAnEmptiedFileRunsOnDefaultsAndWritesNothing) {
+    LoadRenderer("before");
+    ASSERT_TRUE(WriteTestFile(TestConfigPath(), ""));
+    ASSERT_TRUE(Controller().ReloadConfiguration());
+    Controller().SaveQueue().Flush();
+    EXPECT_EQ(Controller().CurrentSettings()->renderer_plugin, config::Settings{}.renderer_plugin);
+    EXPECT_EQ(ReadTestFile(TestConfigPath()), "");
+    ChangeRenderer("after");
+    Controller().QueueSettingsSave();
+    Controller().SaveQueue().Flush();
+    EXPECT_EQ(ReadTestFile(TestConfigPath()), ConfigWithRenderer("after"));
+}
+
 // Saves may be flushed on the main thread (at shutdown): a job that waited for the main thread would
 // wait for itself. Jobs only post; the result arrives when the main thread next handles messages.
 TEST_F(ControllerSettingsTest, SaveResultsArePostedToTheMainThreadAndNeverAwaited) {

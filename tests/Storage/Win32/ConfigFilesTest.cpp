@@ -11,6 +11,7 @@
 #include "Base/Text/Utf.h"
 #include "Storage/ConfigPaths.h"
 #include "Storage/ProtectedFileMagic.h"
+#include "Storage/Win32/AtomicFileWriter.h"
 #include "FileTestSupport.h"
 #include "Harness/ProgramHarness.h"
 
@@ -54,7 +55,7 @@ TEST(ConfigFiles, LoadingReportsMissingEmptyBrokenLockedAndOversizedFiles) {
          "could not open the file for reading", ""},
         {"a folder of that name", std::nullopt, false, true, ConfigLoadStatus::Failed, true,
          "could not open the file for reading", ""},
-        {"exactly 8 MiB", CommentsOfSize(kMaxConfigFileBytes), false, false, ConfigLoadStatus::Loaded, false, "", ""},
+        {"exactly 64 MiB", CommentsOfSize(kMaxConfigFileBytes), false, false, ConfigLoadStatus::Loaded, false, "", ""},
         {"one byte more", CommentsOfSize(kMaxConfigFileBytes + 1), false, false, ConfigLoadStatus::Failed, false,
          TooLargeMessage(), ""},
     };
@@ -251,6 +252,18 @@ TEST(ConfigFiles, ProtectedFilesAreRecognisedByTheirFirstBytes) {
         }
         EXPECT_EQ(IsProtectedFile(U16(folder.File(L"config.toml"))), row.isProtected);
     }
+    // A writer asks once and goes by the answer; a file it cannot read just now may be protected.
+    ASSERT_TRUE(folder.WriteFile(L"config.toml", "renderer_plugin = 'x'\n"));
+    EXPECT_EQ(ProbeFileProtection(U16(folder.File(L"config.toml"))), FileProtection::Plain);
+    EXPECT_EQ(ProbeFileProtection(U16(folder.File(L"absent.toml"))), FileProtection::Plain);
+    {
+        HeldFile held(folder.File(L"config.toml"), HeldFile::Sharing::None);
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(ProbeFileProtection(U16(folder.File(L"config.toml"))), FileProtection::Unknown);
+        EXPECT_FALSE(IsProtectedFile(U16(folder.File(L"config.toml"))));
+    }
+    ASSERT_TRUE(folder.WriteFile(L"config.toml", magic));
+    EXPECT_EQ(ProbeFileProtection(U16(folder.File(L"config.toml"))), FileProtection::Protected);
     // A protected file handed to the plain loader fails as invalid text, and stays as it is.
     ASSERT_TRUE(folder.WriteFile(L"config.toml", magic + "ciphertext"));
     Settings settings;
@@ -263,6 +276,48 @@ TEST(ConfigFiles, SavingWritesTheWholeFile) {
     settings.renderer_plugin = "saved";
     EXPECT_TRUE(SaveConfigFile(U16(folder.File(L"new\\config.toml")), settings));
     EXPECT_EQ(folder.ReadFile(L"new\\config.toml"), SerializeConfig(settings));
+}
+
+// A new configuration is written only where no file is by then: a file that appeared meanwhile (another
+// program's save) is never replaced. And nothing is written that the next start could not read.
+TEST(ConfigFiles, ANewConfigurationNeverReplacesAFileAndNoWriteExceedsTheReadCap) {
+    TemporaryFolder folder;
+    const std::u16string path = U16(folder.File(L"config.toml"));
+    EXPECT_TRUE(WriteConfigText(path, "first = 1\n", ConfigWriteMode::CreateNew));
+    EXPECT_FALSE(WriteConfigText(path, "second = 2\n", ConfigWriteMode::CreateNew));
+    EXPECT_EQ(folder.ReadFile(L"config.toml"), "first = 1\n");
+    EXPECT_FALSE(WriteConfigText(path, std::string(kMaxConfigFileBytes + 1, '#')));
+    EXPECT_EQ(folder.ReadFile(L"config.toml"), "first = 1\n");
+    EXPECT_TRUE(WriteConfigText(path, "third = 3\n"));
+    EXPECT_EQ(folder.ReadFile(L"config.toml"), "third = 3\n");
+    EXPECT_EQ(FilesStartingWith(folder.Path(), L"config.toml"), std::vector<std::wstring>{L"config.toml"});
+}
+
+// Start-up deletes the temporary files of writes killed part-way, and only those: a file of the same
+// form written after this process started (a write under way) and other files stay.
+TEST(ConfigFiles, LeftoverTemporaryFilesOfKilledWritesAreSwept) {
+    TemporaryFolder folder;
+    const auto writeAged = [&folder](const wchar_t* name, bool old) {
+        ASSERT_TRUE(folder.WriteFile(name, "partial"));
+        if (!old) return;
+        HANDLE file = ::CreateFileW(folder.File(name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        SYSTEMTIME longAgo{2001, 1, 1, 1, 12, 0, 0, 0};
+        FILETIME stamp{};
+        ::SystemTimeToFileTime(&longAgo, &stamp);
+        EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &stamp));
+        ::CloseHandle(file);
+    };
+    writeAged(L"config.toml.4242-0.write-tmp", true);
+    writeAged(L"storage.toml.17-3.write-tmp", true);
+    writeAged(L"config.toml.4242-1.write-tmp", false);
+    writeAged(L"notes.write-tmp", true);
+    writeAged(L"config.toml", true);
+    EXPECT_EQ(SweepLeftoverTemporaryFiles(U16(folder.Path())), 2u);
+    EXPECT_EQ(FilesStartingWith(folder.Path(), L""),
+              (std::vector<std::wstring>{L"config.toml", L"config.toml.4242-1.write-tmp", L"notes.write-tmp"}));
+    EXPECT_EQ(SweepLeftoverTemporaryFiles(U16(folder.File(L"no such folder"))), 0u);
 }
 
 }  // namespace

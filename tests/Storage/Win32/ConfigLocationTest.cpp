@@ -79,11 +79,28 @@ TEST(ConfigLocation, AMarkerOrAConfigurationBesideTheExecutableMakesItPortable) 
             case Beside::OtherFile: ASSERT_TRUE(folder.WriteFile(L"readme.txt", "")); break;
         }
         const std::u16string exeFolder = base::ToUtf16(folder.Path());
-        EXPECT_EQ(IsPortableFolder(exeFolder), row.portable);
+        EXPECT_EQ(CheckPortableFolder(exeFolder).answer,
+                  row.portable ? PortableFolderAnswer::Portable : PortableFolderAnswer::NotPortable);
         const std::wstring expected =
             row.portable ? folder.File(L"config.toml") : roaming + L"\\Vantrel\\config.toml";
-        EXPECT_EQ(base::ToWide(LocateConfigFile(exeFolder)), expected);
+        const ConfigFileLocation located = LocateConfigFile(exeFolder);
+        EXPECT_EQ(base::ToWide(located.path), expected);
+        EXPECT_EQ(located.failure, "");
     }
+}
+
+// A marker whose status cannot be read (here: a name Windows refuses) is not taken for an absent one: the
+// program would otherwise start from a new roaming configuration and leave the portable one behind.
+TEST(ConfigLocation, AMarkerWhoseStatusCannotBeReadIsALoadFailure) {
+    const std::u16string exeFolder = u"C:\\no<such>folder";
+    const PortableFolderCheck check = CheckPortableFolder(exeFolder);
+    ASSERT_EQ(check.answer, PortableFolderAnswer::Unknown);
+    EXPECT_NE(check.error, 0u);
+    EXPECT_EQ(check.unreadPath, u"C:\\no<such>folder\\portable.txt");
+    const ConfigFileLocation located = LocateConfigFile(exeFolder);
+    EXPECT_EQ(located.path, u"C:\\no<such>folder\\config.toml");
+    EXPECT_EQ(located.failure, "C:\\no<such>folder\\portable.txt: could not query the file's status (Windows error " +
+                                   std::to_string(check.error) + ")");
 }
 
 }  // namespace
