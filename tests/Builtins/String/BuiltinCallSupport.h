@@ -1,0 +1,46 @@
+#pragma once
+// Calling builtin handlers directly in tests: arguments as values, the answer or the failure's text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/Utf.h"
+#include "Scripting/Builtins/BuiltinHandlers.h"
+#include "Scripting/ExecutionContext.h"
+
+namespace vn::scripting::testing {
+
+inline Value T(std::u16string_view text) { return Value::Text(text); }
+inline Value I(std::int64_t value) { return Value::Integer(value); }
+inline Value B(bool value) { return Value::Bool(value); }
+inline Value R(double value) { return Value::Real(value); }
+
+// What a call gave: the value, or the failure's text (UTF-8).
+struct CallOutcome {
+    std::optional<Value> value;
+    std::string error;
+};
+
+inline CallOutcome CallBuiltin(BuiltinHandler handler, std::vector<Value> args, ExecutionContext& context) {
+    BuiltinResult result = handler(args, context);
+    if (!result.ok) return {std::nullopt, result.error};
+    return {std::move(result.value), {}};
+}
+
+inline CallOutcome CallBuiltin(BuiltinHandler handler, std::vector<Value> args) {
+    ExecutionContext context;
+    return CallBuiltin(handler, std::move(args), context);
+}
+
+// The failure text a builtin gives for a string id (English in tests).
+inline std::string ErrorText(base::StringId id) { return base::Utf16ToUtf8(base::LoadLocalizedString(id)); }
+
+inline std::string Describe(const CallOutcome& outcome) {
+    if (!outcome.value) return "fails: " + outcome.error;
+    return std::to_string(static_cast<int>(outcome.value->Type())) + ":" + base::Utf16ToUtf8(ValueToText(*outcome.value));
+}
+
+}  // namespace vn::scripting::testing
