@@ -83,6 +83,15 @@ if(NOT WIN32)
 endif()
 
 if(WIN32)
+  # The builtins that follow the user's locale, once more in each locale the stand-in presets imitate:
+  # Wine takes the user locale from LC_ALL when the process starts.
+  foreach(_locale en-US de-DE fr-FR hi-IN tr-TR)
+    string(REPLACE "-" "_" _posix ${_locale})
+    add_test(NAME vn_tests_builtins_${_locale} COMMAND vn_tests_builtins --gtest_brief=1 --gtest_filter=*InLocale*)
+    set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300
+                         ENVIRONMENT "LC_ALL=${_posix}.UTF-8;VN_TEST_LOCALE=${_locale}")
+  endforeach()
+
   # The program must run with nothing beside it: only system DLLs may be imported.
   add_test(NAME vn_exe_imports_only_system_dlls
            COMMAND sh -c "x86_64-w64-mingw32-objdump -p \"$<TARGET_FILE:Vantrel>\" | grep 'DLL Name' | grep -i -E 'libstdc|libgcc|libwinpthread|pcre2' && exit 1 || exit 0")

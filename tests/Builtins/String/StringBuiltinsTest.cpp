@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BuiltinCallSupport.h"
+#include "Builtins/String/BuiltinCallSupport.h"
 #include "Builtins/String/Culture.h"
 #include "Builtins/String/OrdinalSearch.h"
 
