@@ -6,7 +6,7 @@
 
 #include "Settings/Toml.h"
 
-#include "../tests/Config/LargeConfigText.h"
+#include "../tests/Settings/LargeConfigText.h"
 #include "Settings/ConfigText.h"
 #include "Settings/LoadTimePasses.h"
 #include "Settings/SettingsDocument.h"
