@@ -16,7 +16,7 @@ bool InvokeOnMainThread(MainWindow* target, std::function<void()> callable, std:
     if (IsWindowThread(target->Window())) return false;
     auto call = std::make_shared<MainThreadCall>(std::move(callable));
     if (!target->PostWithPayload(MainWindowMessage::MainThreadCall, 0, call)) return false;
-    return call->WaitUntilDone(timeout);
+    return call->WaitUntilDone(timeout) == MainThreadCall::Outcome::Ran;
 }
 
 bool PostToMainThread(MainWindow* target, std::function<void()> callable) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,23 @@ TEST_F(MainThreadCallTest, PostedCallsRunAndTheMainThreadCannotWaitForItself) {
     EXPECT_FALSE(InvokeOnMainThread(&window_, [&] { ++runs; }, 10s));  // refused at once on the main thread
     EXPECT_FALSE(InvokeOnMainThread(nullptr, [&] { ++runs; }, 10s));
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainThreadCallTest, AThrowingCallableFailsItsCallAndTheWindowServesOn) {
+    std::atomic<bool> ran{false};
+    auto worker = std::async(std::launch::async, [&] {
+        return InvokeOnMainThread(&window_, [&] {
+            ran = true;
+            throw std::runtime_error("failed on the main thread");
+        }, 10s);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return worker.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_FALSE(worker.get());
+    EXPECT_TRUE(ran);
+
+    auto next = std::async(std::launch::async, [&] { return InvokeOnMainThread(&window_, [] {}, 10s); });
+    ASSERT_TRUE(PumpUntil([&] { return next.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(next.get());
 }
 
 TEST_F(MainThreadCallTest, ForgedTokensAreIgnored) {
