@@ -29,4 +29,10 @@ void RunPostedMainThreadCall(MainWindow& target, LPARAM token) {
     if (auto call = target.TakePayload<MainThreadCall>(MainWindowMessage::MainThreadCall, token)) call->Run();
 }
 
+void AbandonPostedMainThreadCalls(MainWindow& target) {
+    for (const auto& call :
+         target.Payloads().TakeAll<MainThreadCall>(MessageId(MainWindowMessage::MainThreadCall)))
+        call->Abandon();
+}
+
 }  // namespace vn::app

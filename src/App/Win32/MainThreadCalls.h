@@ -21,4 +21,8 @@ bool PostToMainThread(MainWindow* target, std::function<void()> callable);
 // Main thread: the body of the main-thread-call message. A token the window does not hold is ignored.
 void RunPostedMainThreadCall(MainWindow& target, LPARAM token);
 
+// Main thread, as the window goes away (its queued messages go with it): every call still waiting for
+// its message is abandoned, its waiter woken at once, and released.
+void AbandonPostedMainThreadCalls(MainWindow& target);
+
 }  // namespace vn::app
