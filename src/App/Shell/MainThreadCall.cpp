@@ -11,40 +11,52 @@ std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::milliseconds ti
     return now + timeout;
 }
 
-bool MainThreadCall::Run() {
+bool MainThreadCall::Run() noexcept {
     {
         std::lock_guard lock(mutex_);
         if (state_ != State::Queued) return false;
         state_ = State::Running;
     }
-    if (callable_) callable_();
+    State end = State::Done;
+    try {
+        if (callable_) callable_();
+    } catch (...) {
+        end = State::Failed;
+    }
     {
         std::lock_guard lock(mutex_);
-        state_ = State::Done;
+        state_ = end;
     }
     changed_.notify_all();
     return true;
 }
 
-bool MainThreadCall::WaitUntilDone(std::chrono::milliseconds timeout) {
+bool MainThreadCall::Abandon() noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Queued) return false;
+        state_ = State::Abandoned;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+MainThreadCall::Outcome MainThreadCall::WaitUntilDone(std::chrono::milliseconds timeout) {
     const auto deadline = DeadlineAfter(timeout);
+    const auto ended = [this] { return HasEnded(); };
     std::unique_lock lock(mutex_);
     if (deadline == std::chrono::steady_clock::time_point::max()) {
         // Some waits misbehave near the largest time point; an unlimited wait needs none.
-        changed_.wait(lock, [this] { return state_ == State::Done; });
-        return true;
+        changed_.wait(lock, ended);
+    } else if (!changed_.wait_until(lock, deadline, ended)) {
+        if (state_ == State::Queued)
+            state_ = State::Abandoned;
+        else
+            changed_.wait(lock, ended);
     }
-    while (state_ != State::Done) {
-        if (changed_.wait_until(lock, deadline) != std::cv_status::timeout) continue;
-        if (state_ == State::Done) break;
-        if (state_ == State::Running) {
-            changed_.wait(lock, [this] { return state_ == State::Done; });
-            break;
-        }
-        state_ = State::Abandoned;
-        return false;
-    }
-    return true;
+    if (state_ == State::Done) return Outcome::Ran;
+    if (state_ == State::Failed) return Outcome::Threw;
+    return Outcome::Abandoned;
 }
 
 MainThreadCall::State MainThreadCall::CurrentState() const {

@@ -49,6 +49,20 @@ std::shared_ptr<void> PayloadTable::TakeErased(std::uint32_t messageId, const vo
     return payload;
 }
 
+std::vector<std::shared_ptr<void>> PayloadTable::TakeAllErased(std::uint32_t messageId, const void* typeTag) {
+    std::vector<std::shared_ptr<void>> taken;
+    std::lock_guard lock(mutex_);
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (entry->second.messageId == messageId && entry->second.typeTag == typeTag) {
+            taken.push_back(std::move(entry->second.payload));
+            entry = entries_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    return taken;
+}
+
 bool PayloadTable::Discard(Token token) {
     std::shared_ptr<void> released;  // destroyed outside the lock: a payload's destructor may post again
     std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace vn::app {
 
@@ -49,6 +50,16 @@ public:
         return std::static_pointer_cast<T>(TakeErased(messageId, &detail::kPayloadTypeTag<T>, token));
     }
 
+    // Every payload put for this message and type, removed from the table (for a window going away,
+    // whose queued messages will never arrive).
+    template <typename T>
+    std::vector<std::shared_ptr<T>> TakeAll(std::uint32_t messageId) {
+        std::vector<std::shared_ptr<T>> taken;
+        for (auto& payload : TakeAllErased(messageId, &detail::kPayloadTypeTag<T>))
+            taken.push_back(std::static_pointer_cast<T>(std::move(payload)));
+        return taken;
+    }
+
     // Removes a payload whose message could not be posted. False for an unknown token.
     bool Discard(Token token);
     std::size_t Size() const;
@@ -62,6 +73,7 @@ private:
 
     Token PutErased(std::uint32_t messageId, const void* typeTag, std::shared_ptr<void> payload);
     std::shared_ptr<void> TakeErased(std::uint32_t messageId, const void* typeTag, Token token);
+    std::vector<std::shared_ptr<void>> TakeAllErased(std::uint32_t messageId, const void* typeTag);
 
     mutable std::mutex mutex_;
     std::unordered_map<Token, Entry> entries_;

@@ -86,8 +86,8 @@ public:
     void RegisterMessageHandlers();
     const MessageHandlerMap& MessageHandlers() const { return handlers_; }
 
-    // Any thread but the main one. True when the callable ran on the main thread before the time-out
-    // ended (a started call is awaited to its end).
+    // Any thread but the main one. True when the main thread started the callable before the time-out
+    // ended and it returned without throwing (a started call is awaited to its end).
     bool InvokeOnMainThread(std::function<void()> callable, std::chrono::milliseconds timeout);
     // The callable's result, when it ran.
     template <typename R>

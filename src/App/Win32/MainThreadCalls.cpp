@@ -16,7 +16,7 @@ bool InvokeOnMainThread(MainWindow* target, std::function<void()> callable, std:
     if (IsWindowThread(target->Window())) return false;
     auto call = std::make_shared<MainThreadCall>(std::move(callable));
     if (!target->PostWithPayload(MainWindowMessage::MainThreadCall, 0, call)) return false;
-    return call->WaitUntilDone(timeout);
+    return call->WaitUntilDone(timeout) == MainThreadCall::Outcome::Ran;
 }
 
 bool PostToMainThread(MainWindow* target, std::function<void()> callable) {
@@ -27,6 +27,12 @@ bool PostToMainThread(MainWindow* target, std::function<void()> callable) {
 
 void RunPostedMainThreadCall(MainWindow& target, LPARAM token) {
     if (auto call = target.TakePayload<MainThreadCall>(MainWindowMessage::MainThreadCall, token)) call->Run();
+}
+
+void AbandonPostedMainThreadCalls(MainWindow& target) {
+    for (const auto& call :
+         target.Payloads().TakeAll<MainThreadCall>(MessageId(MainWindowMessage::MainThreadCall)))
+        call->Abandon();
 }
 
 }  // namespace vn::app

@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include "Base/Strings/LocalizedStrings.h"
+#include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/SystemTheme.h"
 #include "Base/Win32/WideText.h"
 
@@ -46,7 +47,10 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
     result = handled ? static_cast<LRESULT>(*handled) : ::DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        // Cleared before the calls are abandoned: a poster that puts its call after the sweep then
+        // finds no window to post to and fails at once, instead of waiting on a message that is lost.
         self->window_ = nullptr;
+        AbandonPostedMainThreadCalls(*self);
     }
     return result;
 }

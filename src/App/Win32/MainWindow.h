@@ -4,7 +4,8 @@
 // built-in gesture trail is drawn; throughout, the target of the main-thread message bus.
 //
 // Other threads reach it only by posting: a message that carries a payload carries a token of the
-// window's payload table, never a pointer.
+// window's payload table, never a pointer. Queued messages are lost with the window, so as it is
+// destroyed the main-thread calls still waiting for theirs are abandoned and their waiters woken.
 //
 // Thread: main, except the Post* members and Payloads(), which any thread may call.
 #include <windows.h>

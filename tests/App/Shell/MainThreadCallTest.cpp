@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using State = MainThreadCall::State;
+using Outcome = MainThreadCall::Outcome;
 
 TEST(MainThreadCall, RunsOnceAndReportsDone) {
     int runs = 0;
@@ -23,7 +25,7 @@ TEST(MainThreadCall, RunsOnceAndReportsDone) {
     EXPECT_FALSE(call.Run());  // a call runs once
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(call.CurrentState(), State::Done);
-    EXPECT_TRUE(call.WaitUntilDone(0ms));
+    EXPECT_EQ(call.WaitUntilDone(0ms), Outcome::Ran);
 }
 
 TEST(MainThreadCall, AQueuedCallIsAbandonedAtTheDeadlineAndNeverRuns) {
@@ -32,7 +34,7 @@ TEST(MainThreadCall, AQueuedCallIsAbandonedAtTheDeadlineAndNeverRuns) {
         SCOPED_TRACE(timeout.count());
         bool ran = false;
         MainThreadCall call([&] { ran = true; });
-        EXPECT_FALSE(call.WaitUntilDone(timeout));  // nobody runs it: the main thread is busy
+        EXPECT_EQ(call.WaitUntilDone(timeout), Outcome::Abandoned);  // nobody runs it: the main thread is busy
         EXPECT_EQ(call.CurrentState(), State::Abandoned);
         EXPECT_FALSE(call.Run());
         EXPECT_FALSE(ran);
@@ -50,11 +52,63 @@ TEST(MainThreadCall, ACallRunningAtTheDeadlineIsAwaitedToItsEnd) {
     });
     std::jthread mainThread([&] { call.Run(); });
     started.Wait();
+    EXPECT_FALSE(call.Abandon());  // too late: it has started
     auto waiter = std::async(std::launch::async, [&] { return call.WaitUntilDone(0ms); });
     release.CountDown();
-    EXPECT_TRUE(waiter.get());
+    EXPECT_EQ(waiter.get(), Outcome::Ran);
     EXPECT_TRUE(finished);
     EXPECT_EQ(call.CurrentState(), State::Done);
+}
+
+constexpr auto kLongWait = 120s;  // only a wake-up ends a wait this long within half of it
+
+// However a call ends, a waiter with a long deadline is released at once and learns how; an ended
+// call neither runs again nor can be abandoned.
+TEST(MainThreadCall, EveryEndReleasesTheWaiter) {
+    enum class Ending { Run, Abandon };
+    const struct {
+        const char* name;
+        std::function<void()> body;
+        Ending ending;
+        Outcome outcome;
+        State state;
+        bool ran;
+    } kRows[] = {
+        {"returns", [] {}, Ending::Run, Outcome::Ran, State::Done, true},
+        {"throws an exception", [] { throw std::runtime_error("failed"); }, Ending::Run, Outcome::Threw,
+         State::Failed, true},
+        {"throws something else", [] { throw 7; }, Ending::Run, Outcome::Threw, State::Failed, true},
+        {"abandoned while queued", [] {}, Ending::Abandon, Outcome::Abandoned, State::Abandoned, false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<bool> ran{false};
+        auto call = std::make_shared<MainThreadCall>([&ran, &row] {
+            ran = true;
+            row.body();
+        });
+        vn::testing::SpinLatch waiting(1);
+        auto waiter = std::async(std::launch::async, [call, &waiting] {
+            waiting.CountDown();
+            return call->WaitUntilDone(kLongWait);
+        });
+        waiting.Wait();
+        switch (row.ending) {
+            case Ending::Run:
+                EXPECT_TRUE(call->Run());
+                break;
+            case Ending::Abandon:
+                EXPECT_TRUE(call->Abandon());
+                break;
+        }
+        ASSERT_EQ(waiter.wait_for(kLongWait / 2), std::future_status::ready);
+        EXPECT_EQ(waiter.get(), row.outcome);
+        EXPECT_EQ(call->CurrentState(), row.state);
+        EXPECT_FALSE(call->Run());
+        EXPECT_FALSE(call->Abandon());
+        EXPECT_EQ(ran, row.ran);
+        EXPECT_EQ(call->WaitUntilDone(0ms), row.outcome);  // asked again, the answer stands
+    }
 }
 
 TEST(MainThreadCall, WaitersOnManyThreadsGetTheirCallsRun) {
@@ -62,11 +116,11 @@ TEST(MainThreadCall, WaitersOnManyThreadsGetTheirCallsRun) {
     std::vector<std::shared_ptr<MainThreadCall>> calls;
     std::atomic<int> sum{0};
     for (int i = 0; i < kCalls; ++i) calls.push_back(std::make_shared<MainThreadCall>([&sum, i] { sum += i; }));
-    std::vector<std::future<bool>> waiters;
+    std::vector<std::future<Outcome>> waiters;
     for (const auto& call : calls)
         waiters.push_back(std::async(std::launch::async, [call] { return call->WaitUntilDone(std::chrono::hours(1)); }));
     for (const auto& call : calls) call->Run();
-    for (auto& waiter : waiters) EXPECT_TRUE(waiter.get());
+    for (auto& waiter : waiters) EXPECT_EQ(waiter.get(), Outcome::Ran);
     EXPECT_EQ(sum, kCalls * (kCalls - 1) / 2);
 }
 

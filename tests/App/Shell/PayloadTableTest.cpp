@@ -60,6 +60,24 @@ TEST(PayloadTable, DiscardReleasesAPayloadThatCouldNotBePosted) {
     EXPECT_EQ(table.Take<Record>(0x8012, token), nullptr);
 }
 
+TEST(PayloadTable, TakeAllEmptiesOneMessageAndTypeOnly) {
+    PayloadTable table;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(table.Put(0x8012, std::make_shared<Record>(Record{i})), PayloadTable::kNoToken);
+    const auto otherMessage = table.Put(0x8013, std::make_shared<Record>(Record{10}));
+    const auto otherType = table.Put(0x8012, std::make_shared<std::string>("kept"));
+
+    auto taken = table.TakeAll<Record>(0x8012);
+    int sum = 0;
+    for (const auto& record : taken) sum += record->value;
+    EXPECT_EQ(taken.size(), 3u);
+    EXPECT_EQ(sum, 0 + 1 + 2);
+    EXPECT_EQ(table.Size(), 2u);
+    EXPECT_TRUE(table.TakeAll<Record>(0x8012).empty());
+    EXPECT_NE(table.Take<Record>(0x8013, otherMessage), nullptr);
+    EXPECT_NE(table.Take<std::string>(0x8012, otherType), nullptr);
+}
+
 TEST(PayloadTable, RefusesEmptyPayloadsAndAFullTable) {
     PayloadTable table;
     EXPECT_EQ(table.Put(0x8012, std::shared_ptr<Record>()), PayloadTable::kNoToken);

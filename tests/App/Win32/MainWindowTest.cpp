@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,23 @@ TEST_F(MainThreadCallTest, PostedCallsRunAndTheMainThreadCannotWaitForItself) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(MainThreadCallTest, AThrowingCallableFailsItsCallAndTheWindowServesOn) {
+    std::atomic<bool> ran{false};
+    auto worker = std::async(std::launch::async, [&] {
+        return InvokeOnMainThread(&window_, [&] {
+            ran = true;
+            throw std::runtime_error("failed on the main thread");
+        }, 10s);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return worker.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_FALSE(worker.get());
+    EXPECT_TRUE(ran);
+
+    auto next = std::async(std::launch::async, [&] { return InvokeOnMainThread(&window_, [] {}, 10s); });
+    ASSERT_TRUE(PumpUntil([&] { return next.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(next.get());
+}
+
 TEST_F(MainThreadCallTest, ForgedTokensAreIgnored) {
     auto other = std::make_shared<std::string>("kept for its own message");
     const auto foreignToken = window_.Payloads().Put(MessageId(MainWindowMessage::SwitchGestureProfile), other);
@@ -119,6 +137,38 @@ TEST_F(MainThreadCallTest, PostingWithoutAWindowReleasesThePayload) {
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(window_.Payloads().Size(), 0u);
     EXPECT_FALSE(PostToMainThread(&window_, [] {}));
+}
+
+constexpr auto kLongWait = 120s;  // only a wake-up ends a wait this long within half of it
+
+// The call's message is still queued when the window is destroyed and is lost with it: the waiter is
+// released then, not at its deadline, and a call posted once the window is gone fails at once.
+TEST_F(MainThreadCallTest, DestroyingTheWindowReleasesItsWaitersAtOnce) {
+    std::atomic<bool> ran{false};
+    const HWND window = window_.Window();
+    auto waiter = std::async(std::launch::async, [&] {
+        return InvokeOnMainThread(&window_, [&] { ran = true; }, kLongWait);
+    });
+    // Looked for, not dispatched: this thread does not pump until the window is gone.
+    const UINT id = MessageId(MainWindowMessage::MainThreadCall);
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait / 2;
+    MSG queued;
+    while (!::PeekMessageW(&queued, window, id, id, PM_NOREMOVE)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(::DestroyWindow(window));
+    ASSERT_EQ(waiter.wait_for(kLongWait / 2), std::future_status::ready);
+    EXPECT_FALSE(waiter.get());
+    EXPECT_EQ(window_.Payloads().Size(), 0u);
+
+    auto late = std::async(std::launch::async, [&] {
+        return InvokeOnMainThread(&window_, [&] { ran = true; }, kLongWait);
+    });
+    ASSERT_EQ(late.wait_for(kLongWait / 2), std::future_status::ready);
+    EXPECT_FALSE(late.get());
+    PumpUntil([] { return false; }, 100ms);
+    EXPECT_FALSE(ran);
 }
 
 class MainWindowTest : public ::testing::Test {
