@@ -47,8 +47,8 @@ bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, boo
     if (!folder.empty()) CreateFolderChain(folder);  // a failure shows in the create below
 
     const std::uint32_t counter = g_writeCounter.fetch_add(1);
-    const std::wstring temporary = base::ToWide(AtomicTemporaryName(target, ::GetCurrentProcessId(), counter));
-    const std::wstring targetPath = base::ToWide(target);
+    const std::wstring temporary = Win32Path(AtomicTemporaryName(target, ::GetCurrentProcessId(), counter));
+    const std::wstring targetPath = Win32Path(target);
 
     bool written = false;
     {
