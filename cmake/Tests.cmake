@@ -84,11 +84,13 @@ endif()
 
 if(WIN32)
   # The builtins that follow the user's locale, once more in each locale the stand-in presets imitate:
-  # Wine takes the user locale from LC_ALL when the process starts.
+  # Wine takes the user locale from LC_ALL when the process starts, but under one wineserver that locale
+  # is shared: a process started with another LC_ALL meanwhile changes it for all of them. So these run
+  # alone.
   foreach(_locale en-US de-DE fr-FR hi-IN tr-TR)
     string(REPLACE "-" "_" _posix ${_locale})
     add_test(NAME vn_tests_builtins_${_locale} COMMAND vn_tests_builtins --gtest_brief=1 --gtest_filter=*InLocale*)
-    set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300
+    set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
                          ENVIRONMENT "LC_ALL=${_posix}.UTF-8;VN_TEST_LOCALE=${_locale}")
   endforeach()
 

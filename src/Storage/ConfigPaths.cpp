@@ -54,6 +54,19 @@ std::u16string StampedName(std::u16string_view path, std::u16string_view infix, 
     return name;
 }
 
+// "\\?\" and "\\.\": the caller chose the form Windows gets, so it is handed on as it is.
+bool HasDevicePrefix(std::u16string_view path) {
+    return path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) &&
+           (path[2] == u'?' || path[2] == u'.') && IsPathSeparator(path[3]);
+}
+
+// The element of a path that starts at `at`, with `at` moved past it; empty when a separator is there.
+std::u16string_view ElementAt(std::u16string_view path, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < path.size() && !IsPathSeparator(path[at])) ++at;
+    return path.substr(start, at - start);
+}
+
 }  // namespace
 
 bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -122,6 +135,37 @@ std::u16string NormalizePathLexically(std::u16string_view path) {
     }
     if (result.empty()) result = u".";
     return result;
+}
+
+std::u16string ExtendedLengthPath(std::u16string_view path, std::size_t longestPlain) {
+    if (path.size() <= longestPlain || HasDevicePrefix(path) || !IsAbsolutePath(path)) return std::u16string(path);
+
+    std::u16string extended = u"\\\\?\\";
+    std::size_t at = 0;
+    if (HasDrive(path)) {
+        extended += path.substr(0, 2);
+        at = 2;
+    } else {
+        // The server and the share form the root: ".." never leaves the share.
+        at = 2;
+        const std::u16string_view server = ElementAt(path, at);
+        if (at < path.size()) ++at;  // the separator after the server
+        const std::u16string_view share = ElementAt(path, at);
+        if (server.empty() || share.empty()) return std::u16string(path);
+        extended += u"UNC\\";
+        extended += server;
+        extended += u'\\';
+        extended += share;
+    }
+    while (at < path.size() && IsPathSeparator(path[at])) ++at;
+    // Below a root of one separator, NormalizePathLexically drops a ".." at the top and folds the rest.
+    std::u16string rest = NormalizePathLexically(u"\\" + std::u16string(path.substr(at)));
+    if (!IsPathSeparator(path.back())) {
+        while (rest.size() > 1 && (rest.back() == u'.' || rest.back() == u' ')) rest.pop_back();
+        if (rest.size() > 1 && rest.back() == u'\\') rest.pop_back();  // the last element was all dots
+    }
+    extended += rest;
+    return extended;
 }
 
 std::u16string FileBesideConfig(std::u16string_view configPath, std::u16string_view name) {

@@ -3,6 +3,7 @@
 // and the names a file gets when it is written through a temporary file or moved out of the way. Pure
 // text work on Windows paths (backslash or slash separators, drive letters, UNC roots); nothing here
 // touches the file system.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,20 @@ bool IsAbsolutePath(std::u16string_view path);
 // "." elements removed and ".." elements folded into their parent; a ".." at the root is dropped, a ".."
 // that leads above a relative path is kept. Separators become backslashes. Nothing is looked up.
 std::u16string NormalizePathLexically(std::u16string_view path);
+
+// The longest path the Win32 file calls take in the ordinary form: MAX_PATH less the terminating null.
+inline constexpr std::size_t kLongestPlainPath = 259;
+// CreateDirectoryW takes less: the folder must leave room for an 8.3 name inside it (MAX_PATH - 12).
+inline constexpr std::size_t kLongestPlainFolderPath = 247;
+
+// The form in which the Win32 file calls take the path whatever its length. An absolute path longer than
+// longestPlain units gets the "\\?\" prefix ("C:\a" -> "\\?\C:\a", "\\server\share\a" ->
+// "\\?\UNC\server\share\a"). The prefix also turns off the normalization Windows applies to ordinary
+// paths, so it is done here first, as Windows does it: slashes become backslashes, repeated separators
+// are folded, "." and ".." elements are resolved (never above the drive or the share) and trailing dots
+// and spaces are dropped from the last element. Paths of longestPlain units or fewer, relative ones and
+// ones that already carry "\\?\" or "\\.\" come back unchanged.
+std::u16string ExtendedLengthPath(std::u16string_view path, std::size_t longestPlain = kLongestPlainPath);
 
 // The file `name` in the folder of `configPath`: the state files, storage.toml, autocorrect.txt.
 std::u16string FileBesideConfig(std::u16string_view configPath, std::u16string_view name);

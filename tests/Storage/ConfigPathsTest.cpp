@@ -9,6 +9,25 @@ namespace {
 
 std::string Narrow(std::u16string_view text) { return base::Utf16ToUtf8(text); }
 
+// root, then `count` folders of ten units each: "\folder-00", "\folder-01", ...
+std::u16string Folders(std::u16string_view root, int count) {
+    std::u16string path(root);
+    for (int i = 0; i < count; ++i) {
+        path += u"\\folder-";
+        path += static_cast<char16_t>(u'0' + i / 10);
+        path += static_cast<char16_t>(u'0' + i % 10);
+    }
+    return path;
+}
+
+std::u16string Name(std::size_t units) { return std::u16string(units, u'n'); }
+
+std::u16string Replaced(std::u16string text, std::u16string_view from, std::u16string_view to) {
+    for (std::size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(ConfigPaths, ParentKeepsRootsWholeAndDropsTheSeparatorsBeforeTheLastElement) {
     const struct {
         std::u16string_view path;
@@ -81,6 +100,49 @@ TEST(ConfigPaths, LexicalNormalisationFoldsDotsWithoutLookingAnythingUp) {
     for (const auto& row : kRows) {
         SCOPED_TRACE(Narrow(row.path));
         EXPECT_EQ(NormalizePathLexically(row.path), row.normal);
+    }
+}
+
+TEST(ConfigPaths, OnlyLongAbsolutePathsGetTheExtendedLengthFormNormalizedAsWindowsWould) {
+    const std::u16string drive = Folders(u"C:", 24);
+    const std::u16string unc = Folders(u"\\\\server\\share", 24);
+    ASSERT_EQ(drive.size(), 242u);
+    ASSERT_EQ(unc.size(), 254u);
+    const std::u16string file = u"\\" + Name(20);
+    const std::u16string prefix = u"\\\\?\\";
+    const struct {
+        const char* name;
+        std::u16string path;
+        std::u16string expected;
+        std::size_t longestPlain = kLongestPlainPath;
+    } kRows[] = {
+        {"259 units", drive + u"\\" + Name(16), drive + u"\\" + Name(16)},
+        {"260 units", drive + u"\\" + Name(17), prefix + drive + u"\\" + Name(17)},
+        {"UNC of 259 units", unc + u"\\" + Name(4), unc + u"\\" + Name(4)},
+        {"UNC of 260 units", unc + u"\\" + Name(5), prefix + u"UNC" + unc.substr(1) + u"\\" + Name(5)},
+        {"forward slashes", Replaced(drive + file, u"\\", u"/"), prefix + drive + file},
+        {"repeated separators", Replaced(drive + file, u"\\", u"\\\\"), prefix + drive + file},
+        {"'.' and '..'", drive + u"\\.\\sub\\..\\." + file, prefix + drive + file},
+        {"'..' above the drive's root", u"C:\\..\\.." + drive.substr(2) + file, prefix + drive + file},
+        {"'..' above the share", u"\\\\server\\share\\..\\.." + unc.substr(14) + file,
+         prefix + u"UNC" + unc.substr(1) + file},
+        {"trailing dots and spaces of the last element", drive + file + u". .", prefix + drive + file},
+        {"a last element of dots", drive + file + u"\\...", prefix + drive + file},
+        {"already extended", prefix + drive + u"\\..\\" + Name(30), prefix + drive + u"\\..\\" + Name(30)},
+        {"already extended UNC", prefix + u"UNC" + unc.substr(1) + file, prefix + u"UNC" + unc.substr(1) + file},
+        {"a device path", u"\\\\.\\C:/" + Name(300), u"\\\\.\\C:/" + Name(300)},
+        {"relative", drive.substr(3) + file + file, drive.substr(3) + file + file},
+        {"relative to the current drive's root", drive.substr(2) + file + file, drive.substr(2) + file + file},
+        {"relative to a drive's current folder", u"C:" + drive.substr(3) + file, u"C:" + drive.substr(3) + file},
+        {"UNC without a share", u"\\\\" + Name(300), u"\\\\" + Name(300)},
+        {"a short path keeps its dots and slashes", u"C:/A/./B/../config.toml", u"C:/A/./B/../config.toml"},
+        {"a folder of 247 units", drive + u"\\" + Name(4), drive + u"\\" + Name(4), kLongestPlainFolderPath},
+        {"a folder of 248 units", drive + u"\\" + Name(5), prefix + drive + u"\\" + Name(5),
+         kLongestPlainFolderPath},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Narrow(ExtendedLengthPath(row.path, row.longestPlain)), Narrow(row.expected));
     }
 }
 

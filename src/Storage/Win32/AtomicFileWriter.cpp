@@ -46,8 +46,8 @@ bool WriteThroughTemporary(std::u16string_view target, std::string_view bytes, F
     if (!folder.empty()) CreateFolderChain(folder);  // a failure shows in the create below
 
     const std::uint32_t counter = g_writeCounter.fetch_add(1);
-    const std::wstring temporary = base::ToWide(AtomicTemporaryName(target, ::GetCurrentProcessId(), counter));
-    const std::wstring targetPath = base::ToWide(target);
+    const std::wstring temporary = Win32Path(AtomicTemporaryName(target, ::GetCurrentProcessId(), counter));
+    const std::wstring targetPath = Win32Path(target);
 
     bool written = false;
     {
@@ -99,7 +99,7 @@ std::size_t SweepLeftoverTemporaryFiles(std::u16string_view folder) {
         static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
     };
     WIN32_FIND_DATAW found{};
-    const base::Unique<FindTraits> search(::FindFirstFileExW(base::ToWide(JoinPath(folder, u"*.write-tmp")).c_str(),
+    const base::Unique<FindTraits> search(::FindFirstFileExW(Win32Path(JoinPath(folder, u"*.write-tmp")).c_str(),
                                                             FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
     if (!search) return 0;
     std::size_t removed = 0;
@@ -109,7 +109,7 @@ std::size_t SweepLeftoverTemporaryFiles(std::u16string_view folder) {
             (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsAtomicTemporaryName(name) || written >= processStart)
             continue;
-        if (::DeleteFileW(base::ToWide(JoinPath(folder, name)).c_str())) ++removed;
+        if (::DeleteFileW(Win32Path(JoinPath(folder, name)).c_str())) ++removed;
     } while (::FindNextFileW(search.Get(), &found));
     return removed;
 }

@@ -12,17 +12,19 @@ namespace {
 
 using base::UniqueFile;
 
-std::wstring Wide(std::u16string_view path) { return base::ToWide(path); }
-
 // One ReadFile call moves at most this much; files are read in pieces of it.
 constexpr DWORD kReadChunk = 1u << 20;
 
 }  // namespace
 
+std::wstring Win32Path(std::u16string_view path, std::size_t longestPlain) {
+    return base::ToWide(ExtendedLengthPath(path, longestPlain));
+}
+
 FileProbe ProbeFile(std::u16string_view path) {
     FileProbe probe;
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(Win32Path(path).c_str(), GetFileExInfoStandard, &data)) {
         probe.error = ::GetLastError();
         probe.state = ProbeStateForError(probe.error);
         return probe;
@@ -35,7 +37,7 @@ FileProbe ProbeFile(std::u16string_view path) {
 
 FileReadResult ReadWholeFile(std::u16string_view path, std::uint64_t maxBytes) {
     FileReadResult result;
-    UniqueFile file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueFile file(::CreateFileW(Win32Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         result.error = ::GetLastError();
@@ -71,7 +73,7 @@ FileReadResult ReadWholeFile(std::u16string_view path, std::uint64_t maxBytes) {
 }
 
 std::optional<std::string> ReadFileStart(std::u16string_view path, std::size_t count) {
-    UniqueFile file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueFile file(::CreateFileW(Win32Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     std::string bytes(std::min<std::size_t>(count, kReadChunk), '\0');
@@ -93,19 +95,19 @@ bool CreateFolderChain(std::u16string_view folder) {
     if (probe.state == FileProbeState::Exists) return probe.isDirectory;
     const std::u16string_view parent = ParentPath(folder);
     if (!parent.empty() && parent.size() < folder.size()) CreateFolderChain(parent);
-    if (::CreateDirectoryW(Wide(folder).c_str(), nullptr)) return true;
+    if (::CreateDirectoryW(Win32Path(folder, kLongestPlainFolderPath).c_str(), nullptr)) return true;
     return ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::uint32_t RenameWithoutReplacing(std::u16string_view from, std::u16string_view to) {
-    if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)) return 0;
+    if (::MoveFileExW(Win32Path(from).c_str(), Win32Path(to).c_str(), 0)) return 0;
     const DWORD error = ::GetLastError();
     return error != 0 ? error : ERROR_GEN_FAILURE;
 }
 
 bool AreSameExistingFile(std::u16string_view first, std::u16string_view second) {
     const auto identify = [](std::u16string_view path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
-        UniqueFile file(::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        UniqueFile file(::CreateFileW(Win32Path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!file) return std::nullopt;
         BY_HANDLE_FILE_INFORMATION information{};
@@ -120,7 +122,7 @@ bool AreSameExistingFile(std::u16string_view first, std::u16string_view second) 
 
 std::optional<std::uint64_t> LastWriteTime(std::u16string_view path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if (!::GetFileAttributesExW(Win32Path(path).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 

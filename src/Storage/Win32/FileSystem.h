@@ -11,6 +11,11 @@
 
 namespace vn::config {
 
+// The one conversion of a path for the Win32 file calls of the storage layer: ExtendedLengthPath, as wide
+// text. Each path is converted where it is handed to a call, so a derived name (a temporary or moved-aside
+// file) that passes the limit gets the long form although the path it came from did not.
+std::wstring Win32Path(std::u16string_view path, std::size_t longestPlain = kLongestPlainPath);
+
 // The path's status (attributes and size, following links). Only "no such file or folder" is Missing.
 FileProbe ProbeFile(std::u16string_view path);
 

@@ -12,6 +12,7 @@
 #include "Storage/ConfigPaths.h"
 #include "Storage/ProtectedFileMagic.h"
 #include "Storage/Win32/AtomicFileWriter.h"
+#include "Storage/Win32/FileSystem.h"
 #include "FileTestSupport.h"
 #include "Harness/ProgramHarness.h"
 
@@ -318,6 +319,55 @@ TEST(ConfigFiles, LeftoverTemporaryFilesOfKilledWritesAreSwept) {
     EXPECT_EQ(FilesStartingWith(folder.Path(), L""),
               (std::vector<std::wstring>{L"config.toml", L"config.toml.4242-1.write-tmp", L"notes.write-tmp"}));
     EXPECT_EQ(SweepLeftoverTemporaryFiles(U16(folder.File(L"no such folder"))), 0u);
+}
+
+// config.toml itself stays under the limit of ordinary paths, but its temporary and moved-aside names pass
+// it; each reaches Windows in the "\\?\" form, so saving and moving aside work as they do for short paths.
+TEST(ConfigFiles, AConfigurationNearThePathLimitIsSavedReadBackAndMovedAside) {
+    TemporaryFolder folder;
+    constexpr std::size_t kUnits = 250;
+    const std::wstring tail = L"\\config.toml";
+    const std::wstring level = L"\\" + std::wstring(39, L'd');
+    std::wstring deep = folder.Path();
+    while (deep.size() + level.size() + 2 + tail.size() <= kUnits) deep += level;
+    deep += L"\\" + std::wstring(kUnits - tail.size() - deep.size() - 1, L'e');  // the last folder fills up
+    const std::u16string path = U16(deep + tail);
+    ASSERT_EQ(path.size(), kUnits);
+    const std::u16string temporary = AtomicTemporaryName(path, ::GetCurrentProcessId(), PeekAtomicWriteCounter());
+    ASSERT_GT(temporary.size(), kLongestPlainPath);
+    EXPECT_EQ(Win32Path(temporary), L"\\\\?\\" + base::ToWide(temporary));
+    EXPECT_EQ(Win32Path(path), deep + tail);
+
+    Settings settings;
+    for (const char* plugin : {"first", "second"}) {  // a new file, then one replaced
+        SCOPED_TRACE(plugin);
+        settings.renderer_plugin = plugin;
+        ASSERT_TRUE(SaveConfigFile(path, settings));
+        Settings loaded;
+        EXPECT_EQ(LoadConfigFile(path, loaded).status, ConfigLoadStatus::Loaded);
+        EXPECT_EQ(loaded.renderer_plugin, plugin);
+        EXPECT_EQ(FilesStartingWith(deep, L""), std::vector<std::wstring>{L"config.toml"});  // no ".write-tmp"
+    }
+
+    const std::optional<std::u16string> aside = MoveBrokenConfigAside(path);
+    ASSERT_TRUE(aside.has_value());
+    ASSERT_GT(aside->size(), kLongestPlainPath);
+    EXPECT_EQ(ProbeFile(path).state, FileProbeState::Missing);
+    EXPECT_EQ(FilesStartingWith(deep, L""), std::vector<std::wstring>{base::ToWide(FileNamePart(*aside))});
+    const std::wstring extendedAside = Win32Path(*aside);
+    EXPECT_EQ(extendedAside, L"\\\\?\\" + base::ToWide(*aside));
+    EXPECT_EQ(ReadWholeFile(*aside, kMaxConfigFileBytes).bytes, SerializeConfig(settings));
+    // The folder is removed with ordinary paths; the long names go here, in the form that always works.
+    EXPECT_TRUE(::DeleteFileW(extendedAside.c_str()));
+
+    // The prefix turns Windows' own normalization off (a "\\?\" path holding "/" or ".." is an invalid
+    // name), so a long path spelled that way works only because it was normalized first.
+    const std::wstring name(30, L'n');
+    const std::u16string spelled = U16(deep + L"/./sub/../" + name);
+    ASSERT_GT(spelled.size(), kLongestPlainPath);
+    EXPECT_TRUE(SaveConfigFile(spelled, settings));
+    EXPECT_EQ(FilesStartingWith(deep, L""), std::vector<std::wstring>{name});
+    EXPECT_TRUE(::DeleteFileW(Win32Path(spelled).c_str()));
 }
 
 }  // namespace
