@@ -74,6 +74,15 @@ protected:
     static void ChangeRenderer(const std::string& renderer) {
         Controller().UpdateSettings([&renderer](config::Settings& settings) { settings.renderer_plugin = renderer; });
     }
+    // Queues a save of the current settings, runs the queue, and gives the save's outcome.
+    static int SaveNow(const config::SecurePasswordBuffer* password = nullptr) {
+        std::atomic<int> outcome{-1};
+        Controller().QueueSettingsSave(password, [&outcome](QueuedConfigSaveOutcome result) {
+            outcome = static_cast<int>(result);
+        });
+        Controller().SaveQueue().Flush();
+        return outcome.load();
+    }
 };
 
 TEST_F(ControllerSettingsTest, StartUpFoundThePortableConfigurationAndPublishedIt) {
@@ -218,13 +227,8 @@ TEST_F(ControllerSettingsTest, AProtectedConfigurationIsNeverOverwrittenInPlainT
     const config::SecurePasswordBuffer* kPasswords[] = {nullptr, &password};
     for (const config::SecurePasswordBuffer* given : kPasswords) {
         SCOPED_TRACE(given != nullptr);
-        std::atomic<int> outcome{-1};
         ChangeRenderer("plain");
-        Controller().QueueSettingsSave(given, [&outcome](QueuedConfigSaveOutcome result) {
-            outcome = static_cast<int>(result);
-        });
-        Controller().SaveQueue().Flush();
-        EXPECT_EQ(outcome.load(), static_cast<int>(QueuedConfigSaveOutcome::NoPassword));
+        EXPECT_EQ(SaveNow(given), static_cast<int>(QueuedConfigSaveOutcome::NoPassword));
         EXPECT_EQ(ReadTestFile(TestConfigPath()), protectedFile);
     }
     EXPECT_FALSE(Controller().WriteSettingsFile(LocalPath(), config::Settings{}, u"a password"));
@@ -235,28 +239,18 @@ TEST_F(ControllerSettingsTest, AProtectedConfigurationIsNeverOverwrittenInPlainT
 // protected: the save writes nothing rather than guess "plain" and put clear text over it.
 TEST_F(ControllerSettingsTest, ASaveToAFileThatCannotBeReadToTellItsProtectionWritesNothing) {
     ChangeRenderer("guessed");
-    std::atomic<int> outcome{-1};
     {
         ExclusiveHold hold(TestConfigPath());
         ASSERT_TRUE(hold.Held());
-        Controller().QueueSettingsSave(nullptr, [&outcome](QueuedConfigSaveOutcome result) {
-            outcome = static_cast<int>(result);
-        });
-        Controller().SaveQueue().Flush();
+        EXPECT_EQ(SaveNow(), static_cast<int>(QueuedConfigSaveOutcome::WriteFailed));
     }
-    EXPECT_EQ(outcome.load(), static_cast<int>(QueuedConfigSaveOutcome::WriteFailed));
     EXPECT_EQ(ReadTestFile(TestConfigPath()), DefaultConfigText());
 }
 
 // The writers never write what the next start would refuse to read.
 TEST_F(ControllerSettingsTest, ASaveLargerThanTheReadCapIsRefused) {
     ChangeRenderer(std::string(config::kMaxConfigFileBytes, 'r'));
-    std::atomic<int> outcome{-1};
-    Controller().QueueSettingsSave(nullptr, [&outcome](QueuedConfigSaveOutcome result) {
-        outcome = static_cast<int>(result);
-    });
-    Controller().SaveQueue().Flush();
-    EXPECT_EQ(outcome.load(), static_cast<int>(QueuedConfigSaveOutcome::WriteFailed));
+    EXPECT_EQ(SaveNow(), static_cast<int>(QueuedConfigSaveOutcome::WriteFailed));
     EXPECT_EQ(ReadTestFile(TestConfigPath()), DefaultConfigText());
 }
 
