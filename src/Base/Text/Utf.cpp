@@ -99,6 +99,17 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     out.reserve(text.size() + text.size() / 2);
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, the common case in scripts and configuration files, are copied a unit at a time
+        // without going through the general encoder.
+        std::size_t ascii = i;
+        while (ascii < n && text[ascii] < 0x80) ++ascii;
+        if (ascii > i) {
+            const std::size_t start = out.size();
+            out.resize(start + (ascii - i));
+            for (std::size_t k = i; k < ascii; ++k) out[start + (k - i)] = static_cast<char>(text[k]);
+            i = ascii;
+            if (i == n) break;
+        }
         const char16_t u = text[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));

@@ -17,7 +17,7 @@ namespace {
 
 // Any text of more units has a UTF-8 form of more than 12,582,912 bytes, whose Base64 form is over the
 // limit: refused before it is converted.
-constexpr std::uint64_t kLongestBase64Source = kTextCodecResultLimit / 4 * 3;
+constexpr std::uint64_t kLongestBase64Source = kMaxResultUnits / 4 * 3;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ BuiltinResult Bi_StringUrlEncode(std::span<const Value> args, ExecutionContext&)
     // Up to nine units per unit of text (a unit of three UTF-8 bytes), so the result limit applies
     // here too; a result no longer than its text never grew, and passes whatever its length.
     const std::uint64_t length = UrlEncodedLength(bytes);
-    if (length > kTextCodecResultLimit && length > text.size()) {
+    if (length > kMaxResultUnits && length > text.size()) {
         result.Fail(base::StringId::ResultTooLong);
         return result;
     }
@@ -48,7 +48,7 @@ BuiltinResult Bi_StringHtmlEncode(std::span<const Value> args, ExecutionContext&
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::StringHtmlEncode, args, result)) return result;
     const std::u16string& text = args[0].AsText();
-    if (HtmlEncodedLength(text) > kTextCodecResultLimit) {
+    if (HtmlEncodedLength(text) > kMaxResultUnits) {
         result.Fail(base::StringId::ResultTooLong);
         return result;
     }
@@ -72,7 +72,7 @@ BuiltinResult Bi_StringBase64Encode(std::span<const Value> args, ExecutionContex
         return result;
     }
     const std::string bytes = base::Utf16ToUtf8(text);
-    if (Base64EncodedLength(bytes.size()) > kTextCodecResultLimit) {
+    if (Base64EncodedLength(bytes.size()) > kMaxResultUnits) {
         result.Fail(base::StringId::ResultTooLong);
         return result;
     }

@@ -15,10 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace vn::scripting {
+#include "Builtins/String/StringLimits.h"
 
-// Results of builtins that could grow without bound stop at this many UTF-16 units (string 562).
-inline constexpr std::uint64_t kTextCodecResultLimit = 16'777'216;
+namespace vn::scripting {
 
 // Appends the UTF-8 decoding of the bytes; each maximal ill-formed sequence becomes one U+FFFD. An
 // empty run, or one longer than 2,147,483,647 bytes, appends nothing.
