@@ -175,6 +175,8 @@ TEST(CompareLinesForSort, FollowsTheLanguageOrder) {
         {u"", u"a", false, -1},
         {u"abc", u"abc", false, 0},
         {u"ab", u"abc", true, -1},
+        {u"\U00010428", u"\U00010400", false, -1},  // a small letter written as a surrogate pair too
+        {u"\U00010428", u"\U00010400", true, 0},
     };
     const ScopedCultureOverride culture(EnUs());
     for (const auto& row : kCases) {
@@ -254,6 +256,8 @@ TEST(StringSortLines, OrdersLinesAndKeepsTheTextsBreaks) {
         {u"b\rc\r\na", false, false, u"a\rb\rc"},
         {u"b\na\r\n", false, false, u"a\nb\n"},
         {u"b\r\n\r\n", false, false, u"\r\nb\r\n"},
+        {u"\U00010400\n\U00010428", false, false, u"\U00010428\n\U00010400"},
+        {u"\U00010400\n\U00010428", false, true, u"\U00010400\n\U00010428"},
     };
     const ScopedCultureOverride culture(EnUs());
     for (const auto& row : kCases) {
