@@ -54,12 +54,20 @@ std::u16string GroupDigits(std::u16string_view digits, const GroupRule& rule, st
     return text;
 }
 
-bool IsLowerCaseUnit(char16_t unit, config::LocaleName locale) {
-    char16_t upper = unit;
-    const std::u16string_view source(&unit, 1);
-    if (config::PlatformCaseMapper().Map(config::CaseMapping::Upper, locale, source, std::span<char16_t>(&upper, 1)) != 1)
+// The character at `index`: a surrogate pair as one, any other unit (a lone surrogate too) alone.
+std::u16string_view CharacterAt(std::u16string_view text, std::size_t index) {
+    const bool pair = text[index] >= 0xD800 && text[index] <= 0xDBFF && index + 1 < text.size() &&
+                      text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF;
+    return text.substr(index, pair ? 2 : 1);
+}
+
+// A character that upper-casing changes. Half a pair has no case, so the pair is mapped whole.
+bool IsLowerCase(std::u16string_view character, config::LocaleName locale) {
+    char16_t upper[2] = {};
+    const std::span<char16_t> destination(upper, character.size());
+    if (config::PlatformCaseMapper().Map(config::CaseMapping::Upper, locale, character, destination) != character.size())
         return false;
-    return upper != unit;
+    return std::u16string_view(upper, character.size()) != character;
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
@@ -166,13 +174,19 @@ std::optional<int> PresetCulture::Compare(std::u16string_view a, std::u16string_
     const std::u16string foldedB = MapTextCase(b, config::CaseMapping::Lower, *this);
     const int folded = Sign(foldedA.compare(foldedB));
     if (folded != 0 || ignoreCase) return folded;
-    // A tie on the folded text: at the first unit where the texts differ, the small letter goes first.
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        if (a[i] == b[i]) continue;
-        const bool lowerA = IsLowerCaseUnit(a[i], locale);
-        const bool lowerB = IsLowerCaseUnit(b[i], locale);
+    // A tie on the folded text: at the first character where the texts differ, the small letter goes
+    // first. The texts are equal up to there, so both walks meet the same character boundaries.
+    for (std::size_t i = 0; i < a.size() && i < b.size();) {
+        const std::u16string_view characterA = CharacterAt(a, i);
+        const std::u16string_view characterB = CharacterAt(b, i);
+        if (characterA == characterB) {
+            i += characterA.size();
+            continue;
+        }
+        const bool lowerA = IsLowerCase(characterA, locale);
+        const bool lowerB = IsLowerCase(characterB, locale);
         if (lowerA != lowerB) return lowerA ? -1 : 1;
-        return a[i] < b[i] ? -1 : 1;
+        return Sign(characterA.compare(characterB));
     }
     return Sign(static_cast<int>(a.size() > b.size()) - static_cast<int>(a.size() < b.size()));
 }
