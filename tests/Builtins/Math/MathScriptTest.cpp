@@ -8,11 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Scripting/BytecodeVerifier.h"
-#include "Scripting/ExecutionContext.h"
-#include "Scripting/ScriptText/CompileScriptText.h"
+#include "Builtins/ScriptRunSupport.h"
 #include "Scripting/ValuePrinting.h"
-#include "Scripting/VirtualMachine.h"
 
 namespace vn::scripting {
 namespace {
@@ -20,21 +17,7 @@ namespace {
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-// Runs source in call-back mode, so the last expression statement is the result.
-ExecutionResult RunScript(std::string_view source) {
-    Program program;
-    std::vector<std::string> messages;
-    ExecutionResult result;
-    if (!CompileScriptText(source, program, messages, nullptr, kScriptTextCallbackMode) ||
-        !VerifyProgram(program, messages)) {
-        result.ok = false;
-        result.error = "does not compile: " + (messages.empty() ? std::string() : messages.front());
-        return result;
-    }
-    ExecutionContext context;
-    context.stepLimit = 10'000'000;  // a wrong jump cannot hang the test
-    return ExecuteProgram(result, program, context);
-}
+using testing::RunScript;
 
 TEST(MathScript, EachBuiltinAnswersFromScriptText) {
     const struct {
