@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ TEST(NumberTextWin32, ReadsAndWritesInTheSystemCulture) {
         {Value::Real(-0.001), 2, u"0.00"},
         {Value::Real(0.5), -1, u"0.5"},
         {Value::Integer(std::numeric_limits<std::int64_t>::min()), 2, u"-9,223,372,036,854,775,808.00"},
+        // 324 fraction digits: more than the system's formatter takes under Wine, so the "." is replaced.
+        {Value::Real(std::numeric_limits<double>::denorm_min()), -1, u"0." + std::u16string(323, u'0') + u"5"},
     };
     for (const auto& row : kWrites) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.expected));
@@ -112,6 +115,83 @@ TEST(NumberTextWin32, AChangedRegionSettingShowsInTheNextCall) {
     }
     EXPECT_EQ(WriteNumber(Value::Real(1234.5), 2), u"1,234.50");
     EXPECT_EQ(ReadNumber(u"1,234.5"), "Real 1234.500000");
+}
+
+// The en-US preset stands in for the system in the portable tests: both give the same text for the
+// same request, rounding and refusals included.
+TEST(NumberTextWin32, ThePresetFormatsNumbersAsTheSystemDoes) {
+    const struct {
+        std::u16string_view invariant;
+        std::uint32_t fractionDigits;
+        std::uint32_t grouping;
+        std::uint32_t leadingZero;
+        std::uint32_t negativeOrder;
+        std::optional<std::u16string> expected;
+    } kCases[] = {
+        {u"1234567.25", 2, 32, 1, 1, u"12,34,567.25"},
+        {u"1234567.25", 2, 30, 1, 1, u"1234,567.25"},
+        {u"1234567.25", 2, 3, 1, 1, u"1,234,567.25"},
+        {u"1234567.25", 2, 0, 1, 1, u"1234567.25"},
+        {u"123", 0, 32, 1, 1, u"123"},
+        {u"-1.5", 1, 3, 1, 0, u"(1.5)"},
+        {u"-1.5", 1, 3, 1, 1, u"-1.5"},
+        {u"-1.5", 1, 3, 1, 2, u"- 1.5"},
+        {u"-1.5", 1, 3, 1, 3, u"1.5-"},
+        {u"-1.5", 1, 3, 1, 4, u"1.5 -"},
+        {u"0.5", 1, 3, 0, 1, u".5"},
+        {u"-0.5", 1, 3, 0, 1, u"-.5"},
+        {u".5", 1, 3, 1, 1, u"0.5"},
+        {u"1.235", 2, 3, 1, 1, u"1.24"},
+        {u"1.234", 2, 3, 1, 1, u"1.23"},
+        {u"-9.995", 2, 3, 1, 1, u"-10.00"},
+        {u"1234.5", 0, 3, 1, 1, u"1,235"},
+        {u"1999.5", 0, 3, 1, 1, u"2,000"},  // (Wine drops the grouping when a carry adds a digit: 999.5)
+        {u"2.5", 0, 3, 1, 1, u"3"},
+        {u"1.25", 4, 3, 1, 1, u"1.2500"},
+        {u"1e5", 0, 3, 1, 1, std::nullopt},
+        {u"1.2x", 1, 3, 1, 1, std::nullopt},
+        {u"1.2.3", 3, 3, 1, 1, std::nullopt},
+        {u"1.-5", 2, 3, 1, 1, std::nullopt},
+        {u"+5", 0, 3, 1, 1, std::nullopt},
+        {u" 5", 0, 3, 1, 1, std::nullopt},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(base::Utf16ToUtf8(row.invariant) + " grouping " + std::to_string(row.grouping) + " order " +
+                     std::to_string(row.negativeOrder));
+        NumberFormatRequest request;
+        request.fractionDigits = row.fractionDigits;
+        request.grouping = row.grouping;
+        request.leadingZero = row.leadingZero;
+        request.negativeOrder = row.negativeOrder;
+        EXPECT_EQ(PlatformCulture().FormatNumber(row.invariant, request), row.expected);
+        EXPECT_EQ(PresetCulture::EnglishUnitedStates().FormatNumber(row.invariant, request), row.expected);
+    }
+}
+
+// Wine's formatter overruns a 256-unit buffer with longer results; the system culture refuses those
+// numbers, which are then written without grouping.
+TEST(NumberTextWin32, NumbersTooLongForTheSystemFormatterAreWrittenWithoutGrouping) {
+    const struct {
+        double number;
+        std::int64_t decimals;
+    } kCases[] = {
+        {1e300, 2},
+        {-std::numeric_limits<double>::max(), 15},
+        {std::numeric_limits<double>::max(), -1},
+        {-std::numeric_limits<double>::denorm_min(), -1},
+        {1e-200, -1},
+    };
+    for (const auto& row : kCases) {
+        const std::string invariant = FormatInvariantNumber(Value::Real(row.number), static_cast<int>(row.decimals));
+        SCOPED_TRACE(invariant);
+        EXPECT_EQ(WriteNumber(Value::Real(row.number), row.decimals), std::u16string(invariant.begin(), invariant.end()));
+    }
+    // A hundred digits still go to the system and come back grouped.
+    std::u16string grouped = u"1";
+    for (int group = 0; group < 33; ++group) grouped += u",111";
+    const NumberFormatRequest request;
+    EXPECT_EQ(PlatformCulture().FormatNumber(std::u16string(100, u'1'), request), grouped);
+    EXPECT_EQ(PlatformCulture().FormatNumber(std::u16string(200, u'1'), request), std::nullopt);
 }
 
 }  // namespace
