@@ -138,18 +138,32 @@ std::optional<std::u16string> PresetCulture::FormatNumber(std::u16string_view in
     const bool negative = !text.empty() && text.front() == u'-';
     if (negative) text.remove_prefix(1);
     const std::size_t point = text.find(u'.');
-    std::u16string_view integer = text.substr(0, point);
+    const std::u16string_view integerText = text.substr(0, point);
     std::u16string fraction(point == std::u16string_view::npos ? std::u16string_view{} : text.substr(point + 1));
-    if (integer.empty() && fraction.empty()) return std::nullopt;
-    if (std::any_of(integer.begin(), integer.end(), [](char16_t c) { return c < u'0' || c > u'9'; })) return std::nullopt;
-    // As the system does: the fraction is rounded or padded to the requested digits (the writer always
-    // asks for exactly the digits it has).
+    if (integerText.empty() && fraction.empty()) return std::nullopt;
+    const auto notDigit = [](char16_t c) { return c < u'0' || c > u'9'; };
+    if (std::any_of(integerText.begin(), integerText.end(), notDigit) ||
+        std::any_of(fraction.begin(), fraction.end(), notDigit))
+        return std::nullopt;
+    // As the system does: the fraction is padded to the requested digits, or cut and rounded half away
+    // from zero on its decimal digits, a carry running into the integer part (9.995 to 2 digits: 10.00).
+    std::u16string integer(integerText.empty() ? u"0" : integerText);
+    const bool roundUp = fraction.size() > request.fractionDigits && fraction[request.fractionDigits] >= u'5';
     fraction.resize(request.fractionDigits, u'0');
+    if (roundUp) {
+        std::u16string digits = integer + fraction;
+        std::size_t at = digits.size();
+        while (at > 0 && digits[at - 1] == u'9') digits[--at] = u'0';
+        if (at == 0) digits.insert(digits.begin(), u'1');
+        else ++digits[at - 1];
+        integer = digits.substr(0, digits.size() - fraction.size());
+        fraction = digits.substr(integer.size());
+    }
     std::u16string body;
     if (integer == u"0" && request.leadingZero == 0 && request.fractionDigits > 0) {
         body.clear();
     } else {
-        body = GroupDigits(integer.empty() ? u"0" : integer, GroupRuleOf(request.grouping), request.groupSeparator);
+        body = GroupDigits(integer, GroupRuleOf(request.grouping), request.groupSeparator);
     }
     if (request.fractionDigits > 0) body += request.decimalSeparator + fraction;
     if (!negative) return body;

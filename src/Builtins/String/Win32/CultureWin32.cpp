@@ -1,6 +1,7 @@
 // The user's regional settings from the system, read anew at every call.
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -9,6 +10,16 @@
 
 namespace vn::scripting {
 namespace {
+
+// At least as long as the system's result for a number text: every integer digit followed by a group
+// separator, the fraction padded to the digits asked for, and room for the longest negative pattern.
+std::size_t FormattedLengthBound(std::u16string_view invariantText, const NumberFormatRequest& request) {
+    const std::size_t point = invariantText.find(u'.');
+    const std::size_t integer = point == std::u16string_view::npos ? invariantText.size() : point;
+    const std::size_t fraction = point == std::u16string_view::npos ? 0 : invariantText.size() - point - 1;
+    return integer * (1 + request.groupSeparator.size()) + request.decimalSeparator.size() +
+           std::max<std::size_t>(fraction, request.fractionDigits) + 8;
+}
 
 class Win32Culture final : public ICulture {
 public:
@@ -33,6 +44,10 @@ public:
 
     std::optional<std::u16string> FormatNumber(std::u16string_view invariantText,
                                                const NumberFormatRequest& request) const override {
+        // Wine builds the result in a 256-unit buffer on its stack without a bound: a longer one (a
+        // double near its limits in fixed notation) corrupts that stack, comes out wrong or ends the
+        // process. Such a number is refused here, so the caller writes it without grouping.
+        if (FormattedLengthBound(invariantText, request) > 255) return std::nullopt;
         std::wstring value = base::ToWide(invariantText);
         std::wstring decimal = base::ToWide(request.decimalSeparator);
         std::wstring group = base::ToWide(request.groupSeparator);
