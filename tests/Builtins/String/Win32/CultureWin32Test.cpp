@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Builtins/String/BuiltinCallSupport.h"
 #include "Builtins/String/Culture.h"
@@ -56,6 +57,42 @@ TEST(CultureInLocale, TheSystemAgreesWithThePresetOfItsLocale) {
     for (const auto& row : kOrder) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.a) + " / " + base::Utf16ToUtf8(row.b));
         EXPECT_EQ(system.Compare(row.a, row.b, row.ignoreCase), preset->Compare(row.a, row.b, row.ignoreCase));
+    }
+}
+
+// The culture-dependent builtins answer in each locale as its preset does: the system's culture and the
+// stand-in give the same texts, numbers and orders.
+TEST(CultureInLocale, TheBuiltinsAnswerAsThePresetOfTheLocale) {
+    const char* locale = std::getenv("VN_TEST_LOCALE");
+    if (!locale) GTEST_SKIP() << "runs in the per-locale entries only";
+    const PresetCulture* preset = PresetNamed(locale);
+    ASSERT_NE(preset, nullptr) << locale;
+    const struct {
+        const char* name;
+        BuiltinHandler handler;
+        std::vector<Value> args;
+    } kCalls[] = {
+        {"number with decimals", &Bi_StringFromNumber, {R(1234.5), I(2), B(false)}},
+        {"negative number, fewest digits", &Bi_StringFromNumber, {R(-1234567.25), I(-1), B(false)}},
+        {"large integer", &Bi_StringFromNumber, {I(9876543210), I(0), B(false)}},
+        {"read with a comma decimal", &Bi_StringToNumber, {T(u"1.234,5"), B(false)}},
+        {"read with a point decimal", &Bi_StringToNumber, {T(u"1,234.5"), B(false)}},
+        {"Indian grouping", &Bi_StringIsNumber, {T(u"12,34,567"), B(false)}},
+        {"upper i", &Bi_StringToUpper, {T(u"i")}},
+        {"lower I", &Bi_StringToLower, {T(u"I")}},
+        {"order", &Bi_StringCompare, {T(u"apple"), T(u"Banana"), B(false)}},
+        {"sort", &Bi_StringSortLines, {T(u"b\na\nB\nA"), B(false), B(false)}},
+        {"trim", &Bi_StringTrim, {T(u"\u3000x\u00A0")}},
+    };
+    for (const auto& call : kCalls) {
+        SCOPED_TRACE(call.name);
+        const CallOutcome system = CallBuiltin(call.handler, call.args);
+        CallOutcome standIn;
+        {
+            const ScopedCultureOverride override(*preset);
+            standIn = CallBuiltin(call.handler, call.args);
+        }
+        EXPECT_EQ(Describe(system), Describe(standIn));
     }
 }
 
