@@ -93,6 +93,12 @@ if(WIN32)
     set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
                          ENVIRONMENT "LC_ALL=${_posix}.UTF-8;VN_TEST_LOCALE=${_locale}")
   endforeach()
+  # The DateTime builtins in a zone with daylight-saving time. Wine takes the zone from TZ when a process
+  # starts (TZ set inside a process reaches neither it nor its children), so the entry sets it; English
+  # (United States) for the styles and patterns, alone for the same reason as the locales above.
+  add_test(NAME vn_tests_builtins_new_york COMMAND vn_tests_builtins --gtest_brief=1 --gtest_filter=*NewYork*)
+  set_tests_properties(vn_tests_builtins_new_york PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+                       ENVIRONMENT "TZ=America/New_York;LC_ALL=en_US.UTF-8")
 
   # The program must run with nothing beside it: only system DLLs may be imported.
   add_test(NAME vn_exe_imports_only_system_dlls

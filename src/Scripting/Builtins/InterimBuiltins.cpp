@@ -86,12 +86,6 @@ VN_INTERIM(ContextGetWheelHorizontal)
 VN_INTERIM(ContextGetWindow)
 VN_INTERIM(ContextRelayGesture)
 
-// DateTime
-VN_INTERIM(DateTimeFormat)
-VN_INTERIM(DateTimeFormatPattern)
-VN_INTERIM(DateTimeGetNow)
-VN_INTERIM(DateTimeGetPart)
-
 // Display
 VN_INTERIM(DisplayMonitorGetDpiFromPoint)
 VN_INTERIM(DisplayGetPixelColorFromPoint)
