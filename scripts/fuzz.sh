@@ -12,7 +12,12 @@ case "$seconds" in
   ''|*[!0-9]*|0) echo "usage: scripts/fuzz.sh [seconds]  (a whole number above 0)" >&2; exit 2 ;;
 esac
 
-"$root/scripts/build-fuzz.sh" >/dev/null
+mkdir -p "$root/build/fuzz"
+if ! "$root/scripts/build-fuzz.sh" >"$root/build/fuzz/build.log" 2>&1; then
+  tail -n 30 "$root/build/fuzz/build.log" >&2
+  echo "fuzz: the build failed (whole log: build/fuzz/build.log)" >&2
+  exit 2
+fi
 
 run=$root/build/fuzz/run
 targets=()
