@@ -1,8 +1,12 @@
 #include "Builtins/Math/ArithmeticEvaluator.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/PrintfFormat.h"
 
 namespace vn::scripting {
 namespace {
@@ -317,6 +321,34 @@ bool CheckedMultiply(std::int64_t a, std::int64_t b) {
         return b > 0 ? a > kLargestInteger / b : b < kSmallestInteger / a;
     }
     return b > 0 ? a < kSmallestInteger / b : a < kLargestInteger / b;
+}
+
+std::u16string ArithmeticErrorText(ArithmeticError error, std::uint64_t position) {
+    using base::StringId;
+    switch (error) {
+        case ArithmeticError::None:  // not a failure; the most general text rather than none
+        case ArithmeticError::NotArithmetic: break;
+        case ArithmeticError::Empty: return base::LoadLocalizedString(StringId::ExpressionEmpty);
+        case ArithmeticError::TooLong: return base::LoadLocalizedString(StringId::ExpressionTooLong);
+        case ArithmeticError::TooDeep: return base::LoadLocalizedString(StringId::ExpressionTooDeep);
+        case ArithmeticError::DivideByZero: return base::LoadLocalizedString(StringId::ExpressionDividesByZero);
+        case ArithmeticError::OutOfRange: return base::LoadLocalizedString(StringId::ExpressionOutOfRange);
+    }
+    const StringId id = StringId::ExpressionNotArithmetic;
+    if (auto text = FormatNotArithmeticText(base::LoadLocalizedString(id), position)) return *std::move(text);
+    return FormatNotArithmeticText(base::EnglishText(id), position).value_or(std::u16string(base::EnglishText(id)));
+}
+
+std::optional<std::u16string> FormatNotArithmeticText(std::u16string_view templateText, std::uint64_t position) {
+    constexpr std::size_t kMaxUnits = 511;
+    // The position is at most kMaxExpressionLength + 1, so the signed argument holds it.
+    const std::initializer_list<base::PrintfArgument> arguments = {static_cast<std::int64_t>(position)};
+    std::optional<std::u16string> text = base::FormatPrintfText(templateText, arguments);
+    if (!text || text->size() <= kMaxUnits) return text;
+    std::size_t cut = kMaxUnits;
+    if (const char16_t last = (*text)[cut - 1]; last >= 0xD800 && last <= 0xDBFF) --cut;
+    text->resize(cut);
+    return text;
 }
 
 }  // namespace vn::scripting

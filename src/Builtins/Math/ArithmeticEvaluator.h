@@ -10,6 +10,8 @@
 //
 // Thread: any. One evaluator serves one evaluation; nothing lasts between evaluations.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "Builtins/String/Culture.h"
@@ -79,5 +81,14 @@ ArithmeticResult EvaluateExpression(std::u16string_view text, const CultureNumbe
 
 // True exactly when a * b lies outside the signed 64-bit range; never overflows itself.
 bool CheckedMultiply(std::int64_t a, std::int64_t b);
+
+// The text MathEvaluate fails with for an error other than None, in the user-interface language (English
+// when the translation is missing or refused).
+std::u16string ArithmeticErrorText(ArithmeticError error, std::uint64_t position);
+
+// NotArithmetic's template with the position for its one "%d": at most 511 units (the message buffer
+// holds 512), cut before a surrogate pair rather than through it; nothing when the template asks for
+// anything else than that one number, as a broken translation may.
+std::optional<std::u16string> FormatNotArithmeticText(std::u16string_view templateText, std::uint64_t position);
 
 }  // namespace vn::scripting

@@ -6,13 +6,10 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <string>
 
-#include "Base/Strings/LocalizedStrings.h"
-#include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
 #include "Builtins/Math/ArithmeticEvaluator.h"
 #include "Builtins/Math/NumberOrder.h"
@@ -112,38 +109,6 @@ Value FlooredRemainder(double value, double divisor) {
     return FiniteOrZero(r);
 }
 
-// The message of a failed evaluation; only NotArithmetic's names a position.
-StringId ArithmeticErrorMessage(ArithmeticError error) {
-    switch (error) {
-        case ArithmeticError::None:
-        case ArithmeticError::NotArithmetic: return StringId::ExpressionNotArithmetic;
-        case ArithmeticError::Empty: return StringId::ExpressionEmpty;
-        case ArithmeticError::TooLong: return StringId::ExpressionTooLong;
-        case ArithmeticError::TooDeep: return StringId::ExpressionTooDeep;
-        case ArithmeticError::DivideByZero: return StringId::ExpressionDividesByZero;
-        case ArithmeticError::OutOfRange: return StringId::ExpressionOutOfRange;
-    }
-    return StringId::ExpressionNotArithmetic;
-}
-
-// The message is formatted into a 512-unit buffer: at most 511 units, and a cut never leaves half of a
-// surrogate pair behind.
-constexpr std::size_t kEvaluateMessageMaxUnits = 511;
-
-std::u16string NotArithmeticMessage(std::uint64_t position) {
-    const std::initializer_list<base::PrintfArgument> arguments = {static_cast<std::int64_t>(position)};
-    // A translation that does not take one number is refused; the English text always does.
-    auto text = base::FormatPrintfText(base::LoadLocalizedString(StringId::ExpressionNotArithmetic), arguments);
-    if (!text) text = base::FormatPrintfText(base::EnglishText(StringId::ExpressionNotArithmetic), arguments);
-    std::u16string message = text.value_or(std::u16string(base::EnglishText(StringId::ExpressionNotArithmetic)));
-    if (message.size() > kEvaluateMessageMaxUnits) {
-        std::size_t cut = kEvaluateMessageMaxUnits;
-        if (message[cut - 1] >= 0xD800 && message[cut - 1] <= 0xDBFF) --cut;
-        message.resize(cut);
-    }
-    return message;
-}
-
 }  // namespace
 
 BuiltinResult Bi_MathAbs(std::span<const Value> args, ExecutionContext&) {
@@ -222,12 +187,10 @@ BuiltinResult Bi_MathEvaluate(std::span<const Value> args, ExecutionContext&) {
     const ArithmeticResult evaluated = EvaluateExpression(expression, format);
     if (evaluated.error == ArithmeticError::None) {
         result.value = evaluated.value;
-    } else if (evaluated.error == ArithmeticError::NotArithmetic) {
-        result.FailWithText(base::Utf16ToUtf8(NotArithmeticMessage(evaluated.errorPosition)));
     } else {
         // Infinite and NaN results fail here too (OutOfRange): unlike the other Math builtins, the
         // evaluator answers only with numbers it could compute.
-        result.Fail(ArithmeticErrorMessage(evaluated.error));
+        result.FailWithText(base::Utf16ToUtf8(ArithmeticErrorText(evaluated.error, evaluated.errorPosition)));
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -285,6 +286,28 @@ TEST(ArithmeticEvaluator, TheBuiltinFailsWithEachCodesMessage) {
             EXPECT_FALSE(outcome.value);
             EXPECT_EQ(outcome.error, row.error);
         }
+    }
+}
+
+TEST(ArithmeticEvaluator, TheNotArithmeticMessageIsCheckedAndCutWhole) {
+    const std::u16string pad509(509, u'x');
+    const std::u16string pad510(510, u'x');
+    const struct {
+        std::u16string templateText;
+        std::optional<std::u16string> expected;
+    } kRows[] = {
+        {u"stopped at character %d", u"stopped at character 12"},
+        {u"at %d and %d", std::nullopt},  // a second number that is not there
+        {u"at %s", std::nullopt},         // a text where a number is given
+        {u"no position", u"no position"},
+        {pad509 + u"%d", pad509 + u"12"},                          // 511 units: whole
+        {pad510 + u"%d", pad510 + u"1"},                           // cut at 511
+        {pad510 + u"\U0001F600%d", pad510},                        // the pair would be split: left out
+        {pad509 + u"\U0001F600%d", pad509 + u"\U0001F600"},        // the pair ends at 511: kept
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(Trace(row.templateText.substr(row.templateText.size() > 20 ? row.templateText.size() - 6 : 0)));
+        EXPECT_EQ(FormatNotArithmeticText(row.templateText, 12), row.expected);
     }
 }
 
