@@ -11,11 +11,11 @@ namespace {
 
 using namespace vn::scripting;
 
-// Whole pieces up to the limit, then the last number's digits fill it exactly.
+// Whole runs of terms up to the limit, then the last number's digits fill it exactly.
 std::u16string LongestExpression() {
-    constexpr std::u16string_view kPiece = u"1234 * 5 - 678 / 9 + 2.5 ^ 2 % 7 + ";
+    constexpr std::u16string_view kTerms = u"1234 * 5 - 678 / 9 + 2.5 ^ 2 % 7 + ";
     std::u16string text;
-    while (text.size() + kPiece.size() + 1 <= kMaxExpressionLength) text += kPiece;
+    while (text.size() + kTerms.size() + 1 <= kMaxExpressionLength) text += kTerms;
     text += u'1';
     while (text.size() < kMaxExpressionLength) text += u'0';
     return text;
