@@ -1,13 +1,17 @@
-// The Math builtins other than MathEvaluate. Their one attitude to awkward values: a result that would
-// be infinite or not a number becomes 0 (0.0 for a Real result), a domain error (the logarithm of a
-// negative number) gives 0.0 as well, and integer overflow saturates or gives 0 as each row says; only
-// arguments that are not numbers and a range whose minimum lies above its maximum fail.
+// The Math builtins. Their one attitude to awkward values: a result that would be infinite or not a
+// number becomes 0 (0.0 for a Real result), a domain error (the logarithm of a negative number) gives
+// 0.0 as well, and integer overflow saturates or gives 0 as each row says; only arguments that are not
+// numbers and a range whose minimum lies above its maximum fail. MathEvaluate is the exception: it
+// reads outside text, and a result out of range fails with its own message like its other errors.
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <string>
 
+#include "Base/Text/Utf.h"
+#include "Builtins/Math/ArithmeticEvaluator.h"
 #include "Builtins/Math/NumberOrder.h"
 #include "Builtins/Math/RandomRange.h"
 #include "Builtins/Math/ThreadRandom.h"
@@ -172,6 +176,23 @@ BuiltinResult Bi_MathClamp(std::span<const Value> args, ExecutionContext&) {
 
 BuiltinResult Bi_MathCos(std::span<const Value> args, ExecutionContext&) {
     return RealFunction(BuiltinId::MathCos, args, [](double x) { return std::cos(x); });
+}
+
+BuiltinResult Bi_MathEvaluate(std::span<const Value> args, ExecutionContext&) {
+    BuiltinResult result;
+    if (!CheckBuiltinArguments(BuiltinId::MathEvaluate, args, result)) return result;
+    const std::u16string& expression = args[0].AsText();
+    // Read anew at every call: the user may change the regional settings between two calls.
+    const CultureNumberFormat format = args[1].AsBool() ? MakeInvariantNumberFormat() : MakeUserNumberFormat();
+    const ArithmeticResult evaluated = EvaluateExpression(expression, format);
+    if (evaluated.error == ArithmeticError::None) {
+        result.value = evaluated.value;
+    } else {
+        // Infinite and NaN results fail here too (OutOfRange): unlike the other Math builtins, the
+        // evaluator answers only with numbers it could compute.
+        result.FailWithText(base::Utf16ToUtf8(ArithmeticErrorText(evaluated.error, evaluated.errorPosition)));
+    }
+    return result;
 }
 
 BuiltinResult Bi_MathFloor(std::span<const Value> args, ExecutionContext&) {

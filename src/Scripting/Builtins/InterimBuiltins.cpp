@@ -199,9 +199,6 @@ VN_INTERIM(MacroGetTemporaryScript)
 VN_INTERIM(MacroPlayTemporary)
 VN_INTERIM(MacroRecordTemporary)
 
-// Math
-VN_INTERIM(MathEvaluate)
-
 // Mouse
 VN_INTERIM(MouseButtonDown)
 VN_INTERIM(MouseButtonUp)

@@ -35,6 +35,8 @@ TEST(MathScript, EachBuiltinAnswersFromScriptText) {
         {"MathClamp(9007199254740993, 0, 9007199254740992);", Value::Integer(9007199254740992)},
         {"MathCos(0);", Value::Real(1.0)},
         {"MathFloor(-2.1);", Value::Integer(-3)},
+        {"MathEvaluate(\"12.5 * (3 + 4)\", true);", Value::Real(87.5)},
+        {"MathEvaluate(\"2^62 + 7 % -3\", true) + 1;", Value::Integer(4611686018427387903)},
         {"MathGetE();", Value::Real(std::numbers::e)},
         {"MathGetPi();", Value::Real(std::numbers::pi)},
         {"MathLog(1);", Value::Real(0.0)},
@@ -92,6 +94,9 @@ TEST(MathScript, RefusalsStopTheRunWithTheBuiltinsName) {
         {"MathMod(1, \"x\");", "MathMod: arguments must be numbers"},
         {"MathAtan2(\"y\", 1);", "MathAtan2: arguments must be numbers"},
         {"MathSqrt(\"4\");", "MathSqrt: argument 1 has the wrong type"},
+        {"MathEvaluate(\"2 +\", true);", "MathEvaluate: the expression isn't valid arithmetic (stopped at character 4)"},
+        {"MathEvaluate(\"1 / 0\", true);", "MathEvaluate: the expression divides by zero"},
+        {"MathEvaluate(\"1\", 1);", "MathEvaluate: argument 2 has the wrong type"},
         {"MathRandom(1, 6.0);", "MathRandom: argument 2 has the wrong type"},
     };
     for (const auto& row : kRows) {
