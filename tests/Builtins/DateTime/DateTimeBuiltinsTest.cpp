@@ -16,27 +16,8 @@ namespace {
 using namespace testing;
 using base::StringId;
 
-struct Row {
-    const char* name;
-    BuiltinHandler handler;
-    std::vector<Value> args;
-    std::optional<Value> expected;  // nothing: the call fails with `error`
-    StringId error = StringId::DateTimeNotIso8601;
-};
-
-void RunRows(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const CallOutcome outcome = CallBuiltin(row.handler, row.args);
-        if (row.expected) {
-            ASSERT_TRUE(outcome.value) << outcome.error;
-            EXPECT_EQ(*outcome.value, *row.expected) << Describe(outcome);
-        } else {
-            EXPECT_FALSE(outcome.value) << Describe(outcome);
-            EXPECT_EQ(outcome.error, ErrorText(row.error));
-        }
-    }
-}
+using Row = BuiltinRow<StringId::DateTimeNotIso8601>;
+void RunRows(const std::vector<Row>& rows) { RunBuiltinRows(rows); }
 
 constexpr std::u16string_view kAfternoon = u"2026-10-01T14:05:09";
 

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Base/Text/Utf.h"
@@ -16,20 +13,9 @@
 namespace vn::scripting {
 namespace {
 
-std::string ReadScript(const char* name) {
-    std::string folder = std::filesystem::path(__FILE__).parent_path().string();
-#ifdef _WIN32
-    // Built on Linux, run under Wine: the source path is a Unix one, which Wine serves as drive Z:.
-    if (!folder.empty() && folder[0] == '/') folder = "Z:" + folder;
-#endif
-    std::ifstream file(std::filesystem::path(folder) / "scripts" / name, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
 
 void ExpectEveryAnswer() {
-    const std::string source = ReadScript("datetime_builtins.vns");
+    const std::string source = testing::ReadScriptBeside(__FILE__, "datetime_builtins.vns");
     ASSERT_FALSE(source.empty());
     const ExecutionResult result = testing::RunScript(source);
     ASSERT_TRUE(result.ok) << result.error;

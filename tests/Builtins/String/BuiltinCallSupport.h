@@ -43,4 +43,30 @@ inline std::string Describe(const CallOutcome& outcome) {
     return std::to_string(static_cast<int>(outcome.value->Type())) + ":" + base::Utf16ToUtf8(ValueToText(*outcome.value));
 }
 
+// One row of a handler table: the call, and the value it answers or (nothing) the failure it gives,
+// with the string id of that failure; DefaultError is the file's most common one.
+template <base::StringId DefaultError>
+struct BuiltinRow {
+    const char* name;
+    BuiltinHandler handler;
+    std::vector<Value> args;
+    std::optional<Value> expected;
+    base::StringId error = DefaultError;
+};
+
+template <base::StringId DefaultError>
+void RunBuiltinRows(const std::vector<BuiltinRow<DefaultError>>& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CallOutcome outcome = CallBuiltin(row.handler, row.args);
+        if (row.expected) {
+            ASSERT_TRUE(outcome.value) << outcome.error;
+            EXPECT_EQ(*outcome.value, *row.expected) << Describe(outcome);
+        } else {
+            EXPECT_FALSE(outcome.value) << Describe(outcome);
+            EXPECT_EQ(outcome.error, ErrorText(row.error));
+        }
+    }
+}
+
 }  // namespace vn::scripting::testing

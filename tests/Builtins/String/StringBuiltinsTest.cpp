@@ -15,27 +15,8 @@ namespace {
 using namespace testing;
 using base::StringId;
 
-struct Row {
-    const char* name;
-    BuiltinHandler handler;
-    std::vector<Value> args;
-    std::optional<Value> expected;  // nothing: the call fails with `error`
-    StringId error = StringId::ResultTooLong;
-};
-
-void RunRows(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const CallOutcome outcome = CallBuiltin(row.handler, row.args);
-        if (row.expected) {
-            ASSERT_TRUE(outcome.value) << outcome.error;
-            EXPECT_EQ(*outcome.value, *row.expected) << Describe(outcome);
-        } else {
-            EXPECT_FALSE(outcome.value) << Describe(outcome);
-            EXPECT_EQ(outcome.error, ErrorText(row.error));
-        }
-    }
-}
+using Row = BuiltinRow<StringId::ResultTooLong>;
+void RunRows(const std::vector<Row>& rows) { RunBuiltinRows(rows); }
 
 TEST(StringBuiltins, SearchingIsOrdinalAndCaseSensitive) {
     RunRows({
