@@ -130,6 +130,17 @@ std::u16string TextOfPattern(const LocalDateTime& local, std::u16string_view pat
     return text;
 }
 
+// The shared tail of the three builtins that read a date: an empty text answers `whenEmpty`; otherwise
+// the text is read (a failure is stored in result) and `answer` turns the local time into the value.
+template <typename Answer>
+void AnswerFromIsoText(std::u16string_view iso, Value whenEmpty, BuiltinResult& result, Answer answer) {
+    if (iso.empty()) {
+        result.value = std::move(whenEmpty);
+        return;
+    }
+    if (const std::optional<LocalDateTime> local = ReadIso(iso, result)) result.value = answer(*local);
+}
+
 }  // namespace
 
 BuiltinResult Bi_DateTimeGetNow(std::span<const Value> args, ExecutionContext&) {
@@ -147,26 +158,16 @@ BuiltinResult Bi_DateTimeFormat(std::span<const Value> args, ExecutionContext&) 
         result.Fail(StringId::DateTimeStyleInvalid);
         return result;
     }
-    const std::u16string_view iso = args[0].AsText();
-    if (iso.empty()) {
-        result.value = Value::Text(std::u16string());
-        return result;
-    }
-    const std::optional<LocalDateTime> local = ReadIso(iso, result);
-    if (local) result.value = Value::Text(TextInStyle(*local, *style));
+    AnswerFromIsoText(args[0].AsText(), Value::Text(std::u16string()), result,
+                      [&](const LocalDateTime& local) { return Value::Text(TextInStyle(local, *style)); });
     return result;
 }
 
 BuiltinResult Bi_DateTimeFormatPattern(std::span<const Value> args, ExecutionContext&) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::DateTimeFormatPattern, args, result)) return result;
-    const std::u16string_view iso = args[0].AsText();
-    if (iso.empty()) {
-        result.value = Value::Text(std::u16string());
-        return result;
-    }
-    const std::optional<LocalDateTime> local = ReadIso(iso, result);
-    if (local) result.value = Value::Text(TextOfPattern(*local, args[1].AsText()));
+    AnswerFromIsoText(args[0].AsText(), Value::Text(std::u16string()), result,
+                      [&](const LocalDateTime& local) { return Value::Text(TextOfPattern(local, args[1].AsText())); });
     return result;
 }
 
@@ -178,13 +179,8 @@ BuiltinResult Bi_DateTimeGetPart(std::span<const Value> args, ExecutionContext&)
         result.Fail(StringId::DateTimePartInvalid);
         return result;
     }
-    const std::u16string_view iso = args[0].AsText();
-    if (iso.empty()) {
-        result.value = Value::Integer(-1);
-        return result;
-    }
-    const std::optional<LocalDateTime> local = ReadIso(iso, result);
-    if (local) result.value = Value::Integer(PartValue(*local, *part));
+    AnswerFromIsoText(args[0].AsText(), Value::Integer(-1), result,
+                      [&](const LocalDateTime& local) { return Value::Integer(PartValue(local, *part)); });
     return result;
 }
 
