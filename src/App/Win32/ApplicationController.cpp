@@ -126,12 +126,13 @@ bool ApplicationController::Initialize(HINSTANCE instance) {
 bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settings) {
     if (IsStartupAborted()) return false;
     PublishSettings(std::make_shared<const config::Settings>(std::move(settings)));
-    // The load warnings, the password cache, the protected-file reconciliation and the default seed of an
-    // older configuration follow their owners.
     base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
     pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
     ShowConfigTooLargeWarning(GetEffectiveConfigPath());
+    // The load warnings, the password cache and the protected-file reconciliation follow their owners;
+    // the seed comes after them, in the user interface language just selected.
+    SeedOlderConfiguration();
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);

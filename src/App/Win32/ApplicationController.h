@@ -157,6 +157,9 @@ public:
     // Records the program's own write of the configuration for the configuration window's link.
     void NoteConfigFileWritten(std::u16string_view path);
     bool NewConfigurationCreated() const { return newConfigurationCreated_; }
+    // Merges the default seed items newer than seedVersion into settings, with the texts in the user
+    // interface language; returns how many were added (Settings/Seed/DefaultSeed.h).
+    static std::size_t SeedDefaultConfig(config::Settings& settings, std::uint32_t seedVersion);
 
     MainWindow* GetMainWindow() const { return mainWindow_.get(); }
     bool IsClosing() const { return closing_; }
@@ -170,6 +173,9 @@ private:
     // program is not to start.
     bool LoadConfiguration(config::Settings& settings);
     bool CreateUi(HINSTANCE instance, config::Settings settings);
+    // After the loaded record is published: a record whose seed_version is older than the program's
+    // seed gets the seed items it lacks, is published and written at once.
+    void SeedOlderConfiguration();
     // The write itself, by the protection already found for the file; no bookkeeping.
     bool WriteSettingsFileAs(std::u16string_view path, const config::Settings& settings, std::u16string_view password,
                              config::FileProtection protection, config::ConfigWriteMode mode);

@@ -6,12 +6,15 @@
 #include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
 #include "App/Shell/MessageBox.h"
+#include "App/Shell/SeedText.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
 #include "Storage/Win32/ConfigLocation.h"
 #include "Storage/ConfigStore.h"
 #include "Storage/Win32/AtomicFileWriter.h"
 #include "Storage/Win32/ConfigFiles.h"
 #include "Storage/Win32/FileSystem.h"
+#include "Settings/Seed/DefaultSeed.h"
+#include "Settings/Seed/SeedTables.h"
 
 namespace vn::app {
 namespace {
@@ -75,9 +78,10 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
                         (void)WriteSettingsFile(effectivePath, settings, {});
                         break;
                     case StartupLoadAction::WriteDefaults:
-                        // The default seed joins the new configuration here once it is part of this build;
-                        // until then a new configuration holds the default record. It is written only
-                        // where no file is by then: one that appeared meanwhile is the user's.
+                        // A new configuration is the default record with the whole seed. It is written
+                        // only where no file is by then: one that appeared meanwhile is the user's.
+                        settings = config::Settings{};
+                        (void)SeedDefaultConfig(settings, 0);
                         newConfigurationCreated_ =
                             WriteSettingsFile(effectivePath, settings, {}, config::ConfigWriteMode::CreateNew);
                         break;
@@ -99,6 +103,21 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
     // The notices on discarded Global groups and removed profile references follow their owner.
     SetEffectiveConfigPath(std::move(effectivePath));
     return true;
+}
+
+std::size_t ApplicationController::SeedDefaultConfig(config::Settings& settings, std::uint32_t seedVersion) {
+    return config::ApplyDefaultSeed(settings, seedVersion, LoadSeedText);
+}
+
+void ApplicationController::SeedOlderConfiguration() {
+    const std::optional<std::uint32_t> stored = currentSettings_->general.seed_version;
+    // No seed_version: a configuration written by hand or by an older program that never seeded; it
+    // is left as it is.
+    if (!stored || *stored >= config::kCurrentSeedVersion) return;
+    UpdateSettings([version = *stored](config::Settings& settings) { (void)SeedDefaultConfig(settings, version); });
+    // Written whether or not anything was added, so the file records the seed version. A protected file
+    // is not written without its password, which this start-up path does not hold.
+    (void)WriteSettingsFile(GetEffectiveConfigPath(), *currentSettings_, {});
 }
 
 void ApplicationController::PublishSettings(std::shared_ptr<const config::Settings> settings) {

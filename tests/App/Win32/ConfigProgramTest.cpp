@@ -14,6 +14,7 @@
 #include "Storage/ConfigStore.h"
 #include "Storage/ProtectedFileMagic.h"
 #include "Harness/ProgramHarness.h"
+#include "Settings/Seed/SeedTestSupport.h"
 
 namespace vn::testing {
 namespace {
@@ -61,7 +62,8 @@ TEST(ConfigProgram, APortableConfigurationIsLoadedAndWrittenBackOnlyWhenItLacksK
     } kRows[] = {
         {"a complete configuration is used as it is", ConfigWithRenderer("kept"), ConfigWithRenderer("kept")},
         {"a configuration lacking keys is written back in full", "renderer_plugin = 'kept'\n", ConfigWithRenderer("kept")},
-        {"no configuration: a new one is written", std::nullopt, config::SerializeConfig(config::Settings{})},
+        {"no configuration: a new one is written with the default seed", std::nullopt,
+         config::SerializeConfig(config::testing::SeededDefaults())},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -81,6 +83,42 @@ TEST(ConfigProgram, ARedirectStubLeadsToItsTargetAndStaysAsItIs) {
     RunUntilReadyThenClose(install);
     EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), stub);
     EXPECT_EQ(elsewhere.ReadFile(L"main.toml"), ConfigWithRenderer("target"));  // loaded, then written back in full
+}
+
+// A configuration that records an older seed version gets the seed items it lacks, and the file is
+// written before the main window appears; one without a seed version, or with the current one, is left
+// as it is.
+TEST(ConfigProgram, AnOlderSeedVersionIsSeededAndWrittenBeforeTheMainWindow) {
+    const config::Settings seeded = config::testing::SeededDefaults();
+    config::Settings older = seeded;
+    older.general.seed_version = 0;
+    for (auto& group : older.application_groups)
+        if (group.is_global) group.actions.erase(group.actions.begin(), group.actions.begin() + 3);  // copy, paste, cut
+    config::Settings unversioned = older;
+    unversioned.general.seed_version.reset();
+    const struct {
+        const char* name;
+        std::string config;
+        std::string after;
+    } kRows[] = {
+        {"seed version 0 with seed actions removed", config::SerializeConfig(older), config::SerializeConfig(seeded)},
+        {"a seeded configuration started again", config::SerializeConfig(seeded), config::SerializeConfig(seeded)},
+        {"no seed version", config::SerializeConfig(unversioned), config::SerializeConfig(unversioned)},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        PortableInstall install(row.config);
+        ASSERT_TRUE(install.Ready());
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        HWND window = run->WaitForWindow(L"Vantrel", 20s);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), row.after);
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        ASSERT_TRUE(ProgramRun::PostClose(window));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+        EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), row.after);
+    }
 }
 
 // A configuration that cannot be loaded is reported with its path and the reason; start-up ends and no
