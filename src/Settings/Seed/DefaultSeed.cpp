@@ -58,9 +58,10 @@ bool TriggerConflicts(const Settings& settings, const Trigger& candidate) {
 // whatever its id; otherwise the first group with exactly that id. Null when there is none.
 ApplicationGroup* FindSeedGroup(Settings& settings, std::string_view id) {
     auto& groups = settings.application_groups;
-    const auto found = id == kSeedGlobalGroupId
-                           ? std::find_if(groups.begin(), groups.end(), [](const ApplicationGroup& g) { return g.is_global; })
-                           : std::find_if(groups.begin(), groups.end(), [&](const ApplicationGroup& g) { return g.id == id; });
+    const auto found =
+        id == kSeedGlobalGroupId
+            ? std::find_if(groups.begin(), groups.end(), [](const ApplicationGroup& g) { return g.is_global; })
+            : std::find_if(groups.begin(), groups.end(), [&](const ApplicationGroup& g) { return g.id == id; });
     return found == groups.end() ? nullptr : &*found;
 }
 
@@ -86,7 +87,8 @@ std::size_t AddGroups(Settings& settings, std::uint32_t seedVersion, const SeedT
         group.id = std::string(entry.id);
         group.name = text(entry.name);
         group.qualifiers = entry.qualifiers;
-        group.qualifier_match_mode = entry.qualifier_match_mode == 1 ? QualifierMatchMode::Any : QualifierMatchMode::All;
+        group.qualifier_match_mode =
+            entry.qualifier_match_mode == 1 ? QualifierMatchMode::Any : QualifierMatchMode::All;
         group.is_global = entry.is_global;
         group.is_ignored = entry.is_ignored;
         settings.application_groups.push_back(std::move(group));

@@ -37,19 +37,24 @@ std::vector<SeedGroupEntry> BuildGroups() {
                       kAny});
     groups.push_back({v, "seed-group-desktop", T::GroupWindowsDesktopAndTaskbar, false, false,
                       WindowClasses({"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd"}), kAny});
-    groups.push_back({v, "seed-group-explorer", T::GroupFileExplorer, false, false, WindowClasses({"CabinetWClass"}), kAny});
+    groups.push_back(
+        {v, "seed-group-explorer", T::GroupFileExplorer, false, false, WindowClasses({"CabinetWClass"}), kAny});
     groups.push_back({v, "seed-group-browsers", T::GroupWebBrowsers, false, false,
                       Executables({"chrome.exe", "msedge.exe", "firefox.exe", "brave.exe", "opera.exe", "vivaldi.exe"}),
                       kAny});
     groups.push_back({v, "seed-app-excel", T::GroupMicrosoftExcel, false, false, Executables({"EXCEL.EXE"}), kAny});
     groups.push_back({v, "seed-app-word", T::GroupMicrosoftWord, false, false, Executables({"WINWORD.EXE"}), kAny});
-    groups.push_back({v, "seed-app-powerpoint", T::GroupMicrosoftPowerPoint, false, false, Executables({"POWERPNT.EXE"}), kAny});
-    groups.push_back({v, "seed-app-outlook", T::GroupMicrosoftOutlookClassic, false, false, Executables({"OUTLOOK.EXE"}), kAny});
+    groups.push_back(
+        {v, "seed-app-powerpoint", T::GroupMicrosoftPowerPoint, false, false, Executables({"POWERPNT.EXE"}), kAny});
+    groups.push_back(
+        {v, "seed-app-outlook", T::GroupMicrosoftOutlookClassic, false, false, Executables({"OUTLOOK.EXE"}), kAny});
     groups.push_back({v, "seed-app-vscode", T::GroupVisualStudioCode, false, false, Executables({"Code.exe"}), kAny});
     groups.push_back({v, "seed-app-acrobat", T::GroupAdobeAcrobat, false, false,
                       Executables({"Acrobat.exe", "AcroRd32.exe"}), kAny});
-    groups.push_back({v, "seed-app-photoshop", T::GroupAdobePhotoshop, false, false, Executables({"Photoshop.exe"}), kAny});
-    groups.push_back({v, "seed-app-illustrator", T::GroupAdobeIllustrator, false, false, Executables({"Illustrator.exe"}), kAny});
+    groups.push_back(
+        {v, "seed-app-photoshop", T::GroupAdobePhotoshop, false, false, Executables({"Photoshop.exe"}), kAny});
+    groups.push_back(
+        {v, "seed-app-illustrator", T::GroupAdobeIllustrator, false, false, Executables({"Illustrator.exe"}), kAny});
     groups.push_back({v, kSeedGlobalGroupId, T::GroupGlobal, true, false, {}, kAny});
     return groups;
 }

@@ -60,7 +60,8 @@ std::vector<SeedGestureEntry> BuildShapes() {
     for (const ShapeRow& row : kDrawnShapes) {
         SeedGestureEntry entry{kCurrentSeedVersion, row.id, row.name, {}};
         for (const SeedPatternRow& pattern : kSeedGesturePatterns)
-            if (pattern.gestureId == row.id) entry.point_patterns.emplace_back(pattern.points.begin(), pattern.points.end());
+            if (pattern.gestureId == row.id)
+                entry.point_patterns.emplace_back(pattern.points.begin(), pattern.points.end());
         shapes.push_back(std::move(entry));
     }
     return shapes;

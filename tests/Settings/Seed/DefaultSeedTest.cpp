@@ -54,6 +54,16 @@ Action UserAction(std::string id, Trigger trigger) {
     return action;
 }
 
+// Appends a group of the user's holding one action.
+void AddUserGroup(Settings& settings, std::string id, bool isGlobal, Action action) {
+    settings.application_groups.push_back(UserGroup(std::move(id), isGlobal));
+    settings.application_groups.back().actions.push_back(std::move(action));
+}
+
+void AddUserGroup(Settings& settings, std::string id, Action action) {
+    AddUserGroup(settings, std::move(id), false, std::move(action));
+}
+
 Trigger TextExpansion(std::string pattern) {
     Trigger trigger;
     trigger.type = TriggerType::TextExpansion;
@@ -100,44 +110,33 @@ TEST(DefaultSeed, MergesByTheRulesForEachStartingPoint) {
              EXPECT_TRUE(FindGroup(s, "seed-group-remote-desktop")->actions.empty());
              EXPECT_TRUE(FindGroup(s, "seed-group-virtual-machines")->actions.empty());
          }},
-        {"a seeded configuration with version 0 gets nothing again",
-         [](Settings& s) { s = SeededDefaults(); }, 0, EnglishSeedText, 0,
-         [](const Settings& s) { EXPECT_EQ(s, SeededDefaults()); }},
-        {"a seeded configuration with version 1 gets nothing again",
-         [](Settings& s) { s = SeededDefaults(); }, 1, EnglishSeedText, 0,
-         [](const Settings& s) { EXPECT_EQ(s, SeededDefaults()); }},
+        {"a seeded configuration with version 0 gets nothing again", [](Settings& s) { s = SeededDefaults(); }, 0,
+         EnglishSeedText, 0, [](const Settings& s) { EXPECT_EQ(s, SeededDefaults()); }},
+        {"a seeded configuration with version 1 gets nothing again", [](Settings& s) { s = SeededDefaults(); }, 1,
+         EnglishSeedText, 0, [](const Settings& s) { EXPECT_EQ(s, SeededDefaults()); }},
         {"seed version 1 skips every item of an empty configuration", [](Settings&) {}, 1, EnglishSeedText, 0,
          [](const Settings& s) {
              EXPECT_TRUE(s.gestures.empty());
              EXPECT_TRUE(s.application_groups.empty());
          }},
         {"an existing seed-action-copy in a non-global group keeps the seed's out",
-         [](Settings& s) {
-             s.application_groups.push_back(UserGroup("notes"));
-             s.application_groups.back().actions.push_back(UserAction("seed-action-copy", TextExpansion(";cp")));
-         },
-         0, EnglishSeedText, 139,
+         [](Settings& s) { AddUserGroup(s, "notes", UserAction("seed-action-copy", TextExpansion(";cp"))); }, 0,
+         EnglishSeedText, 139,
          [](const Settings& s) {
              EXPECT_EQ(FindGroup(s, "seed-group-global")->actions.size(), 22u);
              EXPECT_EQ(FindAction(s, "seed-action-copy")->name, "mine");
              EXPECT_NE(FindAction(s, "seed-action-paste"), nullptr);
          }},
         {"an existing seed-action-copy in the global group keeps the seed's out",
-         [](Settings& s) {
-             s.application_groups.push_back(UserGroup("everywhere", true));
-             s.application_groups.back().actions.push_back(UserAction("seed-action-copy", TextExpansion(";cp")));
-         },
+         [](Settings& s) { AddUserGroup(s, "everywhere", true, UserAction("seed-action-copy", TextExpansion(";cp"))); },
          0, EnglishSeedText, 29 + 13 + 96,
          [](const Settings& s) {
              EXPECT_EQ(s.application_groups[0].actions.size(), 23u);
              EXPECT_EQ(s.application_groups[0].actions[0].name, "mine");
          }},
         {"a user's global group with its own id receives the 23 global actions after its own",
-         [](Settings& s) {
-             s.application_groups.push_back(UserGroup("everywhere", true));
-             s.application_groups.back().actions.push_back(UserAction("first", TextExpansion(";first")));
-         },
-         0, EnglishSeedText, 29 + 13 + 97,
+         [](Settings& s) { AddUserGroup(s, "everywhere", true, UserAction("first", TextExpansion(";first"))); }, 0,
+         EnglishSeedText, 29 + 13 + 97,
          [](const Settings& s) {
              EXPECT_EQ(FindGroup(s, "seed-group-global"), nullptr);
              ASSERT_EQ(s.application_groups.size(), 14u);
@@ -159,9 +158,8 @@ TEST(DefaultSeed, MergesByTheRulesForEachStartingPoint) {
          }},
         {"a Ctrl+Shift+Alt+O hotkey anywhere drops only the seed's hotkey",
          [](Settings& s) {
-             s.application_groups.push_back(UserGroup("notes"));
-             s.application_groups.back().actions.push_back(
-                 UserAction("open", Hotkey(kModifierCtrl | kModifierShift | kModifierAlt, 0x4F, HotkeyMode::Unregistered)));
+             const ModifierBits ctrlShiftAlt = kModifierCtrl | kModifierShift | kModifierAlt;
+             AddUserGroup(s, "notes", UserAction("open", Hotkey(ctrlShiftAlt, 0x4F, HotkeyMode::Unregistered)));
          },
          0, EnglishSeedText, 140,
          [](const Settings& s) {
@@ -172,28 +170,21 @@ TEST(DefaultSeed, MergesByTheRulesForEachStartingPoint) {
          }},
         {"another hotkey on O does not clash",
          [](Settings& s) {
-             s.application_groups.push_back(UserGroup("notes"));
-             s.application_groups.back().actions.push_back(
-                 UserAction("open", Hotkey(kModifierCtrl | kModifierShift, 0x4F, HotkeyMode::Registered)));
+             AddUserGroup(s, "notes",
+                          UserAction("open", Hotkey(kModifierCtrl | kModifierShift, 0x4F, HotkeyMode::Registered)));
          },
          0, EnglishSeedText, 140,
          [](const Settings& s) { EXPECT_EQ(FindAction(s, "seed-action-open-settings")->triggers.size(), 2u); }},
         {"a ;shrug abbreviation keeps the shrug action out",
-         [](Settings& s) {
-             s.application_groups.push_back(UserGroup("notes"));
-             s.application_groups.back().actions.push_back(UserAction("mine", TextExpansion(";shrug")));
-         },
-         0, EnglishSeedText, 139,  // everything but the shrug
+         [](Settings& s) { AddUserGroup(s, "notes", UserAction("mine", TextExpansion(";shrug"))); }, 0, EnglishSeedText,
+         139,  // everything but the shrug
          [](const Settings& s) {
              EXPECT_EQ(FindAction(s, "seed-action-shrug"), nullptr);
              EXPECT_EQ(CountActions(s), 1u + 96u);
          }},
         {"an abbreviation differing only in case is no clash",
-         [](Settings& s) {
-             s.application_groups.push_back(UserGroup("notes"));
-             s.application_groups.back().actions.push_back(UserAction("mine", TextExpansion(";SHRUG")));
-         },
-         0, EnglishSeedText, 140,
+         [](Settings& s) { AddUserGroup(s, "notes", UserAction("mine", TextExpansion(";SHRUG"))); }, 0, EnglishSeedText,
+         140,
          [](const Settings& s) {
              const Action* shrug = FindAction(s, "seed-action-shrug");
              ASSERT_NE(shrug, nullptr);
@@ -212,8 +203,7 @@ TEST(DefaultSeed, MergesByTheRulesForEachStartingPoint) {
         {"new groups follow the user's, new actions follow those of their group",
          [](Settings& s) {
              s.application_groups.push_back(UserGroup("first"));
-             s.application_groups.push_back(UserGroup("seed-app-excel"));
-             s.application_groups.back().actions.push_back(UserAction("mine", TextExpansion(";xl")));
+             AddUserGroup(s, "seed-app-excel", UserAction("mine", TextExpansion(";xl")));
          },
          0, EnglishSeedText, 29 + 13 + 97,
          [&](const Settings& s) {
@@ -230,8 +220,10 @@ TEST(DefaultSeed, MergesByTheRulesForEachStartingPoint) {
                                                  "seed-action-excel-recalculate", "seed-action-excel-edit-cell"}));
          }},
         {"a gesture the user defined under a seed id is kept as it is",
-         [](Settings& s) { s.gestures.push_back({"seed-gesture-up", "my up", {{{0, 9}, {0, 0}}}, {}}); }, 0,
-         EnglishSeedText, 139,
+         [](Settings& s) {
+             s.gestures.push_back({"seed-gesture-up", "my up", {{{0, 9}, {0, 0}}}, {}});
+         },
+         0, EnglishSeedText, 139,
          [](const Settings& s) {
              EXPECT_EQ(s.gestures.size(), 29u);
              EXPECT_EQ(s.gestures[0].name, "my up");
