@@ -96,12 +96,15 @@ TEST(ConfigProgram, AnOlderSeedVersionIsSeededAndWrittenBeforeTheMainWindow) {
         if (group.is_global) group.actions.erase(group.actions.begin(), group.actions.begin() + 3);  // copy, paste, cut
     config::Settings unversioned = older;
     unversioned.general.seed_version.reset();
+    // The actions that come back are appended to their group.
+    config::Settings restored = older;
+    ASSERT_EQ(config::ApplyDefaultSeed(restored, 0, config::testing::EnglishSeedText), 3u);
     const struct {
         const char* name;
         std::string config;
         std::string after;
     } kRows[] = {
-        {"seed version 0 with seed actions removed", config::SerializeConfig(older), config::SerializeConfig(seeded)},
+        {"seed version 0 with seed actions removed", config::SerializeConfig(older), config::SerializeConfig(restored)},
         {"a seeded configuration started again", config::SerializeConfig(seeded), config::SerializeConfig(seeded)},
         {"no seed version", config::SerializeConfig(unversioned), config::SerializeConfig(unversioned)},
     };
