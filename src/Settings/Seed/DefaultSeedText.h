@@ -4,6 +4,7 @@
 // turns each into text in the user interface language.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "Base/Strings/StringId.h"
 
