@@ -12,6 +12,9 @@
 #include "Scripting/Actions/ActionRunner.h"
 #include "Scripting/ScriptSettings.h"
 #include "Settings/Settings.h"
+#ifdef _WIN32
+#include "Harness/ProgramHarness.h"
+#endif
 
 namespace vn::app {
 namespace {
@@ -50,6 +53,10 @@ public:
 
 class DiagnosticOutputTest : public ::testing::Test {
 protected:
+#ifdef _WIN32
+    // The program's end-to-end runs write the same files in the same folder: never at the same time.
+    vn::testing::DesktopLock desktop_;
+#endif
     void SetUp() override {
         g_settings = std::make_shared<config::Settings>();
         scripting::SetScriptSettingsSource(&TestSettings);

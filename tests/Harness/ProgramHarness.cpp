@@ -160,21 +160,8 @@ std::optional<ProgramRun> ProgramRun::Start(const std::wstring& exePath, const s
 
     std::wstring environment;
     if (!extraEnvironment.empty()) {
-        // An extra entry replaces the inherited variable of the same name (names ignore case).
-        const auto overridden = [&extraEnvironment](std::wstring_view entry) {
-            const std::wstring_view name = entry.substr(0, entry.find(L'=', 1));
-            for (const auto& extra : extraEnvironment) {
-                const std::wstring_view extraName = std::wstring_view(extra).substr(0, extra.find(L'=', 1));
-                if (extraName.size() == name.size() &&
-                    ::CompareStringOrdinal(extraName.data(), static_cast<int>(extraName.size()), name.data(),
-                                           static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
-                    return true;
-            }
-            return false;
-        };
         wchar_t* block = ::GetEnvironmentStringsW();
-        for (const wchar_t* p = block; *p; p += wcslen(p) + 1)
-            if (!overridden(p)) environment.append(p).push_back(L'\0');
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) environment.append(p).push_back(L'\0');
         ::FreeEnvironmentStringsW(block);
         for (const auto& entry : extraEnvironment) environment.append(entry).push_back(L'\0');
         environment.push_back(L'\0');

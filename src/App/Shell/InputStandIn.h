@@ -11,7 +11,7 @@
 
 namespace vn::app {
 
-class InputStandIn final : public IInputHookManager {
+class InputStandIn final : public NullInputHookManager {
 public:
     // onLimitReached runs on the launching thread when a run starts at the concurrency limit: it posts
     // the recovery message (WM_APP+0x19) to the main window.
@@ -19,27 +19,9 @@ public:
 
     scripting::ActionRunner& Runner() { return runner_; }
 
-    void Start(IPresentationRouter&) override {}
     // Stops and collects the runner's runs (500 ms); the script services would stay with keepScriptServices.
     void Stop(bool keepScriptServices) override;
-    bool IsStarted() const override { return false; }
-    bool HasApplicationGroupIndex() const override { return false; }
-    void SetSuspended(bool) override {}
-    void OnHotkey(int) override {}
     void StopAllActions() override { runner_.RequestStopAll(); }
-    void TriggerRecovery() override {}
-    void ReportRegexTooComplex() override {}
-    void HandBackDrawButton(std::shared_ptr<DrawButtonHandBack>) override {}
-    void HandBackDrawButtonClick(std::shared_ptr<DrawButtonClickHandBack>, bool) override {}
-    void EndTimedOutCapture(unsigned, std::uint32_t) override {}
-    void CompleteSwallowedKeyUps(std::shared_ptr<SwallowedKeyUps>) override {}
-    void OnPendingExpansionBoundary(std::shared_ptr<PendingExpansionRequest>) override {}
-    void ApplyAutocorrectMatch(std::shared_ptr<AutocorrectMatch>) override {}
-    void OnSessionChange() override {}
-    std::chrono::milliseconds TypingDelay() const override { return std::chrono::milliseconds(30); }
-    void SetReplayRunning(bool) override {}
-    bool OnTypedOutputGuardTick() override { return false; }
-    bool ReplayHeldBackKeys() override { return false; }
 
 private:
     scripting::ActionRunner runner_;

@@ -17,13 +17,9 @@ std::int64_t HandleNumber(config::WindowHandle window) {
 
 void AppendAscii(std::u16string& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
 
-void AppendDecimal(std::u16string& out, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-void AppendUnsigned(std::u16string& out, std::uint64_t value) {
+// Signed or unsigned, in decimal.
+template <typename Number>
+void AppendDecimal(std::u16string& out, Number value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
@@ -37,14 +33,10 @@ void AppendQuoted(std::u16string& out, std::u16string_view text) {
 
 class PreludeWriter {
 public:
-    void Integer(std::string_view name, std::int64_t value) {
+    template <typename Number>
+    void Integer(std::string_view name, Number value) {
         Begin(name);
         AppendDecimal(text_, value);
-        End();
-    }
-    void Unsigned(std::string_view name, std::uint64_t value) {
-        Begin(name);
-        AppendUnsigned(text_, value);
         End();
     }
     void Window(std::string_view name, config::WindowHandle window) { Integer(name, HandleNumber(window)); }
@@ -200,8 +192,8 @@ std::u16string BuildAutoHotkeyPrelude(const config::TriggerContext& trigger) {
             out.Window("VN_TextExpansionWindow", trigger.expansion_window);
             break;
         case TriggerKind::Hotkey:
-            out.Unsigned("VN_HotkeyVkCode", trigger.hotkey_virtual_key);
-            out.Unsigned("VN_HotkeyModifiers", trigger.hotkey_modifiers);
+            out.Integer("VN_HotkeyVkCode", std::uint64_t{trigger.hotkey_virtual_key});
+            out.Integer("VN_HotkeyModifiers", std::uint64_t{trigger.hotkey_modifiers});
             out.Window("VN_HotkeyWindow", trigger.hotkey_window);
             break;
         case TriggerKind::PluginEvent:

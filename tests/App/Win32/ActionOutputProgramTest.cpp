@@ -1,15 +1,18 @@
 // The program end to end: the Load event's body runs at start-up, and what it prints or how it fails
-// reaches the output streams' log files (in a temporary folder of the test's own, read while the program
-// runs: shutdown deletes them).
+// reaches the output streams' log files in the prefix's temporary folder (read while the program runs:
+// shutdown deletes them). Every program run holds the desktop lock, and so do the other tests that
+// write these files, so no two of them meet in the folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
+#include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
@@ -32,8 +35,37 @@ std::string LoadEventConfig(std::string_view engine, std::string_view body, conf
     return config::SerializeConfig(settings);
 }
 
+// The system's temporary folder, where the program keeps its logs.
+class TempFolder {
+public:
+    TempFolder() {
+        wchar_t path[MAX_PATH];
+        const DWORD length = ::GetTempPathW(MAX_PATH, path);
+        path_.assign(path, length);
+    }
+    std::wstring File(std::wstring_view name) const { return path_ + std::wstring(name); }
+    std::optional<std::string> ReadFile(std::wstring_view name) const {
+        base::UniqueFile file(::CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file) return std::nullopt;
+        std::string bytes;
+        char block[4096];
+        DWORD read = 0;
+        while (::ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0) bytes.append(block, read);
+        return bytes;
+    }
+    // Logs a program killed earlier left behind.
+    void DeleteLogs() const {
+        ::DeleteFileW(File(L"Vantrel.PrintOutput.log").c_str());
+        ::DeleteFileW(File(L"Vantrel.SystemOutput.log").c_str());
+    }
+
+private:
+    std::wstring path_;
+};
+
 // The log's lines as written: UTF-8 without a byte-order mark, each ended by CR LF.
-std::vector<std::string> LogLines(const TemporaryFolder& temp, const wchar_t* name) {
+std::vector<std::string> LogLines(const TempFolder& temp, const wchar_t* name) {
     std::vector<std::string> lines;
     const auto bytes = temp.ReadFile(name);
     if (!bytes) return lines;
@@ -52,7 +84,7 @@ std::string WithoutStamp(const std::string& line) {
     return line.substr(stampEnd + 2);
 }
 
-std::vector<std::string> StampedLines(const TemporaryFolder& temp, const wchar_t* name) {
+std::vector<std::string> StampedLines(const TempFolder& temp, const wchar_t* name) {
     std::vector<std::string> lines = LogLines(temp, name);
     for (std::string& line : lines) line = WithoutStamp(line);
     return lines;
@@ -69,11 +101,13 @@ bool Eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
 }
 
 TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
-    TemporaryFolder temp;
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
     PortableInstall install(LoadEventConfig("ahk", "print hello from load\nprint second line\n",
                                             config::MessageAction::DoNothing));
     ASSERT_TRUE(install.Ready());
-    auto run = ProgramRun::Start(install.ExePath(), {}, {L"TEMP=" + temp.Path(), L"TMP=" + temp.Path()});
+    auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     ASSERT_NE(window, nullptr);
@@ -90,10 +124,12 @@ TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
 }
 
 TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSystemStream) {
-    TemporaryFolder temp;
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
     PortableInstall install(LoadEventConfig("script", "x = ;", config::MessageAction::ShowMessageBox));
     ASSERT_TRUE(install.Ready());
-    auto run = ProgramRun::Start(install.ExePath(), {}, {L"TEMP=" + temp.Path(), L"TMP=" + temp.Path()});
+    auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     ASSERT_NE(window, nullptr);

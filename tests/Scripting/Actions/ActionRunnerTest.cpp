@@ -182,6 +182,24 @@ TEST_F(ActionRunnerTest, ADetachedCombinedRunOutlivesItsRunner) {
     std::this_thread::sleep_for(50ms);
 }
 
+TEST_F(ActionRunnerTest, DeferredRunsAreWaitedForButNeverStopped) {
+    ActionRunner runner;
+    runner.RunWithBeforeAfterAndWait(nullptr, EngineBody("ok"), nullptr, {}, 100ms, std::nullopt, {});
+    EXPECT_EQ(engine.Finished(), 1);
+    std::stop_source callerStop;
+    std::jthread stopper([&] {
+        engine.WaitStarted(2);
+        callerStop.request_stop();
+    });
+    const config::ActionBody after = EngineBody("ok");
+    runner.RunWithBeforeAfterAndWait(nullptr, EngineBody("hold"), &after, {}, 100ms, std::nullopt,
+                                     callerStop.get_token());
+    EXPECT_EQ(engine.Finished(), 1);  // the caller stopped waiting; the run goes on
+    EXPECT_EQ(runner.ListedRunCount(), 1u);
+    engine.Release();
+    EXPECT_TRUE(Eventually([&] { return engine.Finished() == 3; }));  // the action, then its after part
+}
+
 class RecordingObserver final : public IActionRunObserver {
 public:
     std::uint32_t OnActionRunStarted(const config::TriggerContext& trigger) override {

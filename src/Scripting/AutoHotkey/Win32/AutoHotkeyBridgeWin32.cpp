@@ -59,12 +59,33 @@ private:
     bool ok_ = false;
 };
 
-std::wstring CommandLine(std::u16string_view executablePath, std::wstring_view switches) {
-    std::wstring line = L"\"";
-    line += base::ToWide(executablePath);
-    line += L"\"";
-    line += switches;
-    return line;
+// Starts the executable, its command line the quoted path and the switches, with the given standard
+// handles (output also as standard error; may be null) and only those inherited: two runs started
+// together must not hold each other's pipes, or the reader of one would wait for the other's process.
+// False with the system's error, or 0 when the handle list could not be built.
+bool StartChild(std::u16string_view executablePath, std::wstring_view switches, HANDLE input, HANDLE output,
+                DWORD flags, PROCESS_INFORMATION& info, std::uint32_t& error) {
+    std::vector<HANDLE> inherited{input};
+    if (output) inherited.push_back(output);
+    InheritList inherit(std::move(inherited));
+    error = 0;
+    if (!inherit.Ok()) return false;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input;
+    startup.StartupInfo.hStdOutput = output;
+    startup.StartupInfo.hStdError = output;
+    startup.lpAttributeList = inherit.List();
+    const std::wstring application = base::ToWide(executablePath);
+    std::wstring commandLine = L"\"" + application + L"\"";
+    commandLine += switches;
+    if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | flags, nullptr, nullptr,
+                         &startup.StartupInfo, &info))
+        return true;
+    error = ::GetLastError();
+    return false;
 }
 
 // One write; a child that does not read it all blocks the write until it reads or exits.
@@ -106,26 +127,9 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, s
     if (!CreateChildPipe(inputRead, inputWrite, false)) return result;
     if (!CreateChildPipe(outputRead, outputWrite, true)) return result;
 
-    // Only the child's own pipe ends: two runs started together must not hold each other's pipes, or
-    // the reader of one would wait for the other's process to end.
-    InheritList inherit({inputRead.Get(), outputWrite.Get()});
-    if (!inherit.Ok()) return result;
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = inputRead.Get();
-    startup.StartupInfo.hStdOutput = outputWrite.Get();
-    startup.StartupInfo.hStdError = outputWrite.Get();
-    startup.lpAttributeList = inherit.List();
-    const std::wstring application = base::ToWide(executablePath);
-    std::wstring commandLine = CommandLine(executablePath, L" /ErrorStdOut *");
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                          &info)) {
-        result.win32Error = ::GetLastError();
+    if (!StartChild(executablePath, L" /ErrorStdOut *", inputRead.Get(), outputWrite.Get(), 0, info, result.win32Error))
         return result;
-    }
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
     inputRead.Reset();
@@ -157,22 +161,9 @@ AutoHotkeyStartResult StartAutoHotkeyDetached(std::u16string_view executablePath
     AutoHotkeyStartResult result{false, 0, 0};
     UniqueHandle inputRead, inputWrite;
     if (!CreateChildPipe(inputRead, inputWrite, false)) return result;
-    InheritList inherit({inputRead.Get()});
-    if (!inherit.Ok()) return result;
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = inputRead.Get();
-    startup.lpAttributeList = inherit.List();
-    const std::wstring application = base::ToWide(executablePath);
-    std::wstring commandLine = CommandLine(executablePath, L" *");
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, nullptr,
-                          &startup.StartupInfo, &info)) {
-        result.win32Error = ::GetLastError();
+    if (!StartChild(executablePath, L" *", inputRead.Get(), nullptr, CREATE_SUSPENDED, info, result.win32Error))
         return result;
-    }
     inputRead.Reset();
     // In the job before it runs a single instruction: it can never outlive the program.
     TrackAutoHotkeyProcess(info.hProcess, startedByLoadEvent);
