@@ -19,3 +19,14 @@ void BM_ActionRunnerOneStatementScript(benchmark::State& state) {
 BENCHMARK(BM_ActionRunnerOneStatementScript)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The same body on the calling thread: what the run costs besides its thread.
+void BM_RunActionScriptOneStatementScript(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunActionScript("x = 1;", "script", std::nullopt, true, {}, {}, {}));
+}
+BENCHMARK(BM_RunActionScriptOneStatementScript)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

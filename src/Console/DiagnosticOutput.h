@@ -85,7 +85,7 @@ private:
 // either cannot be formatted.
 std::u16string FormatOutputTimestamp();
 
-// The platform's pieces: the temporary folder (ending in a separator, or empty), appending bytes to a
+// What the platform provides: the temporary folder (ending in a separator, or empty), appending bytes to a
 // file (created when missing), reading a whole file and deleting one. Failures change nothing.
 std::u16string TemporaryFolderForLogs();
 bool AppendBytesToFile(std::u16string_view path, std::string_view bytes);

@@ -1,4 +1,4 @@
-// The output streams' platform pieces in the native build: the C library's local time and the standard
+// The output streams' platform services in the native build: the C library's local time and the standard
 // file system, enough for the portable logic's tests.
 #include <ctime>
 #include <filesystem>

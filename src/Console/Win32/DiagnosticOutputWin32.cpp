@@ -1,4 +1,4 @@
-// The output streams' platform pieces under Windows: the temporary folder, the log files and the
+// The output streams' platform services under Windows: the temporary folder, the log files and the
 // time stamp in the user's own date and time format.
 #include <windows.h>
 
