@@ -17,6 +17,7 @@
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
+#include "Support/Eventually.h"
 
 namespace vn::testing {
 namespace {
@@ -90,16 +91,6 @@ std::vector<std::string> StampedLines(const TempFolder& temp, const wchar_t* nam
     return lines;
 }
 
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
     DesktopLock desktop;
     TempFolder temp;
@@ -114,7 +105,7 @@ TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
     const std::vector<std::string> expected{"AHK: VN_ActionName := \"Global_Event_load\"", "AHK: VN_AppGroupName := \"\"",
                                             "AHK: VN_TriggerKind := \"None\"", "AHK: hello from load",
                                             "AHK: second line"};
-    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.PrintOutput.log").size() >= expected.size(); }));
+    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.PrintOutput.log").size() >= expected.size(); }, 20s, 20ms));
     EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"), expected);
     EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
     ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
@@ -136,7 +127,7 @@ TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSyst
     const std::string parseFailed = base::Utf16ToUtf8(base::EnglishText(base::StringId::ActionScriptParseFailed));
     const std::string boxFailed =
         "Vantrel: action script execution failed: UIShowMessageBox: not available in this build";
-    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.SystemOutput.log").size() >= 3; }));
+    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.SystemOutput.log").size() >= 3; }, 20s, 20ms));
     // Room for a chain of message actions, which must not start.
     std::this_thread::sleep_for(1500ms);
     const auto lines = LogLines(temp, L"Vantrel.SystemOutput.log");

@@ -14,6 +14,7 @@
 #include "Scripting/ExecutionContext.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Settings/Action.h"
+#include "Support/Eventually.h"
 
 namespace vn::scripting::testing {
 
@@ -92,15 +93,6 @@ private:
 
 inline config::ActionBody EngineBody(std::string_view text) { return config::MakeActionBody("test", text); }
 
-// Bounded wait for a condition.
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using vn::testing::Eventually;
 
 }  // namespace vn::scripting::testing
