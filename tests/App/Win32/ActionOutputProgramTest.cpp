@@ -22,8 +22,10 @@
 namespace vn::testing {
 namespace {
 
-std::string LoadEventConfig(std::string_view engine, std::string_view body, config::MessageAction systemAction) {
+std::string LoadEventConfig(std::string_view engine, std::string_view body, config::MessageAction systemAction,
+                            std::uint32_t loadTimeoutMs = 10000) {
     config::Settings settings;
+    settings.general.load_script_timeout_ms = loadTimeoutMs;
     settings.general.splash_display_duration_ms = 0;
     settings.general.ahk_enabled = true;
     settings.general.ahk_executable_path = base::ToUtf16(TestBinaryFolder() + L"\\VantrelAutoHotkeyStandIn.exe");
@@ -137,6 +139,28 @@ TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSyst
     EXPECT_EQ(lines[1].rfind("Line 1: ", 0), 0u) << lines[1];
     EXPECT_EQ(WithoutStamp(lines[2]), boxFailed);
     ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+// A Load body still running at its time-out is handed to the runner: start-up goes on, and closing the
+// program stops the run (the waiting AutoHotkey process is ended).
+TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(LoadEventConfig("ahk", "print started\nsleep 60000\nprint never\n",
+                                            config::MessageAction::DoNothing, 300));
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));  // start-up did not wait a minute
+    EXPECT_TRUE(Eventually([&] { return StampedLines(temp, L"Vantrel.PrintOutput.log").size() >= 4; }, 20s, 20ms));
+    const auto lines = StampedLines(temp, L"Vantrel.PrintOutput.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "AHK: started");
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }
