@@ -45,7 +45,8 @@ public:
     virtual bool ReplayHeldBackKeys() = 0;
 };
 
-class NullInputHookManager final : public IInputHookManager {
+// Does nothing and reports nothing started; InputStandIn builds on it.
+class NullInputHookManager : public IInputHookManager {
 public:
     void Start(IPresentationRouter&) override {}
     void Stop(bool) override {}

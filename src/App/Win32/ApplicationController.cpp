@@ -12,8 +12,14 @@
 #include "Base/Text/Utf.h"
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/StartupGate.h"
+#include "App/Win32/ShellDiagnosticHost.h"
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "Base/Win32/WideText.h"
+#include "Scripting/Actions/RunThreadIdentity.h"
+#include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
+#include "Scripting/Locks/ScriptLockTable.h"
+#include "Scripting/PluginBuiltinProvider.h"
+#include "Scripting/ScriptSettings.h"
 #include "Storage/ConfigPaths.h"
 
 namespace vn::app {
@@ -80,7 +86,8 @@ ApplicationController::ApplicationController()
     input_ = std::make_unique<NullInputHookManager>();
     foregroundWatcher_ = std::make_unique<NullForegroundWatcher>();
     trainingMode_ = std::make_unique<NullTrainingModeState>();
-    scriptLocks_ = std::make_unique<scripting::NullScriptLockTable>();
+    scriptLocks_ = std::make_unique<scripting::ScriptLockTable>();
+    scripting::SetProcessScriptLockTable(scriptLocks_.get());
     presentationRouter_ = std::make_unique<NullPresentationRouter>();
     pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
     pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
@@ -103,6 +110,18 @@ void ApplicationController::CreateServices() {
     // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
     // configuration-window channel.
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
+    // Script code reads the published settings; Safe Mode was decided before Initialize.
+    scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
+    scripting::SetRunsInSafeMode(SafeModeActive.load());
+    // A run started at the concurrency limit leads the main thread to recover and stop all actions.
+    auto input = std::make_unique<InputStandIn>(
+        [window = mainWindow_.get()] { window->Post(MainWindowMessage::InputRecovery, 0, 0); });
+    inputStandIn_ = input.get();
+    input_ = std::move(input);
+    // Every floor's System and User lines reach the output streams from here on.
+    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(inputStandIn_->Runner(), *mainWindow_);
+    ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
+    base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
     macroRecordingActive_ = false;
     ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
     // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
@@ -173,8 +192,8 @@ void ApplicationController::RunStartupSequence(std::optional<std::chrono::millis
     input_->Start(*presentationRouter_);
     if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(false);
     ::WTSRegisterSessionNotification(mainWindow_->Window(), NOTIFY_FOR_THIS_SESSION);
-    // Foreground listeners, hotkey registration, the AutoHotkey check and the Load script follow the
-    // input side and the action runner.
+    // Foreground listeners, hotkey registration and the AutoHotkey check follow the input side.
+    RunLoadScriptWithMessagePump();
 
     WaitOutSplash(splashStart, duration);
     if (!mainWindow_->Exists()) return;
@@ -211,6 +230,9 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     if (HWND configWindow = FindConfigWindow()) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
     foregroundWatcher_->Stop();
     input_->Stop(false);
+    // The logs of this run go; lines printed later (by the Unload script) start new ones for the next.
+    DiagnosticOutput::DeleteLogFiles();
+    scripting::AutoHotkeyProcessTracker::Instance().EndAll();
     keepAwake_->ClearForShutdown();
     capturePreviews_->CloseAllAndJoin();
     displayMessages_->CloseAllAndJoin();
@@ -225,6 +247,44 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     console_->DestroyWindow();
     // The dated configuration backup is written by the configuration store once part of this build.
     tray_->Remove();
+    // Lines printed from here on still reach the log files, but start no message action.
+    static NullDiagnosticOutputHost noHost;
+    ProcessDiagnosticOutput().SetHost(noHost);
+}
+
+void ApplicationController::RunLoadScriptWithMessagePump() {
+    if (!inputStandIn_) return;
+    const std::shared_ptr<const config::Settings> settings = currentSettings_;
+    const config::GlobalEvent* load = nullptr;
+    for (const config::GlobalEvent& event : settings->global_events) {
+        if (event.kind == config::GlobalEventKind::Load) {
+            load = &event;
+            break;
+        }
+    }
+    if (!load || !load->enabled) return;
+    if (!scripting::HasBuiltInEngine(load->body.engine)) {
+        scripting::IPluginBuiltinProvider* provider = scripting::GetPluginBuiltinProvider();
+        if (!provider || !provider->HasEngine(load->body.engine)) return;
+    }
+    config::TriggerContext trigger;
+    trigger.action_name = config::GlobalEventActionName(config::GlobalEventKind::Load);
+    scripting::ActionRunner& runner = inputStandIn_->Runner();
+    scripting::ActionRun run = runner.StartAction(load->body, std::move(trigger), {}, std::nullopt);
+    if (run.thread.joinable()) runner.SetPumpedRunStopSource(run.thread.get_stop_source());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(settings->general.load_script_timeout_ms);
+    for (;;) {
+        PumpPendingMessages();
+        if (run.completion.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) break;
+        // The question whether to keep waiting comes with the dialog engine; until then the run is
+        // handed over at the time-out and start-up goes on while it runs.
+        if (IsStartupAborted() || std::chrono::steady_clock::now() >= deadline) {
+            runner.AdoptRun(std::move(run));
+            break;
+        }
+    }
+    runner.ClearPumpedRunStopSource();
 }
 
 bool ApplicationController::InvokeOnMainThread(std::function<void()> callable, std::chrono::milliseconds timeout) {

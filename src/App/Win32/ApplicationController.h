@@ -35,17 +35,19 @@
 #include "App/Services/IProtectedFileAccess.h"
 #include "App/Services/IProtectedFileWriteQueue.h"
 #include "App/Services/IScriptHiddenWindows.h"
-#include "App/Services/IScriptLockTable.h"
 #include "App/Services/ITrainingModeState.h"
 #include "App/Services/ITrayIconManager.h"
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
+#include "App/Shell/InputStandIn.h"
 #include "Storage/SecurePasswordBuffer.h"
 #include "App/Shell/SettingsSave.h"
 #include "App/Shell/SharedSettings.h"
 #include "App/Win32/MainWindow.h"
+#include "Console/DiagnosticOutput.h"
 #include "Settings/ConfigIssue.h"
+#include "Scripting/Locks/IScriptLockTable.h"
 #include "Settings/Settings.h"
 
 namespace vn::input {
@@ -192,6 +194,9 @@ private:
     void OnForegroundNotice();
     void OnTypedOutputNotice(WPARAM which);
     void StartMainWindowTimer(UINT_PTR id, UINT milliseconds);
+    // Runs the Load global event's body while handling messages; a run still going after
+    // load_script_timeout_ms (or at a start-up abort) is handed to the runner and start-up goes on.
+    void RunLoadScriptWithMessagePump();
     void KillMainWindowTimer(UINT_PTR id);
 
     // Operations whose bodies belong to other parts of the shell; here they do what their present
@@ -271,6 +276,9 @@ private:
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
     std::unique_ptr<IInputHookManager> input_;
+    // The action runner's owner until the input side is part of this build (null before CreateServices).
+    InputStandIn* inputStandIn_ = nullptr;
+    std::unique_ptr<IDiagnosticOutputHost> diagnosticHost_;
     std::unique_ptr<IForegroundWatcher> foregroundWatcher_;
     std::unique_ptr<ITrainingModeState> trainingMode_;
     bool macroRecordingActive_ = false;

@@ -9,6 +9,7 @@
 #include "App/Shell/SeedText.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
 #include "Storage/Win32/ConfigLocation.h"
+#include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
 #include "Storage/ConfigStore.h"
 #include "Storage/Win32/AtomicFileWriter.h"
 #include "Storage/Win32/ConfigFiles.h"
@@ -221,8 +222,8 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     UpdateOverlayZOrder();
     RestartInput();
     scriptLocks_->ReleasePinnedLocks();
-    // The AutoHotkey check, ending the Load event's AutoHotkey processes and running the Load event again
-    // follow the action runner.
+    scripting::AutoHotkeyProcessTracker::Instance().EndLoadEventProcesses();
+    // The AutoHotkey check and running the Load event again follow the settings apply's own issue.
 }
 
 void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer* password,

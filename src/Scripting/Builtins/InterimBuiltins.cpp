@@ -25,10 +25,6 @@ BuiltinResult NotAvailableInThisBuild(BuiltinId id, std::span<const Value> args)
         return NotAvailableInThisBuild(BuiltinId::name, args);                             \
     }
 
-// AutoHotkey
-VN_INTERIM(AutoHotkeyExecuteScript)
-VN_INTERIM(AutoHotkeyStartScript)
-
 // Capture
 VN_INTERIM(CaptureCopyRegionToClipboard)
 VN_INTERIM(CaptureSaveRegion)

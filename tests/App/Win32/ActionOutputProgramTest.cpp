@@ -1,0 +1,169 @@
+// The program end to end: the Load event's body runs at start-up, and what it prints or how it fails
+// reaches the output streams' log files in the prefix's temporary folder (read while the program runs:
+// shutdown deletes them). Every program run holds the desktop lock, and so do the other tests that
+// write these files, so no two of them meet in the folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/Utf.h"
+#include "Base/Win32/UniqueHandle.h"
+#include "Base/Win32/WideText.h"
+#include "Harness/ProgramHarness.h"
+#include "Settings/Settings.h"
+#include "Storage/ConfigStore.h"
+#include "Support/Eventually.h"
+
+namespace vn::testing {
+namespace {
+
+std::string LoadEventConfig(std::string_view engine, std::string_view body, config::MessageAction systemAction,
+                            std::uint32_t loadTimeoutMs = 10000) {
+    config::Settings settings;
+    settings.general.load_script_timeout_ms = loadTimeoutMs;
+    settings.general.splash_display_duration_ms = 0;
+    settings.general.ahk_enabled = true;
+    settings.general.ahk_executable_path = base::ToUtf16(TestBinaryFolder() + L"\\VantrelAutoHotkeyStandIn.exe");
+    settings.general.system_message_action = systemAction;
+    for (config::GlobalEvent& event : settings.global_events) {
+        if (event.kind != config::GlobalEventKind::Load) continue;
+        event.enabled = true;
+        event.body = config::MakeActionBody(engine, body);
+    }
+    return config::SerializeConfig(settings);
+}
+
+// The system's temporary folder, where the program keeps its logs.
+class TempFolder {
+public:
+    TempFolder() {
+        wchar_t path[MAX_PATH];
+        const DWORD length = ::GetTempPathW(MAX_PATH, path);
+        path_.assign(path, length);
+    }
+    std::wstring File(std::wstring_view name) const { return path_ + std::wstring(name); }
+    std::optional<std::string> ReadFile(std::wstring_view name) const {
+        base::UniqueFile file(::CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!file) return std::nullopt;
+        std::string bytes;
+        char block[4096];
+        DWORD read = 0;
+        while (::ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0) bytes.append(block, read);
+        return bytes;
+    }
+    // Logs a program killed earlier left behind.
+    void DeleteLogs() const {
+        ::DeleteFileW(File(L"Vantrel.PrintOutput.log").c_str());
+        ::DeleteFileW(File(L"Vantrel.SystemOutput.log").c_str());
+    }
+
+private:
+    std::wstring path_;
+};
+
+// The log's lines as written: UTF-8 without a byte-order mark, each ended by CR LF.
+std::vector<std::string> LogLines(const TempFolder& temp, const wchar_t* name) {
+    std::vector<std::string> lines;
+    const auto bytes = temp.ReadFile(name);
+    if (!bytes) return lines;
+    EXPECT_EQ(bytes->rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes->find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(bytes->substr(start, end - start));
+    EXPECT_EQ(start, bytes->size()) << "every line ends in CR LF";
+    return lines;
+}
+
+// A printed line: a time stamp (date, blank, time, two blanks), then the text.
+std::string WithoutStamp(const std::string& line) {
+    const std::size_t stampEnd = line.find("  ");
+    if (stampEnd == std::string::npos || stampEnd == 0 || line.find(' ') >= stampEnd) return "no stamp: " + line;
+    return line.substr(stampEnd + 2);
+}
+
+std::vector<std::string> StampedLines(const TempFolder& temp, const wchar_t* name) {
+    std::vector<std::string> lines = LogLines(temp, name);
+    for (std::string& line : lines) line = WithoutStamp(line);
+    return lines;
+}
+
+TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(LoadEventConfig("ahk", "print hello from load\nprint second line\n",
+                                            config::MessageAction::DoNothing));
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> expected{"AHK: VN_ActionName := \"Global_Event_load\"", "AHK: VN_AppGroupName := \"\"",
+                                            "AHK: VN_TriggerKind := \"None\"", "AHK: hello from load",
+                                            "AHK: second line"};
+    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.PrintOutput.log").size() >= expected.size(); }, 20s, 20ms));
+    EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"), expected);
+    EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+    EXPECT_FALSE(temp.ReadFile(L"Vantrel.PrintOutput.log"));  // shutdown deletes the logs
+}
+
+TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSystemStream) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(LoadEventConfig("script", "x = ;", config::MessageAction::ShowMessageBox));
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    const std::string parseFailed = base::Utf16ToUtf8(base::EnglishText(base::StringId::ActionScriptParseFailed));
+    const std::string boxFailed =
+        "Vantrel: action script execution failed: UIShowMessageBox: not available in this build";
+    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.SystemOutput.log").size() >= 3; }, 20s, 20ms));
+    // Room for a chain of message actions, which must not start.
+    std::this_thread::sleep_for(1500ms);
+    const auto lines = LogLines(temp, L"Vantrel.SystemOutput.log");
+    ASSERT_EQ(lines.size(), 3u);
+    // Line 314 and the compiler's message under it, then the message box run's own failure.
+    EXPECT_EQ(WithoutStamp(lines[0]), parseFailed);
+    EXPECT_EQ(lines[1].rfind("Line 1: ", 0), 0u) << lines[1];
+    EXPECT_EQ(WithoutStamp(lines[2]), boxFailed);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+// A Load body still running at its time-out is handed to the runner: start-up goes on, and closing the
+// program stops the run (the waiting AutoHotkey process is ended).
+TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(LoadEventConfig("ahk", "print started\nsleep 60000\nprint never\n",
+                                            config::MessageAction::DoNothing, 300));
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));  // start-up did not wait a minute
+    EXPECT_TRUE(Eventually([&] { return StampedLines(temp, L"Vantrel.PrintOutput.log").size() >= 4; }, 20s, 20ms));
+    const auto lines = StampedLines(temp, L"Vantrel.PrintOutput.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "AHK: started");
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+}  // namespace
+}  // namespace vn::testing
