@@ -120,6 +120,16 @@ bool SendKey(WORD virtualKey, bool down) {
 
 }  // namespace
 
+bool BringToFront(HWND window) {
+    ::SetForegroundWindow(window);
+    return PollUntil(2s, [&] { return ::GetForegroundWindow() == window; });
+}
+
+bool TypeKeyInto(HWND window, WORD virtualKey) {
+    BringToFront(window);
+    return SendKey(virtualKey, true) && SendKey(virtualKey, false);
+}
+
 KeyHold::KeyHold(WORD virtualKey) : virtualKey_(virtualKey) {
     if (!lock_.Held()) return;
     pressed_ = SendKey(virtualKey_, true);

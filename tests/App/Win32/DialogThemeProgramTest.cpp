@@ -42,22 +42,6 @@ COLORREF ScreenPixel(HWND window, POINT clientPoint) {
     return pixel;
 }
 
-void BringToFront(HWND window) {
-    ::SetForegroundWindow(window);
-    for (int i = 0; i < 100 && ::GetForegroundWindow() != window; ++i) std::this_thread::sleep_for(20ms);
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-}
-
-void TypeKey(WORD key) {
-    INPUT inputs[2] = {};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-    }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(2, inputs, sizeof(INPUT));
-}
-
 TEST(DialogThemeProgram, TheSecondCopysBoxIsTheEnginesInTheSystemTheme) {
     const struct {
         const char* name;
@@ -88,9 +72,10 @@ TEST(DialogThemeProgram, TheSecondCopysBoxIsTheEnginesInTheSystemTheme) {
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(::GetWindowLongPtrW(ok, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
         BringToFront(box->window);
+        ::RedrawWindow(box->window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(ScreenPixel(box->window, {3, 3}), row.background);
-        TypeKey(row.key);
+        TypeKeyInto(box->window, row.key);
         EXPECT_EQ(second->WaitForExit(10s), 0u);
 
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));

@@ -60,16 +60,6 @@ HWND WaitForDialogOf(DWORD threadId, std::chrono::milliseconds timeout = 10s) {
     return nullptr;
 }
 
-void PressKey(WORD key) {
-    INPUT inputs[2] = {};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-    }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ::SendInput(2, inputs, sizeof(INPUT));
-}
-
 // Runs work on a thread of its own and gives its id to the driver once it runs.
 class DialogThread {
 public:
@@ -96,13 +86,6 @@ private:
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
-
-// Brings the dialog to the front and types one key into it.
-void TypeInto(HWND dialog, WORD key) {
-    ::SetForegroundWindow(dialog);
-    for (int i = 0; i < 100 && ::GetForegroundWindow() != dialog; ++i) std::this_thread::sleep_for(20ms);
-    PressKey(key);
-}
 
 std::shared_ptr<const config::Settings>& TestSettings() {
     static std::shared_ptr<const config::Settings> settings;
@@ -160,7 +143,7 @@ TEST(DialogHost, MessageBoxesAnswerEnterAndEsc) {
         }
         EXPECT_EQ(statics, (std::vector<std::wstring>{L"Heading", L"Body"}));
         EXPECT_FALSE(buttons.empty());
-        TypeInto(dialog, row.key);
+        vn::testing::TypeKeyInto(dialog, row.key);
         EXPECT_EQ(thread.Join(), row.expected);
     }
 }
@@ -181,7 +164,7 @@ TEST(DialogHost, TheConsentDialogShowsTheAgreementAndEnterDeclines) {
     RECT client{};
     ::GetClientRect(dialog, &client);
     EXPECT_GE(client.right, 560 + 44);
-    TypeInto(dialog, VK_RETURN);
+    vn::testing::TypeKeyInto(dialog, VK_RETURN);
     EXPECT_EQ(thread.Join(), 0);
 }
 
