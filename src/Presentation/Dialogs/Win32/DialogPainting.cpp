@@ -236,6 +236,13 @@ void DrawTextDirectional(HDC dc, std::u16string_view text, RECT& rect, UINT form
     const DWORD layout = ::GetLayout(dc);
     const bool mirrored = layout != GDI_ERROR && (layout & LAYOUT_RTL);
     if (mirrored && (forceEmbed || StartsLeftToRight(text))) {
+        if (format & DT_WORDBREAK) {
+            // Wrapped lines are reordered one by one, so an embedding opened before the first line does
+            // not reach the next ones (their end punctuation would jump to the front). A left-to-right
+            // paragraph keeps every line in order and still starts at the mirrored dialog's leading edge.
+            ::DrawTextW(dc, base::AsWide(text).data(), static_cast<int>(text.size()), &rect, format & ~DT_RTLREADING);
+            return;
+        }
         const std::u16string embedded = EmbedLeftToRight(text);
         ::DrawTextW(dc, base::AsWide(std::u16string_view(embedded)).data(), static_cast<int>(embedded.size()), &rect, format | DT_RTLREADING);
         return;
