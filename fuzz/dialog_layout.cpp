@@ -17,6 +17,7 @@
 #include "Presentation/Dialogs/DialogFontChoice.h"
 #include "Presentation/Dialogs/DialogLayout.h"
 #include "Presentation/Dialogs/LicenseTerms.h"
+#include "../tests/Presentation/Dialogs/FakeTextMeasurer.h"
 
 namespace {
 
@@ -24,31 +25,6 @@ using namespace vn::app::dialogs;
 
 constexpr char16_t kSpecialUnits[] = {u'\\', u'/', u'\n', u'\r', u'\u0250', u'\u00E9', u'\u0645', u'\u3042',
                                       u'\u202A', char16_t{0xD83D}, u' ', u'\t'};
-
-// Widths by unit, wrapping by width alone: enough to drive every branch of the layout.
-class ByteMeasurer final : public TextMeasurer {
-public:
-    TextSize Measure(DialogFontKind font, std::u16string_view text, std::int32_t maxWidth) override {
-        if (text.empty()) return {};
-        const int line = 14 + static_cast<int>(font);
-        int lines = 1, current = 0, widest = 0;
-        for (char16_t c : text) {
-            if (c == u'\n') {
-                widest = std::max(widest, current);
-                current = 0;
-                ++lines;
-                continue;
-            }
-            current += 3 + (c % 9);
-        }
-        widest = std::max(widest, current);
-        if (maxWidth > 0 && widest > maxWidth) {
-            lines += (widest - 1) / maxWidth;
-            widest = maxWidth;
-        }
-        return {widest, lines * line};
-    }
-};
 
 std::u16string Decode(const std::uint8_t* data, std::size_t size) {
     std::u16string text;
@@ -92,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
     ApplyHeightCaps(rows, 700);
-    ByteMeasurer measurer;
+    testing::FakeTextMeasurer measurer;
+    measurer.charWidth = 3 + data[0] % 9;
     const DialogLayout layout = LayoutRows(rows, measurer, metrics);
     Check(layout.rows.size() == rows.size());
     for (const RowLayout& row : layout.rows) {
