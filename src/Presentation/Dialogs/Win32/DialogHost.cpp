@@ -594,10 +594,4 @@ void SuppressDialogsOnCurrentThread() {
 
 bool DialogsSuppressedOnCurrentThread() { return CurrentThreadDialogs().suppressed; }
 
-int RunningDialogCountOnCurrentThread() {
-    int count = 0;
-    for (DialogState* state = CurrentThreadDialogs().head; state; state = state->outer) ++count;
-    return count;
-}
-
 }  // namespace vn::app::dialogs

@@ -60,7 +60,5 @@ private:
 // first, with its cancel result. Later Run calls on the thread return their cancel result at once.
 void SuppressDialogsOnCurrentThread();
 bool DialogsSuppressedOnCurrentThread();
-// The number of this thread's dialogs that are running (for tests).
-int RunningDialogCountOnCurrentThread();
 
 }  // namespace vn::app::dialogs
