@@ -308,6 +308,41 @@ TEST(DialogHost, ClientSizesMatchTheLayoutInBothThemesAndAfterADpiChange) {
     }
 }
 
+TEST(DialogHost, AFocusedEditHasAnAccentBorder) {
+    ScopedTheme scopedTheme(config::Theme::Light);
+    std::vector<COLORREF> borders;
+    DialogThread thread([&] {
+        DialogHost::SetCaptureHook([&](DialogHost& host) {
+            HWND edit = host.GetRowControl(3);
+            RECT box{};
+            ::GetWindowRect(edit, &box);
+            ::MapWindowPoints(nullptr, host.Window(), reinterpret_cast<POINT*>(&box), 2);
+            // Upwards from the edit, the first pixel that is not the white field is the box's top border;
+            // the middle column is away from the rounded corners.
+            const int x = (box.left + box.right) / 2;
+            const auto topBorderColour = [&] {
+                for (int y = box.top - 1; y >= 0; --y) {
+                    const COLORREF pixel = PixelOfPrintedClient(host.Window(), x, y);
+                    if (pixel != RGB(0xFF, 0xFF, 0xFF)) return pixel;  // leaving the white field
+                }
+                return COLORREF{0};
+            };
+            borders.push_back(topBorderColour());
+            ::SetFocus(::GetDlgItem(host.Window(), 1));
+            borders.push_back(topBorderColour());
+            ::PostMessageW(host.Window(), DialogHost::kCommandMessage, IDCANCEL, 0);
+        });
+        const std::int64_t result =
+            DialogHost(u"Focus", {MakeEditRow(3, u"", false), MakeButtonRow(6, {{1, u"OK", true, true}})}, {}, {}).Run();
+        DialogHost::SetCaptureHook({});
+        return result;
+    });
+    EXPECT_EQ(thread.Join(), 2);
+    ASSERT_EQ(borders.size(), 2u);
+    EXPECT_EQ(borders[0], RGB(0x21, 0x5E, 0xED));  // the accent
+    EXPECT_EQ(borders[1], RGB(0xE5, 0xE0, 0xD8));  // the border colour
+}
+
 TEST(DialogHost, TwoThreadsShareOneManropeRegistration) {
     ASSERT_EQ(ManropeFontUseCountForTesting(), 0);
     vn::testing::SpinLatch bothOpen(2);
