@@ -18,9 +18,22 @@ if(WIN32)
 
   set(VN_SPLASH_PICTURES ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashLight.png
                          ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashDark.png)
+  # The dialogs' Manrope faces come from Debian's fonts-manrope package, read where it installs them.
+  set(VN_MANROPE_DIR /usr/share/fonts/truetype/manrope CACHE PATH "Folder of Manrope-Regular/SemiBold/ExtraBold.ttf")
+  set(VN_DIALOG_RESOURCES ${CMAKE_SOURCE_DIR}/src/Resources/DialogResources.rc
+                          ${CMAKE_SOURCE_DIR}/src/Resources/License/LicenseTerms.txt)
+  set(_manrope_flags "")
+  if(EXISTS ${VN_MANROPE_DIR}/Manrope-Regular.ttf AND EXISTS ${VN_MANROPE_DIR}/Manrope-SemiBold.ttf
+     AND EXISTS ${VN_MANROPE_DIR}/Manrope-ExtraBold.ttf)
+    set(_manrope_flags "-DVN_HAVE_MANROPE -I${VN_MANROPE_DIR}")
+    list(APPEND VN_DIALOG_RESOURCES ${VN_MANROPE_DIR}/Manrope-Regular.ttf ${VN_MANROPE_DIR}/Manrope-SemiBold.ttf
+                                    ${VN_MANROPE_DIR}/Manrope-ExtraBold.ttf)
+  else()
+    message(WARNING "fonts-manrope is not installed: the dialogs will use the configured UI face")
+  endif()
   set(VN_RESOURCE_FILES ${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.rc)
   set_source_files_properties(${VN_RESOURCE_FILES} PROPERTIES
-    OBJECT_DEPENDS "${VN_STRING_RC};${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.manifest;${VN_SPLASH_PICTURES}")
+    OBJECT_DEPENDS "${VN_STRING_RC};${CMAKE_SOURCE_DIR}/src/Resources/Vantrel.manifest;${VN_SPLASH_PICTURES};${VN_DIALOG_RESOURCES}")
   # windres reads UTF-8 and finds the generated table and the manifest through these folders.
-  set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001 -I${VN_GENERATED_DIR} -I${CMAKE_SOURCE_DIR}/src/Resources -I${CMAKE_SOURCE_DIR}/src")
+  set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001 -I${VN_GENERATED_DIR} -I${CMAKE_SOURCE_DIR}/src/Resources -I${CMAKE_SOURCE_DIR}/src ${_manrope_flags}")
 endif()

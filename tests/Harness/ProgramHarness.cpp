@@ -120,6 +120,16 @@ bool SendKey(WORD virtualKey, bool down) {
 
 }  // namespace
 
+bool BringToFront(HWND window) {
+    ::SetForegroundWindow(window);
+    return PollUntil(2s, [&] { return ::GetForegroundWindow() == window; });
+}
+
+bool TypeKeyInto(HWND window, WORD virtualKey) {
+    BringToFront(window);
+    return SendKey(virtualKey, true) && SendKey(virtualKey, false);
+}
+
 KeyHold::KeyHold(WORD virtualKey) : virtualKey_(virtualKey) {
     if (!lock_.Held()) return;
     pressed_ = SendKey(virtualKey_, true);
@@ -287,12 +297,18 @@ std::optional<MessageBoxInfo> ProgramRun::WaitForMessageBox(std::chrono::millise
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&children));
+    // The program's boxes put the heading (or callout) and the text in Static controls of their own; the
+    // system box has one text control beside an empty icon. The visible texts, in order, joined by a
+    // blank line, read the same either way.
     for (HWND child : children) {
         const std::wstring cls = WindowClassName(child);
         if (cls == L"Button") {
             info.buttons.push_back({::GetDlgCtrlID(child), WindowText(child)});
-        } else if (cls == L"Static" && ::GetDlgCtrlID(child) == 0xFFFF) {
-            info.text = WindowText(child);  // the message box's text control
+        } else if (cls == L"Static" && ::IsWindowVisible(child)) {
+            const std::wstring text = WindowText(child);
+            if (text.empty()) continue;
+            if (!info.text.empty()) info.text += L"\n\n";
+            info.text += text;
         }
     }
     return info;

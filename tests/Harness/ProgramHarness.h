@@ -101,6 +101,11 @@ private:
     bool applied_ = false;
 };
 
+// Brings the window to the foreground (waiting until it is) and taps the key on the desktop with
+// SendInput. Hold a DesktopLock around it: the keyboard is shared by every test process.
+bool BringToFront(HWND window);
+bool TypeKeyInto(HWND window, WORD virtualKey);
+
 struct DialogButton {
     int id = 0;
     std::wstring text;

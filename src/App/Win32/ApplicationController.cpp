@@ -15,6 +15,7 @@
 #include "App/Win32/ShellDiagnosticHost.h"
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "Base/Win32/WideText.h"
+#include "Presentation/Dialogs/DialogSettings.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
 #include "Scripting/Locks/ScriptLockTable.h"
@@ -84,6 +85,8 @@ ApplicationController::ApplicationController()
     hiddenWindows_ = std::make_unique<NullScriptHiddenWindows>();
     capturePreviews_ = std::make_unique<NullCapturePreviewList>();
     input_ = std::make_unique<NullInputHookManager>();
+    // Dialogs read the theme and fonts of the published settings from here on.
+    dialogs::SetDialogSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     foregroundWatcher_ = std::make_unique<NullForegroundWatcher>();
     trainingMode_ = std::make_unique<NullTrainingModeState>();
     scriptLocks_ = std::make_unique<scripting::ScriptLockTable>();

@@ -5,8 +5,8 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
-#include "App/Shell/MessageBox.h"
 #include "App/Shell/SeedText.h"
+#include "Presentation/Dialogs/MessageBox.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
 #include "Storage/Win32/ConfigLocation.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
@@ -192,7 +192,7 @@ void ApplicationController::ShowConfigTooLargeWarning(std::u16string_view path) 
     if (probe.state != config::FileProbeState::Exists || probe.isDirectory) return;
     if (!config::ExceedsConfigWindowLimit(probe.size, config::IsProtectedFile(path))) return;
     ShowMessageBox(base::LoadLocalizedString(base::StringId::ConfigWarningCaption),
-                   base::LoadLocalizedString(base::StringId::ConfigTooLargeText), MessageBoxButtons::Ok,
+                   base::LoadLocalizedString(base::StringId::ConfigTooLargeText), MessageBoxButtonSet::Ok,
                    MessageBoxIcon::Warning);
 }
 

@@ -1,7 +1,7 @@
 #include "App/Win32/ConfigLoadFailureFlow.h"
 
 #include "Base/Strings/LocalizedStrings.h"
-#include "App/Shell/MessageBox.h"
+#include "Presentation/Dialogs/MessageBox.h"
 #include "Base/Text/Utf.h"
 #include "Storage/ConfigPaths.h"
 
@@ -33,9 +33,9 @@ ConfigLoadFailureChoice HandleConfigLoadFailure(std::u16string_view localPath, s
     if (rewriteRequested) *rewriteRequested = false;
     MessageBoxOptions options;
     options.heading = base::LoadLocalizedString(base::StringId::ConfigLoadFailedHeading);
-    options.bringToForeground = true;
+    options.bringToFront = true;
     ShowMessageBox(base::LoadLocalizedString(base::StringId::ProductName), ConfigLoadFailureText(localPath, effectivePath, detailsUtf8),
-                   MessageBoxButtons::Ok, MessageBoxIcon::Error, options);
+                   MessageBoxButtonSet::Ok, MessageBoxIcon::Error, options);
     return ConfigLoadFailureChoice::Exit;
 }
 

@@ -4,7 +4,7 @@
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "App/Win32/MainThreadCalls.h"
-#include "App/Win32/SystemTheme.h"
+#include "Presentation/Win32/SystemTheme.h"
 #include "Base/Win32/WideText.h"
 
 namespace vn::app {

@@ -12,29 +12,12 @@ using std::min;
 #include <gdiplus.h>
 
 #include "App/Win32/MainWindow.h"
+#include "Presentation/Win32/GdiplusSession.h"
 
 namespace vn::app {
 namespace {
 
 constexpr Gdiplus::ARGB kOpaqueWhite = 0xFFFFFFFF;
-
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;
-        started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    ~GdiplusSession() {
-        if (started_) Gdiplus::GdiplusShutdown(token_);
-    }
-    explicit operator bool() const { return started_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool started_ = false;
-};
 
 }  // namespace
 
@@ -50,7 +33,7 @@ base::UniqueGdiObject LoadSplashPicture(HINSTANCE module, int resourceId) {
     if (!stream) return base::UniqueGdiObject();
     HBITMAP bitmapHandle = nullptr;
     {
-        GdiplusSession gdiplus;
+        ScopedGdiplusSession gdiplus;
         if (gdiplus) {
             Gdiplus::GpBitmap* bitmap = nullptr;
             if (Gdiplus::DllExports::GdipCreateBitmapFromStream(stream, &bitmap) == Gdiplus::Ok && bitmap) {

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "Base/Strings/LocalizedStrings.h"
-#include "App/Shell/MessageBox.h"
+#include "Presentation/Dialogs/MessageBox.h"
 #include "Base/Text/PrintfFormat.h"
-#include "App/Win32/DialogAbort.h"
+#include "Presentation/Dialogs/Win32/DialogHost.h"
 #include "Base/Win32/WideText.h"
 
 namespace vn::app {
@@ -52,7 +52,7 @@ bool AcquireSingleInstance(base::UniqueHandle& holder) {
     mutex.Reset();
     const std::u16string caption = base::LoadLocalizedString(base::StringId::SingleInstanceCaption, 128);
     const std::u16string text = base::LoadLocalizedString(base::StringId::SingleInstanceText, 256);
-    ShowMessageBox(caption, text, MessageBoxButtons::Ok, MessageBoxIcon::Information, {});
+    ShowMessageBox(caption, text, MessageBoxButtonSet::Ok, MessageBoxIcon::Information, {});
     return false;
 }
 
@@ -88,12 +88,12 @@ bool AskToStartInSafeMode() {
     MessageBoxOptions options;
     options.heading = heading;
     options.defaultButton = kResultNo;
-    return ShowMessageBox(caption, body, MessageBoxButtons::YesNo, MessageBoxIcon::Warning, options) == kResultYes;
+    return ShowMessageBox(caption, body, MessageBoxButtonSet::YesNo, MessageBoxIcon::Warning, options) == kResultYes;
 }
 
 void AbortStartup() {
     if (!MarkStartupAbortRequested()) return;
-    dialogs::AbortDialogsOnCurrentThread();
+    dialogs::SuppressDialogsOnCurrentThread();
 }
 
 void DestroyStartupWindow() {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/Shell/MessageBox.h"
-#include "App/Win32/DialogAbort.h"
+#include "Presentation/Dialogs/MessageBox.h"
+#include "Presentation/Dialogs/Win32/DialogHost.h"
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/StartupGate.h"
@@ -305,22 +305,22 @@ TEST(DialogAbort, EndsOpenBoxesAndAnswersLaterOnesAtOnce) {
     std::thread([] {
         static std::atomic<bool> aborted{false};
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) noexcept {
-            if (!aborted.exchange(true)) dialogs::AbortDialogsOnCurrentThread();
+            if (!aborted.exchange(true)) dialogs::SuppressDialogsOnCurrentThread();
         });
         ASSERT_NE(timer, 0u);
         MessageBoxOptions options;
         options.heading = u"Heading";
-        EXPECT_EQ(ShowMessageBox(u"Caption", u"Body", MessageBoxButtons::YesNo, MessageBoxIcon::Warning, options),
+        EXPECT_EQ(ShowMessageBox(u"Caption", u"Body", MessageBoxButtonSet::YesNo, MessageBoxIcon::Warning, options),
                   kResultNo);
         ::KillTimer(nullptr, timer);
-        EXPECT_TRUE(dialogs::IsDialogAbortRequested());
-        EXPECT_EQ(ShowMessageBox(u"Caption", u"Body", MessageBoxButtons::OkCancel, MessageBoxIcon::None, {}),
+        EXPECT_TRUE(dialogs::DialogsSuppressedOnCurrentThread());
+        EXPECT_EQ(ShowMessageBox(u"Caption", u"Body", MessageBoxButtonSet::OkCancel, MessageBoxIcon::None, {}),
                   kResultCancel);
         options.cancelResult = kResultYes;
-        EXPECT_EQ(ShowMessageBox(u"Caption", u"Body", MessageBoxButtons::YesNo, MessageBoxIcon::None, options),
+        EXPECT_EQ(ShowMessageBox(u"Caption", u"Body", MessageBoxButtonSet::YesNo, MessageBoxIcon::None, options),
                   kResultYes);
     }).join();
-    EXPECT_FALSE(dialogs::IsDialogAbortRequested());  // the test thread's own flag is untouched
+    EXPECT_FALSE(dialogs::DialogsSuppressedOnCurrentThread());  // the test thread's own flag is untouched
 }
 
 }  // namespace

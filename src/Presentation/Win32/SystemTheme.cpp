@@ -1,4 +1,4 @@
-#include "App/Win32/SystemTheme.h"
+#include "Presentation/Win32/SystemTheme.h"
 
 #include <windows.h>
 
