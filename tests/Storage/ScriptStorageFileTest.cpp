@@ -57,7 +57,7 @@ TEST(ScriptStorageFile, TheLoaderDecidesFromTheFileStatusBeforeReading) {
         {"no file", {FileProbeState::Missing, false, 0, 2}, StorageProbeDecision::NoFile},
         {"access denied", {FileProbeState::Failed, false, 0, 5}, StorageProbeDecision::LeaveAlone},
         {"sharing violation", {FileProbeState::Failed, false, 0, 32}, StorageProbeDecision::LeaveAlone},
-        {"exactly 64 MiB", {FileProbeState::Exists, false, kMaxScriptStorageBytes, 0}, StorageProbeDecision::Read},
+        {"exactly 256 MiB", {FileProbeState::Exists, false, kMaxScriptStorageBytes, 0}, StorageProbeDecision::Read},
         {"one byte more", {FileProbeState::Exists, false, kMaxScriptStorageBytes + 1, 0}, StorageProbeDecision::MoveAside},
         {"empty", {FileProbeState::Exists, false, 0, 0}, StorageProbeDecision::Read},
         {"a folder", {FileProbeState::Exists, true, 0, 0}, StorageProbeDecision::Read},
