@@ -1,25 +1,25 @@
 #include "Builtins/Utility/StoppableWait.h"
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <thread>
 
 namespace vn::scripting {
 namespace {
 
+// How often a pause looks at the stop token.
+constexpr std::chrono::milliseconds kStopCheckInterval{10};
+
+// Sleeps in short steps rather than waiting on a condition woken by the stop token: that wake-up goes
+// through std::stop_callback, whose destructor, when it races the thread requesting the stop, waits on
+// a semaphore that mingw builds on std::atomic::wait, and under Wine that wait can miss its wake-up and
+// hang the run for good.
 class SteadyWaiter final : public IWaiter {
 public:
     Clock::time_point Now() const override { return Clock::now(); }
-    void WaitUntil(Clock::time_point deadline, const std::stop_token& stop) override {
-        // Nothing notifies the condition but a stop request (through the stop token), so each waiter may
-        // share the one mutex and condition: none holds the mutex while it sleeps.
-        std::unique_lock lock(mutex_);
-        stopped_.wait_until(lock, stop, deadline, [] { return false; });
+    void WaitUntil(Clock::time_point deadline, const std::stop_token&) override {
+        std::this_thread::sleep_until(std::min(deadline, Clock::now() + kStopCheckInterval));
     }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable_any stopped_;
 };
 
 std::atomic<IWaiter*> g_override{nullptr};

@@ -16,11 +16,15 @@ namespace vn::scripting::testing {
 
 class RunThread {
 public:
-    RunThread() : thread_([this](std::stop_token quit) { Loop(quit); }) { context_.stopToken = stop_.get_token(); }
+    RunThread() : thread_([this] { Loop(); }) { context_.stopToken = stop_.get_token(); }
     ~RunThread() {
         stop_.request_stop();  // a call still waiting ends the way a stopped run's would
-        thread_.request_stop();
+        {
+            std::lock_guard lock(mutex_);
+            quitting_ = true;
+        }
         wake_.notify_all();
+        thread_.join();
     }
     RunThread(const RunThread&) = delete;
     RunThread& operator=(const RunThread&) = delete;
@@ -50,12 +54,14 @@ private:
         }
         wake_.notify_all();
     }
-    void Loop(std::stop_token quit) {
+    // Not a wait on the stop token: that goes through std::stop_callback, which can hang under Wine.
+    void Loop() {
         for (;;) {
             std::function<void()> next;
             {
                 std::unique_lock lock(mutex_);
-                if (!wake_.wait(lock, quit, [this] { return !work_.empty(); })) return;
+                wake_.wait(lock, [this] { return quitting_ || !work_.empty(); });
+                if (work_.empty()) return;
                 next = std::move(work_.front());
                 work_.pop_front();
             }
@@ -66,9 +72,10 @@ private:
     std::stop_source stop_;
     ExecutionContext context_;
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     std::deque<std::function<void()>> work_;
-    std::jthread thread_;  // last: started once everything it uses exists, joined first
+    bool quitting_ = false;
+    std::thread thread_;  // last: started once everything it uses exists
 };
 
 }  // namespace vn::scripting::testing

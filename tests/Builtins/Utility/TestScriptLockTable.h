@@ -33,8 +33,16 @@ public:
         const std::int64_t ticket = entry.nextTicket++;
         entry.waiters.push_back(ticket);
         const auto ready = [&] { return entry.pinned || (!entry.held && entry.waiters.front() == ticket); };
-        const bool satisfied = timeout ? changed_.wait_until(lock, stop, std::chrono::steady_clock::now() + *timeout, ready)
-                                       : changed_.wait(lock, stop, ready);
+        // The stop token is looked at every few milliseconds rather than waited on: a wait on it goes
+        // through std::stop_callback, which can hang under Wine.
+        const auto now = std::chrono::steady_clock::now();
+        const auto deadline = timeout ? now + *timeout : std::chrono::steady_clock::time_point::max();
+        bool satisfied = ready();
+        while (!satisfied && !stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+            const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+            changed_.wait_until(lock, std::min(deadline, step));
+            satisfied = ready();
+        }
         if (!satisfied || entry.pinned) {
             entry.waiters.erase(std::find(entry.waiters.begin(), entry.waiters.end(), ticket));
             changed_.notify_all();
@@ -120,7 +128,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::unordered_map<std::u16string, Entry> locks_;
 };
 
