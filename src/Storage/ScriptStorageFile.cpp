@@ -1,9 +1,12 @@
 #include "Storage/ScriptStorageFile.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
 #include "Settings/Toml.h"
 
 #include "Base/Text/Utf.h"
-#include "Settings/ConfigText.h"
 
 namespace vn::config {
 namespace {
@@ -13,6 +16,77 @@ constexpr std::string_view kScriptStorageHeader =
     "# (StorageSetPersistentValue). Plain text, never encrypted: don't keep\n"
     "# secrets here. Regenerated in full on every save.\n"
     "\n";
+
+// The file is written here rather than by the TOML library's printer: that printer quotes a key holding
+// a line break as a literal string, with the raw line break inside, which no TOML reader accepts, so the
+// whole file would be moved aside at the next start and every value lost.
+
+// A basic string: quotes, backslashes and control characters escaped, everything else as it is.
+void AppendQuoted(std::string& text, std::string_view utf8) {
+    text += '"';
+    for (const char c : utf8) {
+        switch (c) {
+            case '"': text += "\\\""; break;
+            case '\\': text += "\\\\"; break;
+            case '\b': text += "\\b"; break;
+            case '\t': text += "\\t"; break;
+            case '\n': text += "\\n"; break;
+            case '\f': text += "\\f"; break;
+            case '\r': text += "\\r"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    char escape[7];
+                    std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    text += escape;
+                } else {
+                    text += c;
+                }
+        }
+    }
+    text += '"';
+}
+
+bool IsBareKey(std::string_view key) {
+    if (key.empty()) return false;
+    for (const char c : key) {
+        const bool bare = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!bare) return false;
+    }
+    return true;
+}
+
+void AppendKey(std::string& text, std::string_view utf8Key) {
+    if (IsBareKey(utf8Key))
+        text += utf8Key;
+    else
+        AppendQuoted(text, utf8Key);
+}
+
+void AppendValue(std::string& text, bool value) { text += value ? "true" : "false"; }
+
+void AppendValue(std::string& text, std::int64_t value) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The shortest text that reads back as the same double, always in a float's form: 5.0 stays a float,
+// -0.0 keeps its sign, and nan, inf and -inf are TOML's own words.
+void AppendValue(std::string& text, double value) {
+    if (std::isnan(value)) {
+        text += std::signbit(value) ? "-nan" : "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        text += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    char digits[32];
+    const std::string_view written(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    text += written;
+    if (written.find_first_of(".e") == std::string_view::npos) text += ".0";
+}
+
+void AppendValue(std::string& text, const std::u16string& value) { AppendQuoted(text, base::Utf16ToUtf8(value)); }
 
 }  // namespace
 
@@ -28,25 +102,14 @@ StorageProbeDecision StorageDecisionForProbe(const FileProbe& probe) {
 }
 
 std::string FormatScriptStorage(const PersistentValueMap& values) {
-    toml::table table;
-    for (const auto& [key, value] : values) {
-        const std::string name = base::Utf16ToUtf8(key);
-        std::visit(
-            [&table, &name](const auto& held) {
-                using T = std::decay_t<decltype(held)>;
-                if constexpr (std::is_same_v<T, std::u16string>) {
-                    table.insert_or_assign(name, base::Utf16ToUtf8(held));
-                } else {
-                    table.insert_or_assign(name, held);
-                }
-            },
-            value);
-    }
-    toml::table root;
-    root.insert_or_assign("values", std::move(table));
     std::string text(kScriptStorageHeader);
-    text += PrintTomlDocument(std::move(root));
-    text += '\n';
+    text += "[values]\n";
+    for (const auto& [key, value] : values) {
+        AppendKey(text, base::Utf16ToUtf8(key));
+        text += " = ";
+        std::visit([&text](const auto& held) { AppendValue(text, held); }, value);
+        text += '\n';
+    }
     return text;
 }
 

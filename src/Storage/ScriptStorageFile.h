@@ -20,8 +20,24 @@ using PersistentValue = std::variant<bool, std::int64_t, double, std::u16string>
 using PersistentValueMap = std::map<std::u16string, PersistentValue>;
 
 // A storage.toml above this size is not read: it is moved aside and scripts start with no values
-// (exactly 64 MiB is read).
-inline constexpr std::uint64_t kMaxScriptStorageBytes = 64ull * 1024 * 1024;
+// (exactly 256 MiB is read). The store's own limits (1,024 values of at most 32,768 units under keys of
+// at most 256) let the writer produce some 194 MiB when every unit is written as a six-byte escape, so
+// a store filled within its limits is always read back.
+inline constexpr std::uint64_t kMaxScriptStorageBytes = 256ull * 1024 * 1024;
+
+enum class ScriptStorageLoadStatus : std::int32_t {
+    Loaded = 0,      // the map holds what the file holds (possibly nothing)
+    NoFile = 1,      // there is no storage file: the first save creates it
+    MovedAside = 2,  // unusable, moved to asidePath; the store starts empty
+    Unusable = 3,    // unusable and left in place (it could not be moved, opened or its status read):
+                     // changes of this session must not be saved over it
+};
+
+struct ScriptStorageLoadResult {
+    ScriptStorageLoadStatus status = ScriptStorageLoadStatus::NoFile;
+    PersistentValueMap values;
+    std::u16string asidePath;  // MovedAside: where the file went
+};
 
 // What the loader does with a storage.toml of that status before reading it.
 enum class StorageProbeDecision : std::uint8_t {

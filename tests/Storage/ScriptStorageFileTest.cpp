@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace vn::config {
 namespace {
 
@@ -24,6 +27,32 @@ TEST(ScriptStorageFile, TheFourKindsOfValueRoundTripWithTheirTypes) {
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(ParseScriptStorage(text, u"C:\\cfg\\storage.toml"), values);
     EXPECT_EQ(ParseScriptStorage(FormatScriptStorage({}), u""), PersistentValueMap{});
+}
+
+// Keys and texts that need quoting or escapes, and doubles whose text must keep their kind and bits.
+TEST(ScriptStorageFile, AwkwardKeysAndNumbersReadBackUnchanged) {
+    const PersistentValueMap values = {
+        {u"line\nbreak", true},
+        {u"\r\n", std::int64_t{1}},
+        {u"\u00E9\n\n", false},
+        {u"quote \" and back\\slash", std::u16string(u"'''\"\"\"")},
+        {std::u16string(u"nul\0", 4), std::u16string(u"\x0001\x001F\x007F\t")},
+        {u"", 5.0},
+        {u"negative zero", -0.0},
+        {u"tiny", 4.9406564584124654e-324},
+        {u"huge", 1e308},
+        {u"infinite", -std::numeric_limits<double>::infinity()},
+        {u"[values]", std::u16string(u"# not a comment")},
+    };
+    const std::string text = FormatScriptStorage(values);
+    const auto back = ParseScriptStorage(text, u"");
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, values) << text;
+    EXPECT_TRUE(std::signbit(std::get<double>(back->at(u"negative zero"))));
+    EXPECT_NE(text.find("\"\" = 5.0\n"), std::string::npos) << text;
+    const auto nan = ParseScriptStorage(FormatScriptStorage({{u"nan", std::numeric_limits<double>::quiet_NaN()}}), u"");
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(std::get<double>(nan->at(u"nan"))));
 }
 
 TEST(ScriptStorageFile, ValuesOfOtherTypesAreDroppedAndBrokenTextIsRefused) {
@@ -57,7 +86,7 @@ TEST(ScriptStorageFile, TheLoaderDecidesFromTheFileStatusBeforeReading) {
         {"no file", {FileProbeState::Missing, false, 0, 2}, StorageProbeDecision::NoFile},
         {"access denied", {FileProbeState::Failed, false, 0, 5}, StorageProbeDecision::LeaveAlone},
         {"sharing violation", {FileProbeState::Failed, false, 0, 32}, StorageProbeDecision::LeaveAlone},
-        {"exactly 64 MiB", {FileProbeState::Exists, false, kMaxScriptStorageBytes, 0}, StorageProbeDecision::Read},
+        {"exactly 256 MiB", {FileProbeState::Exists, false, kMaxScriptStorageBytes, 0}, StorageProbeDecision::Read},
         {"one byte more", {FileProbeState::Exists, false, kMaxScriptStorageBytes + 1, 0}, StorageProbeDecision::MoveAside},
         {"empty", {FileProbeState::Exists, false, 0, 0}, StorageProbeDecision::Read},
         {"a folder", {FileProbeState::Exists, true, 0, 0}, StorageProbeDecision::Read},

@@ -15,6 +15,7 @@
 #include "App/Win32/ShellDiagnosticHost.h"
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "Base/Win32/WideText.h"
+#include "Builtins/Storage/PersistentStorageSaver.h"
 #include "Presentation/Dialogs/DialogSettings.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
@@ -174,8 +175,9 @@ void ApplicationController::RunStartupSequence(std::optional<std::chrono::millis
     const auto splashStart = std::chrono::steady_clock::now();
     PumpPendingMessages();
     ::AllowSetForegroundWindow(ASFW_ANY);
-    // The foreground lock time-out, the autostart entry, the stored gesture profile and the script
-    // storage are taken care of by their owners once they are part of this build.
+    // The foreground lock time-out, the autostart entry and the stored gesture profile are taken care of
+    // by their owners once they are part of this build.
+    StartScriptStorage();
 
     if (!SafeModeActive) {
         pluginSupervisor_->StartRegisteredPlugins([this](std::u16string_view displayName) {
@@ -243,6 +245,8 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     ProcessPluginSupervisor().store(nullptr, std::memory_order_release);
     pluginSupervisor_->Shutdown();
     configChannel_->Shutdown();
+    // A storage.toml that could not be written (another program held it) gets a last try.
+    if (scriptStorageSaver_) scriptStorageSaver_->RequeueFailedSave();
     // On this thread: the jobs only post their results, so none can wait for the thread that runs it.
     saveQueue_->Flush();
     presentationRouter_->Reset();
@@ -310,6 +314,15 @@ bool ApplicationController::PublishedSettingsHaveProfile(const std::string& prof
     for (const config::GestureProfile& profile : snapshot->gesture_profiles)
         if (profile.id == profileIdUtf8) return true;
     return false;
+}
+
+void ApplicationController::StartScriptStorage() {
+    const std::u16string path = StateFilePath(config::kScriptStorageName);
+    if (path.empty()) return;
+    scriptStorageSaver_ = scripting::PersistentStorageSaver::Start(
+        scripting::PersistentScriptStorage::Instance(), path, [this](std::function<void()> job) {
+            (void)saveQueue_->Enqueue(SaveSlot::ScriptStorage, std::move(job));  // refused only for a bad slot
+        });
 }
 
 std::u16string ApplicationController::StateFilePath(std::u16string_view fileName) {

@@ -53,6 +53,9 @@
 namespace vn::input {
 class AutocorrectList;
 }  // namespace vn::input
+namespace vn::scripting {
+class PersistentStorageSaver;
+}  // namespace vn::scripting
 
 namespace vn::app {
 
@@ -212,6 +215,8 @@ private:
     void UpdateTrayTooltip();
     bool PublishedSettingsHaveProfile(const std::string& profileIdUtf8) const;
     std::u16string StateFilePath(std::u16string_view fileName);
+    // Loads storage.toml beside the configuration in use; its saves go through the save queue.
+    void StartScriptStorage();
 
     // The queued saves' way to the disk: the plain or the protected writer, chosen from the file.
     class SettingsFileWriter final : public ISettingsFileWriter {
@@ -265,6 +270,7 @@ private:
     std::unique_ptr<IProtectedFileAccess> protectedFiles_;
     SettingsFileWriter settingsFileWriter_{*this};
     std::unique_ptr<IProtectedFileWriteQueue> saveQueue_;
+    std::shared_ptr<scripting::PersistentStorageSaver> scriptStorageSaver_;
     MessageHandlerMap handlers_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<IHintWindow> hintWindow_;

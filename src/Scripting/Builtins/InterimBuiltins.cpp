@@ -239,13 +239,6 @@ VN_INTERIM(StyleGetCurrent)
 VN_INTERIM(StyleNext)
 VN_INTERIM(StyleSet)
 
-// Region
-VN_INTERIM(RegionGetCellIndexAt)
-VN_INTERIM(RegionGetHeight)
-VN_INTERIM(RegionGetWidth)
-VN_INTERIM(RegionGetX)
-VN_INTERIM(RegionGetY)
-
 // Serial
 VN_INTERIM(SerialPortEnumerateAll)
 VN_INTERIM(SerialGetEnumeratedPortAt)
@@ -279,20 +272,6 @@ VN_INTERIM(ShellTerminateProcess)
 // Snippet
 VN_INTERIM(SnippetExecuteScript)
 VN_INTERIM(SnippetGetScript)
-
-// Storage
-VN_INTERIM(StorageClearAll)
-VN_INTERIM(StorageClearAllPersistent)
-VN_INTERIM(StorageClearPersistentValue)
-VN_INTERIM(StorageGetPersistentValue)
-VN_INTERIM(StorageHasPersistentValue)
-VN_INTERIM(StorageIncrementPersistentValue)
-VN_INTERIM(StorageSetPersistentValue)
-VN_INTERIM(StorageClearValue)
-VN_INTERIM(StorageGetValue)
-VN_INTERIM(StorageHasValue)
-VN_INTERIM(StorageIncrementValue)
-VN_INTERIM(StorageSetValue)
 
 // String
 VN_INTERIM(StringRegexGetGroupAt)
@@ -346,15 +325,6 @@ VN_INTERIM(UIShowMenu)
 VN_INTERIM(UIShowMessageBox)
 VN_INTERIM(UIShowSettings)
 VN_INTERIM(UIUpdateDisplayMessage)
-
-// Utility
-VN_INTERIM(UtilityGetTickCount)
-VN_INTERIM(UtilityLockAcquire)
-VN_INTERIM(UtilityLockAcquirePinned)
-VN_INTERIM(UtilityLockGetState)
-VN_INTERIM(UtilityLockRelease)
-VN_INTERIM(UtilityPrint)
-VN_INTERIM(UtilityWait)
 
 // Window
 VN_INTERIM(WindowBringToFront)

@@ -5,27 +5,11 @@
 // be read or that cannot be opened is left where it is, with saving off for the session.
 //
 // Thread: any; the operations keep no state (the persistent store takes its own lock around them).
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "Storage/ScriptStorageFile.h"
 
 namespace vn::config {
-
-enum class ScriptStorageLoadStatus : std::int32_t {
-    Loaded = 0,      // the map holds what the file holds (possibly nothing)
-    NoFile = 1,      // there is no storage file: the first save creates it
-    MovedAside = 2,  // unusable, moved to asidePath; the store starts empty
-    Unusable = 3,    // unusable and left in place (it could not be moved, opened or its status read):
-                     // changes of this session must not be saved over it
-};
-
-struct ScriptStorageLoadResult {
-    ScriptStorageLoadStatus status = ScriptStorageLoadStatus::NoFile;
-    PersistentValueMap values;
-    std::u16string asidePath;  // MovedAside: where the file went
-};
 
 ScriptStorageLoadResult LoadScriptStorage(std::u16string_view path);
 // Through the atomic writer, flushed; the old file is unchanged on failure.
