@@ -1,5 +1,5 @@
 // The Utility builtins: a stoppable pause, the system tick count, printing a line, and named locks
-// over the installed lock service (IScriptLockService.h).
+// over the process's lock table.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -8,20 +8,18 @@
 
 #include "Base/Diagnostics/DiagnosticPrint.h"
 #include "Builtins/Utility/CheckLockName.h"
-#include "Builtins/Utility/IScriptLockService.h"
 #include "Builtins/Utility/StoppableWait.h"
 #include "Builtins/Utility/UtilityPlatform.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
 #include "Scripting/Builtins/BuiltinSignatures.h"
 #include "Scripting/ExecutionContext.h"
+#include "Scripting/Locks/ScriptLockTable.h"
 #include "Scripting/ScriptConstants.h"
 
 namespace vn::scripting {
 namespace {
 
 using base::StringId;
-using LockResult = IScriptLockService::AcquireResult;
-using LockState = IScriptLockService::State;
 
 static_assert(static_cast<std::int64_t>(LockResult::Acquired) == ScriptConstantValue("LockResult.Acquired"));
 static_assert(static_cast<std::int64_t>(LockResult::TimedOut) == ScriptConstantValue("LockResult.TimedOut"));
@@ -32,8 +30,6 @@ static_assert(static_cast<std::int64_t>(LockState::HeldByOther) == ScriptConstan
 static_assert(static_cast<std::int64_t>(LockState::Pinned) == ScriptConstantValue("LockState.Pinned"));
 
 constexpr std::int64_t kLongestWaitMs = 60'000;
-// 24 days: a longer time-out waits without a limit, like 0.
-constexpr std::int64_t kLongestLockTimeoutMs = 2'073'600'000;
 
 BuiltinResult AcquireLock(BuiltinId id, std::span<const Value> args, ExecutionContext& context, bool pin) {
     BuiltinResult result;
@@ -45,10 +41,12 @@ BuiltinResult AcquireLock(BuiltinId id, std::span<const Value> args, ExecutionCo
         result.Fail(StringId::LockTimeoutNegative);
         return result;
     }
+    // 0 waits without a limit; so does a time-out longer than the table's longest (about 24 days).
     std::optional<std::chrono::milliseconds> timeout;
-    if (timeoutMs >= 1 && timeoutMs <= kLongestLockTimeoutMs) timeout = std::chrono::milliseconds(timeoutMs);
-    IScriptLockService& locks = CurrentScriptLockService();
-    const LockResult answer = locks.Acquire(name, timeout, locks.CurrentRunId(), context.stopToken, pin);
+    if (timeoutMs >= 1 && timeoutMs <= ScriptLockTable::kLongestTimeout.count())
+        timeout = std::chrono::milliseconds(timeoutMs);
+    const LockResult answer =
+        ProcessScriptLockTable().Acquire(name, timeout, CurrentRunId(), context.stopToken, pin);
     result.value = Value::Integer(static_cast<std::int64_t>(answer));
     return result;
 }
@@ -104,8 +102,7 @@ BuiltinResult Bi_UtilityLockRelease(std::span<const Value> args, ExecutionContex
     if (!CheckBuiltinArguments(BuiltinId::UtilityLockRelease, args, result)) return result;
     const std::u16string& name = args[0].AsText();
     if (!CheckLockName(name, result)) return result;
-    IScriptLockService& locks = CurrentScriptLockService();
-    result.value = Value::Bool(locks.Release(name, locks.CurrentRunId()));
+    result.value = Value::Bool(ProcessScriptLockTable().Release(name, CurrentRunId()));
     return result;
 }
 
@@ -114,8 +111,7 @@ BuiltinResult Bi_UtilityLockGetState(std::span<const Value> args, ExecutionConte
     if (!CheckBuiltinArguments(BuiltinId::UtilityLockGetState, args, result)) return result;
     const std::u16string& name = args[0].AsText();
     if (!CheckLockName(name, result)) return result;
-    IScriptLockService& locks = CurrentScriptLockService();
-    result.value = Value::Integer(static_cast<std::int64_t>(locks.GetState(name, locks.CurrentRunId())));
+    result.value = Value::Integer(static_cast<std::int64_t>(ProcessScriptLockTable().GetState(name, CurrentRunId())));
     return result;
 }
 

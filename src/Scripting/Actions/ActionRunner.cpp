@@ -204,20 +204,17 @@ bool RunPartAndWait(const std::shared_ptr<ActionRunner::Core>& core, const confi
         return true;
     }
     ActionRun part = LaunchRun(*core, body, trigger, {}, false, std::nullopt, false, false);
-    std::stop_source partStop = part.thread.get_stop_source();
-    std::optional<std::stop_callback<std::function<void()>>> forward;
-    forward.emplace(callerStop, std::function<void()>([partStop]() mutable { partStop.request_stop(); }));
+    // The caller's stop reaches the part within one slice. No stop_callback forwards it: under Wine,
+    // destroying a callback that request_stop is running at that moment can wait for ever.
     const auto deadline = limit ? std::optional(std::chrono::steady_clock::now() + *limit) : std::nullopt;
     while (!WaitSlice(part)) {
         const bool stopped = callerStop.stop_requested();
         if (stopped || (deadline && std::chrono::steady_clock::now() >= *deadline)) {
             part.thread.request_stop();
-            forward.reset();
             core->AddRun(std::move(part));
             return !stopped;
         }
     }
-    forward.reset();
     const bool value = part.completion.get();
     if (success) *success = value;
     return true;

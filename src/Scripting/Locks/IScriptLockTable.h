@@ -49,6 +49,18 @@ public:
 void SetProcessScriptLockTable(IScriptLockTable* table) noexcept;
 IScriptLockTable& ProcessScriptLockTable() noexcept;
 
+// Registers a table for a scope (tests) and puts the previous one back.
+class ScopedProcessScriptLockTable {
+public:
+    explicit ScopedProcessScriptLockTable(IScriptLockTable& table);
+    ~ScopedProcessScriptLockTable();
+    ScopedProcessScriptLockTable(const ScopedProcessScriptLockTable&) = delete;
+    ScopedProcessScriptLockTable& operator=(const ScopedProcessScriptLockTable&) = delete;
+
+private:
+    IScriptLockTable* previous_;
+};
+
 // The calling thread's run id: taken from one process-wide counter (starting at 1, so 0 is never an id)
 // the first time the thread asks, and kept for the thread's life. A run's body runs on a thread of its
 // own, so this names the run.

@@ -11,6 +11,8 @@ namespace {
 NullScriptLockTable g_nullTable;
 std::atomic<IScriptLockTable*> g_table{&g_nullTable};
 std::atomic<std::uint64_t> g_nextRunId{1};
+// How long a waiting Acquire may take to notice its run's stop.
+constexpr std::chrono::milliseconds kStopPollSlice{10};
 
 }  // namespace
 
@@ -19,6 +21,11 @@ void SetProcessScriptLockTable(IScriptLockTable* table) noexcept {
 }
 
 IScriptLockTable& ProcessScriptLockTable() noexcept { return *g_table.load(std::memory_order_acquire); }
+
+ScopedProcessScriptLockTable::ScopedProcessScriptLockTable(IScriptLockTable& table)
+    : previous_(g_table.exchange(&table, std::memory_order_acq_rel)) {}
+
+ScopedProcessScriptLockTable::~ScopedProcessScriptLockTable() { g_table.store(previous_, std::memory_order_release); }
 
 std::uint64_t CurrentRunId() noexcept {
     thread_local const std::uint64_t id = g_nextRunId.fetch_add(1, std::memory_order_relaxed);
@@ -63,12 +70,17 @@ LockResult ScriptLockTable::Acquire(std::u16string_view name, std::optional<std:
     const auto mayProceed = [&entry, ticket] {
         return entry.pinned || (!entry.held && !entry.waiters.empty() && entry.waiters.front() == ticket);
     };
-    bool satisfied;
-    if (timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + *timeout;
-        satisfied = changed_.wait_until(lock, stopToken, deadline, mayProceed);
-    } else {
-        satisfied = changed_.wait(lock, stopToken, mayProceed);
+    // The stop token is looked at every slice rather than waited on: a wait on a stop token registers
+    // a stop_callback, and under Wine destroying one while request_stop runs it can wait for ever.
+    const auto deadline = timeout ? std::optional(std::chrono::steady_clock::now() + *timeout) : std::nullopt;
+    bool satisfied = mayProceed();
+    while (!satisfied && !stopToken.stop_requested()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline && now >= *deadline) break;
+        auto sliceEnd = now + kStopPollSlice;
+        if (deadline && *deadline < sliceEnd) sliceEnd = *deadline;
+        changed_.wait_until(lock, sliceEnd);
+        satisfied = mayProceed();
     }
     if (!satisfied) {
         RemoveTicket(entry, ticket);
@@ -142,6 +154,19 @@ void ScriptLockTable::ReleasePinnedLocks() {
         }
     }
     if (freed) changed_.notify_all();
+}
+
+bool ScriptLockTable::HasEntry(std::u16string_view name) {
+    const std::u16string key = KeyOf(name);
+    std::lock_guard lock(mutex_);
+    return locks_.contains(key);
+}
+
+std::size_t ScriptLockTable::WaiterCount(std::u16string_view name) {
+    const std::u16string key = KeyOf(name);
+    std::lock_guard lock(mutex_);
+    const auto found = locks_.find(key);
+    return found == locks_.end() ? 0 : found->second.waiters.size();
 }
 
 }  // namespace vn::scripting

@@ -33,6 +33,10 @@ public:
     void ReleaseRunLocks(std::uint64_t runId) override;
     void ReleasePinnedLocks() override;
 
+    // For tests and diagnostics: whether the name has an entry, and how many Acquire calls wait for it.
+    bool HasEntry(std::u16string_view name);
+    std::size_t WaiterCount(std::u16string_view name);
+
 private:
     struct LockEntry {
         bool held = false;
@@ -46,7 +50,7 @@ private:
     static void RemoveTicket(LockEntry& entry, std::int64_t ticket);
 
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::unordered_map<std::u16string, LockEntry> locks_;
 };
 

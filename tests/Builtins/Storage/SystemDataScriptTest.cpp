@@ -10,7 +10,7 @@
 #include "Builtins/ScriptRunSupport.h"
 #include "Builtins/Storage/PersistentScriptStorage.h"
 #include "Builtins/Storage/SessionScriptStorage.h"
-#include "Builtins/Utility/TestScriptLockTable.h"
+#include "Scripting/Locks/ScriptLockTable.h"
 
 namespace vn::scripting {
 namespace {
@@ -28,8 +28,8 @@ private:
 };
 
 TEST(SystemDataScript, EveryUtilityStorageAndRegionBuiltinAnswersFromAScript) {
-    testing::TestScriptLockTable table;
-    const ScopedScriptLockService locks(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable locks(table);
     UserLines printer;
     const base::ScopedDiagnosticPrinter capture(printer);
     const std::string source = testing::ReadScriptBeside(__FILE__, "system_data_builtins.vns");

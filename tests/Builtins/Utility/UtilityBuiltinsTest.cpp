@@ -11,10 +11,9 @@
 
 #include "Base/Diagnostics/DiagnosticPrint.h"
 #include "Builtins/String/BuiltinCallSupport.h"
-#include "Builtins/Utility/IScriptLockService.h"
 #include "Builtins/Utility/StoppableWait.h"
 #include "Builtins/Utility/RunThread.h"
-#include "Builtins/Utility/TestScriptLockTable.h"
+#include "Scripting/Locks/ScriptLockTable.h"
 #include "Builtins/Utility/UtilityPlatform.h"
 
 namespace vn::scripting {
@@ -23,8 +22,6 @@ namespace {
 using namespace testing;
 using namespace std::chrono_literals;
 using base::StringId;
-using LockResult = IScriptLockService::AcquireResult;
-using LockState = IScriptLockService::State;
 
 // A waiter on a clock of its own that overruns every wait by 12 ms, as a platform that rounds each
 // sleep up to its timer tick does. Nothing really sleeps.
@@ -135,8 +132,8 @@ TEST(UtilityPrint, GoesToTheRunsSinkOrElseToTheUserStream) {
 }
 
 TEST(UtilityLocks, RefuseBadNamesAndNegativeTimeOuts) {
-    TestScriptLockTable table;
-    const ScopedScriptLockService use(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable use(table);
     const std::u16string longest(255, u'n');
     const std::u16string tooLong(256, u'n');
     RunBuiltinRows<StringId::LockNameInvalid>({
@@ -156,21 +153,22 @@ TEST(UtilityLocks, RefuseBadNamesAndNegativeTimeOuts) {
 
 // The table receives no time limit for 0 and for anything above 24 days.
 TEST(UtilityLocks, PassTheTimeOutAsTheTableTakesIt) {
-    class Recording final : public IScriptLockService {
+    class Recording final : public IScriptLockTable {
     public:
-        AcquireResult Acquire(std::u16string_view, std::optional<std::chrono::milliseconds> timeout, std::uint64_t,
-                              std::stop_token, bool pin) override {
+        LockResult Acquire(std::u16string_view, std::optional<std::chrono::milliseconds> timeout, std::uint64_t,
+                           std::stop_token, bool pin) override {
             seen = timeout;
             pinned = pin;
-            return AcquireResult::Acquired;
+            return LockResult::Acquired;
         }
         bool Release(std::u16string_view, std::uint64_t) override { return false; }
-        State GetState(std::u16string_view, std::uint64_t) override { return State::Free; }
-        std::uint64_t CurrentRunId() override { return 7; }
+        LockState GetState(std::u16string_view, std::uint64_t) override { return LockState::Free; }
+        void ReleaseRunLocks(std::uint64_t) override {}
+        void ReleasePinnedLocks() override {}
         std::optional<std::chrono::milliseconds> seen;
         bool pinned = false;
     } recording;
-    const ScopedScriptLockService use(recording);
+    const ScopedProcessScriptLockTable use(recording);
     const struct {
         std::int64_t ms;
         std::optional<std::chrono::milliseconds> timeout;
@@ -202,7 +200,7 @@ Value Answer(std::future<CallOutcome> call) {
     return outcome.value.value_or(T(u"failed"));
 }
 
-void WaitForWaiters(TestScriptLockTable& table, std::u16string_view name, std::size_t count) {
+void WaitForWaiters(ScriptLockTable& table, std::u16string_view name, std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (table.WaiterCount(name) < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
@@ -210,8 +208,8 @@ void WaitForWaiters(TestScriptLockTable& table, std::u16string_view name, std::s
 }
 
 TEST(UtilityLocks, AnotherRunWaitsItsTimeOutWhileTheLockIsHeld) {
-    TestScriptLockTable table;
-    const ScopedScriptLockService use(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable use(table);
     RunThread first;
     RunThread second;
     EXPECT_EQ(Answer(first.Call(&Bi_UtilityLockAcquire, {T(u"Job"), I(0)})), I(0));
@@ -224,8 +222,8 @@ TEST(UtilityLocks, AnotherRunWaitsItsTimeOutWhileTheLockIsHeld) {
 }
 
 TEST(UtilityLocks, TakenTwiceTheLockIsHeldUntilReleasedTwice) {
-    TestScriptLockTable table;
-    const ScopedScriptLockService use(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable use(table);
     RunThread run;
     EXPECT_EQ(Answer(run.Call(&Bi_UtilityLockAcquire, {T(u"Build"), I(0)})), I(0));
     EXPECT_EQ(Answer(run.Call(&Bi_UtilityLockAcquire, {T(u"BUILD"), I(5)})), I(0));
@@ -237,8 +235,8 @@ TEST(UtilityLocks, TakenTwiceTheLockIsHeldUntilReleasedTwice) {
 }
 
 TEST(UtilityLocks, APinnedLockAnswersPinnedToEveryRunUntilItsPinnerReleasesIt) {
-    TestScriptLockTable table;
-    const ScopedScriptLockService use(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable use(table);
     RunThread pinner;
     RunThread other;
     EXPECT_EQ(Answer(pinner.Call(&Bi_UtilityLockAcquire, {T(u"Job"), I(0)})), I(0));
@@ -255,8 +253,8 @@ TEST(UtilityLocks, APinnedLockAnswersPinnedToEveryRunUntilItsPinnerReleasesIt) {
 }
 
 TEST(UtilityLocks, ARunThatEndsHandsItsLockToTheFirstWaiter) {
-    TestScriptLockTable table;
-    const ScopedScriptLockService use(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable use(table);
     RunThread holder;
     RunThread firstWaiter;
     RunThread secondWaiter;
@@ -266,7 +264,7 @@ TEST(UtilityLocks, ARunThatEndsHandsItsLockToTheFirstWaiter) {
     WaitForWaiters(table, u"Job", 1);
     std::future<CallOutcome> second = secondWaiter.Call(&Bi_UtilityLockAcquire, {T(u"Job"), I(0)});
     WaitForWaiters(table, u"Job", 2);
-    holder.Do([&table] { table.ReleaseRunLocks(table.CurrentRunId()); });  // the run ends
+    holder.Do([&table] { table.ReleaseRunLocks(CurrentRunId()); });  // the run ends
     EXPECT_EQ(Answer(std::move(first)), I(0));
     EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
     EXPECT_EQ(Answer(firstWaiter.Call(&Bi_UtilityLockRelease, {T(u"Job")})), B(true));
@@ -274,8 +272,8 @@ TEST(UtilityLocks, ARunThatEndsHandsItsLockToTheFirstWaiter) {
 }
 
 TEST(UtilityLocks, AStoppedRunGivesUpItsWaitAsTimedOut) {
-    TestScriptLockTable table;
-    const ScopedScriptLockService use(table);
+    ScriptLockTable table;
+    const ScopedProcessScriptLockTable use(table);
     RunThread holder;
     RunThread waiter;
     EXPECT_EQ(Answer(holder.Call(&Bi_UtilityLockAcquire, {T(u"Job"), I(0)})), I(0));
