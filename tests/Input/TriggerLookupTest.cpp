@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Input/ExclusionZones.h"
 #include "Input/FakeWindowFacts.h"
 #include "Input/GroupTestSupport.h"
@@ -261,6 +263,43 @@ TEST(TriggerLookup, CollectsIdsOnceAndFindsChordKinds) {
     settings.application_groups = {group, chords};
     EXPECT_TRUE(AnyChordTrigger(settings, false));
     EXPECT_FALSE(AnyChordTrigger(settings, true));
+}
+
+}  // namespace
+}  // namespace vn::input
+
+namespace vn::input {
+namespace {
+
+class CountingSource final : public IActiveProfileSource {
+public:
+    std::uint64_t ChangeCount() const override { return count; }
+    std::string CopyId() const override {
+        ++copies;
+        return id;
+    }
+    std::uint64_t ProfileBit() const override { return bit; }
+    std::uint64_t count = 1;
+    std::string id = "work";
+    std::uint64_t bit = 2;
+    mutable int copies = 0;
+};
+
+TEST(ThreadActiveProfile, CopiesTheIdOnlyWhenItChanged) {
+    CountingSource source;
+    EXPECT_EQ(ThreadActiveProfile(source).id, "work");
+    EXPECT_EQ(ThreadActiveProfile(source).bit, 2u);
+    EXPECT_EQ(source.copies, 1);
+    source.id = "play";
+    EXPECT_EQ(ThreadActiveProfile(source).id, "work");  // the count did not move: the copy stands
+    source.count = 2;
+    EXPECT_EQ(ThreadActiveProfile(source).id, "play");
+    EXPECT_EQ(source.copies, 2);
+    std::string other;
+    std::thread([&] { other = std::string(ThreadActiveProfile(source).id); }).join();
+    EXPECT_EQ(other, "play");
+    EXPECT_EQ(source.copies, 3);  // each thread keeps its own copy
+    EXPECT_EQ(ThreadActiveProfile(NullActiveProfileSource()).id, "");
 }
 
 }  // namespace
