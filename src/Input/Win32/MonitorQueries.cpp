@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "Base/Text/OrdinalCase.h"
 #include "Base/Win32/WideText.h"
 
 namespace vn::app {
@@ -115,8 +116,7 @@ DisplayPathNames FindDisplayPathForMonitor(HMONITOR monitor) {
     const std::u16string device = MonitorDeviceName(monitor);
     if (device.empty()) return {};
     for (DisplayPathNames& path : QueryDisplayPaths()) {
-        if (::CompareStringOrdinal(base::AsWide(path.gdiDeviceName).data(), static_cast<int>(path.gdiDeviceName.size()),
-                                   base::AsWide(device).data(), static_cast<int>(device.size()), TRUE) == CSTR_EQUAL) {
+        if (base::EqualsOrdinalIgnoreCase(path.gdiDeviceName, device)) {
             return std::move(path);
         }
     }

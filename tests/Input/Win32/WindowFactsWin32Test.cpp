@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Input/ApplicationGroupIndex.h"
 #include "Input/CaseFoldInvariant.h"
