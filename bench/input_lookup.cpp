@@ -21,7 +21,7 @@ using namespace vn;
 void InputQueuePushPop(benchmark::State& state) {
     input::InputEventQueue queue;
     for (auto _ : state) {
-        queue.Push({input::InputTime{}, input::GlobalButtonEvent{1, false, {10, 20}, nullptr}});
+        queue.Push({input::InputTime{}, input::GlobalButtonEvent{{1, false, {10, 20}, nullptr}}});
         auto lock = queue.Acquire();
         auto event = queue.Pop(lock);
         benchmark::DoNotOptimize(event);

@@ -59,21 +59,24 @@ struct CaptureEndedEvent {
     std::int32_t captureSequence = 0;
 };
 
-// 5: a mouse button for the global events.
-struct GlobalButtonEvent {
+// A mouse button or wheel turn at a point over a window: the fields of the global (5, 6) and the
+// recorded (10, 12) kinds, which stay distinct kinds for their different consumers.
+struct ButtonAtPoint {
     config::ButtonNumber button = 0;  // 0-4
     bool isUp = false;
     ScreenPoint point;
-    WindowHandle window = nullptr;
+    WindowHandle window = nullptr;  // under the point
 };
-
-// 6: a wheel turn for the global events.
-struct GlobalWheelEvent {
+struct WheelAtPoint {
     bool isHorizontal = false;
     std::int16_t delta = 0;
     ScreenPoint point;
-    WindowHandle window = nullptr;
+    WindowHandle window = nullptr;  // under the point
 };
+
+// 5 and 6: for the global events.
+struct GlobalButtonEvent : ButtonAtPoint {};
+struct GlobalWheelEvent : WheelAtPoint {};
 
 // 7: a typed abbreviation ended by a boundary key.
 struct TextExpansionMatchEvent {
@@ -113,23 +116,13 @@ struct HotkeyEvent {
 };
 
 // 10 to 13: input while a macro is recorded.
-struct RecordedButtonEvent {
-    config::ButtonNumber button = 0;  // 0-4
-    bool isUp = false;
-    ScreenPoint point;
-    WindowHandle window = nullptr;
-};
+struct RecordedButtonEvent : ButtonAtPoint {};
 struct RecordedKeyEvent {
     std::uint32_t virtualKey = 0;
     bool isUp = false;
     WindowHandle foregroundWindow = nullptr;
 };
-struct RecordedWheelEvent {
-    bool isHorizontal = false;
-    std::int16_t delta = 0;
-    ScreenPoint point;
-    WindowHandle window = nullptr;
-};
+struct RecordedWheelEvent : WheelAtPoint {};
 struct RecordedMoveEvent {
     ScreenPoint point;
     WindowHandle window = nullptr;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-InputEvent Button(int n) { return {InputTime{}, GlobalButtonEvent{0, false, {n, 0}, nullptr}}; }
+InputEvent Button(int n) { return {InputTime{}, GlobalButtonEvent{{0, false, {n, 0}, nullptr}}}; }
 InputEvent Move() { return {InputTime{}, CaptureMoveEvent{}}; }
 InputEvent Preview(PluginPreviewAction action) { return {InputTime{}, PluginPreviewEvent{action, {}}}; }
 int NumberOf(const InputEvent& event) {

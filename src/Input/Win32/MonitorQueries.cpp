@@ -28,6 +28,16 @@ std::u16string MonitorDeviceName(HMONITOR monitor) {
     return FieldText(info.szDevice);
 }
 
+// One DisplayConfigGetDeviceInfo request whose record begins with its header.
+template <typename Info>
+bool ReadDeviceInfo(Info& info, DISPLAYCONFIG_DEVICE_INFO_TYPE type, LUID adapterId, UINT32 id) {
+    info.header.type = type;
+    info.header.size = sizeof(info);
+    info.header.adapterId = adapterId;
+    info.header.id = id;
+    return ::DisplayConfigGetDeviceInfo(&info.header) == ERROR_SUCCESS;
+}
+
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) noexcept {
     reinterpret_cast<std::vector<HMONITOR>*>(context)->push_back(monitor);
     return TRUE;
@@ -95,17 +105,11 @@ std::vector<DisplayPathNames> QueryDisplayPaths() {
     std::vector<DisplayPathNames> names;
     for (const DISPLAYCONFIG_PATH_INFO& path : paths) {
         DISPLAYCONFIG_SOURCE_DEVICE_NAME source{};
-        source.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
-        source.header.size = sizeof(source);
-        source.header.adapterId = path.sourceInfo.adapterId;
-        source.header.id = path.sourceInfo.id;
-        if (::DisplayConfigGetDeviceInfo(&source.header) != ERROR_SUCCESS) continue;
         DISPLAYCONFIG_TARGET_DEVICE_NAME target{};
-        target.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME;
-        target.header.size = sizeof(target);
-        target.header.adapterId = path.targetInfo.adapterId;
-        target.header.id = path.targetInfo.id;
-        if (::DisplayConfigGetDeviceInfo(&target.header) != ERROR_SUCCESS) continue;
+        if (!ReadDeviceInfo(source, DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME, path.sourceInfo.adapterId, path.sourceInfo.id) ||
+            !ReadDeviceInfo(target, DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME, path.targetInfo.adapterId, path.targetInfo.id)) {
+            continue;
+        }
         names.push_back({FieldText(source.viewGdiDeviceName), FieldText(target.monitorDevicePath),
                          FieldText(target.monitorFriendlyDeviceName)});
     }
