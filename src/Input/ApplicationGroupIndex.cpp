@@ -81,14 +81,11 @@ bool ApplicationGroupIndex::MatchQualifier(const CompiledQualifier& compiled, Wi
         case config::QualifierKind::WindowClassName:
             return MatchQualifierText(compiled, facts.ClassName(folded), notices_.get());
         case config::QualifierKind::ExecutableName:
-        case config::QualifierKind::ExecutablePath: {
-            const bool nameOnly = qualifier.kind == config::QualifierKind::ExecutableName;
-            auto test = [&](std::u16string_view path) {
-                return MatchQualifierText(compiled, nameOnly ? FileNamePart(path) : path, notices_.get());
-            };
-            if (test(facts.PrimaryImage(folded))) return true;
-            return facts.HasSecondaryImage() && test(facts.SecondaryImage(folded));
-        }
+            if (MatchQualifierText(compiled, facts.PrimaryImageName(folded), notices_.get())) return true;
+            return facts.HasSecondaryImage() && MatchQualifierText(compiled, facts.SecondaryImageName(folded), notices_.get());
+        case config::QualifierKind::ExecutablePath:
+            if (MatchQualifierText(compiled, facts.PrimaryImage(folded), notices_.get())) return true;
+            return facts.HasSecondaryImage() && MatchQualifierText(compiled, facts.SecondaryImage(folded), notices_.get());
     }
     return false;
 }
@@ -155,12 +152,11 @@ WindowExclusion ApplicationGroupIndex::CheckExclusion(WindowHandle window, std::
         return WindowExclusion::IgnoredGroup;
     }
     if (excludedFolded.empty()) return WindowExclusion::None;
-    auto excluded = [&](std::u16string_view path) {
-        const std::u16string_view name = FileNamePart(path);
+    auto excluded = [&](std::u16string_view name) {
         return !name.empty() && std::find(excludedFolded.begin(), excludedFolded.end(), name) != excludedFolded.end();
     };
-    if (excluded(facts.PrimaryImage(true))) return WindowExclusion::ExcludedExecutable;
-    if (facts.HasSecondaryImage() && excluded(facts.SecondaryImage(true))) return WindowExclusion::ExcludedExecutable;
+    if (excluded(facts.PrimaryImageName(true))) return WindowExclusion::ExcludedExecutable;
+    if (facts.HasSecondaryImage() && excluded(facts.SecondaryImageName(true))) return WindowExclusion::ExcludedExecutable;
     return WindowExclusion::None;
 }
 

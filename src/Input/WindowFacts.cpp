@@ -65,15 +65,15 @@ void WindowFacts::ResolveImages() {
             const WindowOwner coreOwner = provider_.Owner(core);
             if (coreOwner.processId != 0 && coreOwner.processId != owner_.processId) {
                 primary_.length = resolve(coreOwner.processId, coreOwner.processId, primaryRaw_);
-                primary_.read = true;
                 secondary_.length = resolve(owner_.processId, 0, secondaryRaw_);
+                secondary_.nameOffset = secondary_.length - FileNamePart({secondaryRaw_, secondary_.length}).size();
                 secondary_.read = true;
                 hasSecondary_ = true;
-                return;
             }
         }
     }
-    primary_.length = resolve(owner_.processId, 0, primaryRaw_);
+    if (!hasSecondary_) primary_.length = resolve(owner_.processId, 0, primaryRaw_);
+    primary_.nameOffset = primary_.length - FileNamePart({primaryRaw_, primary_.length}).size();
     primary_.read = true;
 }
 
@@ -91,6 +91,12 @@ std::u16string_view WindowFacts::SecondaryImage(bool folded) {
     ResolveImages();
     if (!hasSecondary_) return {};
     return View(secondary_, secondaryRaw_, secondaryFolded_, kPathUnits, folded);
+}
+
+std::u16string_view WindowFacts::PrimaryImageName(bool folded) { return PrimaryImage(folded).substr(primary_.nameOffset); }
+
+std::u16string_view WindowFacts::SecondaryImageName(bool folded) {
+    return SecondaryImage(folded).substr(hasSecondary_ ? secondary_.nameOffset : 0);
 }
 
 bool WindowFacts::FullScreen() {

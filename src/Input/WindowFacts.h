@@ -31,11 +31,15 @@ public:
     std::u16string_view PrimaryImage(bool folded);
     bool HasSecondaryImage();
     std::u16string_view SecondaryImage(bool folded);
+    // The file names of the two images (after the last backslash or slash), found once.
+    std::u16string_view PrimaryImageName(bool folded);
+    std::u16string_view SecondaryImageName(bool folded);
     bool FullScreen();
 
 private:
     struct Text {
         std::size_t length = 0;
+        std::size_t nameOffset = 0;  // where the file name of a path begins
         std::size_t foldedLength = 0;
         bool read = false;
         bool folded = false;
