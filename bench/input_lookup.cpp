@@ -3,7 +3,8 @@
 //   - FindGestureGroup100: the group of a window over 100 groups of three qualifiers ("any" mode, so
 //     every qualifier of every group is tried), the window matching only the last group; its facts
 //     come from a provider that answers from memory and its image path from the index's cache.
-//   - FindGestureAction1000: the gesture lookup in a group of 1,000 actions, the match the last one.
+//   - FindGestureAction1000: the gesture lookup in a group of 1,000 actions, the match the last one,
+//     through the index's gesture table (FindGestureAction1000Scan: the plain scan of the actions).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void FindGestureGroup100(benchmark::State& state) {
 }
 BENCHMARK(FindGestureGroup100);
 
-void FindGestureAction1000(benchmark::State& state) {
+config::ApplicationGroup ThousandActions() {
     config::ApplicationGroup group;
     for (int i = 0; i < 1000; ++i) {
         config::Action action;
@@ -101,12 +102,32 @@ void FindGestureAction1000(benchmark::State& state) {
         action.triggers.push_back(trigger);
         group.actions.push_back(std::move(action));
     }
-    const input::GestureKey key{"gesture-999", config::kButtonRight, config::kModifierCtrl, 0, std::nullopt};
-    if (!input::FindGestureAction(group, key, "")) state.SkipWithError("no action found");
+    return group;
+}
+
+const input::GestureKey kLastGesture{"gesture-999", config::kButtonRight, config::kModifierCtrl, 0, std::nullopt};
+
+// Through the index's gesture table, as the stroke lookup does.
+void FindGestureAction1000(benchmark::State& state) {
+    auto settings = std::make_shared<config::Settings>();
+    settings->application_groups.push_back(ThousandActions());
+    auto index = input::ApplicationGroupIndex::Build(settings, nullptr, false, input::NullWindowFactsProvider());
+    const input::CompiledApplicationGroup& compiled = *index->Compiled(index->Settings().application_groups[0]);
+    if (!input::FindGestureAction(compiled, kLastGesture, "")) state.SkipWithError("no action found");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(input::FindGestureAction(group, key, ""));
+        benchmark::DoNotOptimize(input::FindGestureAction(compiled, kLastGesture, ""));
     }
 }
 BENCHMARK(FindGestureAction1000);
+
+// The plain scan over the group's actions, for comparison.
+void FindGestureAction1000Scan(benchmark::State& state) {
+    const config::ApplicationGroup group = ThousandActions();
+    if (!input::FindGestureAction(group, kLastGesture, "")) state.SkipWithError("no action found");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(input::FindGestureAction(group, kLastGesture, ""));
+    }
+}
+BENCHMARK(FindGestureAction1000Scan);
 
 }  // namespace

@@ -44,9 +44,19 @@ std::shared_ptr<const ApplicationGroupIndex> ApplicationGroupIndex::Build(std::s
     return index;
 }
 
+std::uint64_t GestureIdHash(std::string_view gestureId) { return std::hash<std::string_view>{}(gestureId); }
+
 CompiledApplicationGroup ApplicationGroupIndex::Compile(const config::ApplicationGroup& group, std::uint32_t& nextRegex) const {
     CompiledApplicationGroup compiled;
     compiled.group = &group;
+    for (const config::Action& action : group.actions) {
+        if (!action.enabled) continue;
+        for (const config::Trigger& trigger : action.triggers) {
+            if (trigger.type == config::TriggerType::Gesture) {
+                compiled.gestureTriggers.push_back({GestureIdHash(trigger.gesture_id), &action, &trigger});
+            }
+        }
+    }
     compiled.profileRestricted = !group.profile_ids.empty();
     for (const std::string& id : group.profile_ids) compiled.profileMask |= ProfileBit(id);
     // The global group matches no window by itself: its qualifiers are not compiled.
@@ -160,19 +170,21 @@ WindowExclusion ApplicationGroupIndex::CheckExclusion(WindowHandle window, std::
     return WindowExclusion::None;
 }
 
+const CompiledApplicationGroup* ApplicationGroupIndex::Compiled(const config::ApplicationGroup& group) const {
+    if (&group == global_.group) return &global_;
+    const auto found = std::find_if(groups_.begin(), groups_.end(),
+                                    [&](const CompiledApplicationGroup& c) { return c.group == &group; });
+    return found == groups_.end() ? nullptr : &*found;
+}
+
 bool ApplicationGroupIndex::AppliesInProfile(const config::ApplicationGroup& group, std::uint64_t activeProfileBit) const {
-    const CompiledApplicationGroup* compiled = &global_;
-    if (&group != global_.group) {
-        const auto found = std::find_if(groups_.begin(), groups_.end(),
-                                        [&](const CompiledApplicationGroup& c) { return c.group == &group; });
-        if (found == groups_.end()) {
-            // Not compiled here (a disabled group, or one of another snapshot): judged by its ids.
-            if (group.profile_ids.empty()) return true;
-            std::uint64_t mask = 0;
-            for (const std::string& id : group.profile_ids) mask |= ProfileBit(id);
-            return (mask & activeProfileBit) != 0;
-        }
-        compiled = &*found;
+    const CompiledApplicationGroup* compiled = Compiled(group);
+    if (!compiled) {
+        // Not compiled here (a disabled group, or one of another snapshot): judged by its ids.
+        if (group.profile_ids.empty()) return true;
+        std::uint64_t mask = 0;
+        for (const std::string& id : group.profile_ids) mask |= ProfileBit(id);
+        return (mask & activeProfileBit) != 0;
     }
     return !compiled->profileRestricted || (compiled->profileMask & activeProfileBit) != 0;
 }

@@ -23,8 +23,19 @@
 
 namespace vn::input {
 
+// One gesture trigger of an enabled action, with a hash of its gesture id so a lookup touches only the
+// triggers of the wanted gesture.
+struct GestureTriggerEntry {
+    std::uint64_t idHash = 0;
+    const config::Action* action = nullptr;
+    const config::Trigger* trigger = nullptr;
+};
+
+std::uint64_t GestureIdHash(std::string_view gestureId);
+
 struct CompiledApplicationGroup {
     const config::ApplicationGroup* group = nullptr;
+    std::vector<GestureTriggerEntry> gestureTriggers;  // in action and trigger order
     std::vector<CompiledQualifier> qualifiers;  // in the group's order
     bool profileRestricted = false;             // the group names gesture profiles
     std::uint64_t profileMask = 0;              // the bits of the profiles it names that exist
@@ -61,6 +72,8 @@ public:
     const std::vector<CompiledApplicationGroup>& Groups() const { return groups_; }
     const config::ApplicationGroup* GlobalGroup() const { return global_.group; }
     const CompiledApplicationGroup& GlobalCompiled() const { return global_; }
+    // The compiled record of a group of this index (the global group included); null for others.
+    const CompiledApplicationGroup* Compiled(const config::ApplicationGroup& group) const;
     const config::Settings& Settings() const { return *settings_; }
     std::span<const config::ExclusionZone> GlobalExclusionZones() const { return globalZones_; }
     // The bit of a profile id (1 << its position among the first 64 profiles), 0 when it has none.

@@ -68,24 +68,48 @@ TriggerHit InGroupOrFallback(const ApplicationGroupIndex& index, const config::A
 
 }  // namespace
 
-ActionMatch FindGestureAction(const config::ApplicationGroup& group, const GestureKey& key, std::string_view activeProfileId) {
+namespace {
+
+// The gesture rules for one trigger: its rank, or nothing when it does not match the key.
+std::optional<Rank> GestureRank(const config::ApplicationGroup& group, const config::Action& action,
+                                const config::Trigger& trigger, const GestureKey& key) {
     const bool regions = group.region_layout.enabled;
+    if (trigger.gesture_id != key.gestureId) return std::nullopt;
+    if (!GestureModifiersMatch(trigger, key)) return std::nullopt;
+    if (trigger.gesture_button && *trigger.gesture_button != key.button) return std::nullopt;
+    if (regions) {
+        if (!key.cell) return std::nullopt;
+        if (std::find(trigger.region_cells.begin(), trigger.region_cells.end(), *key.cell) == trigger.region_cells.end()) {
+            return std::nullopt;  // a trigger without cells never matches here
+        }
+    }
+    const bool timed = trigger.gesture_modifiers != 0 && trigger.gesture_timing != TriggerTiming::Either;
+    return Rank{regions ? trigger.region_cells.size() : 0, ProfileCount(action), trigger.gesture_button ? 0u : 1u,
+                timed ? 0u : 1u};
+}
+
+}  // namespace
+
+ActionMatch FindGestureAction(const config::ApplicationGroup& group, const GestureKey& key, std::string_view activeProfileId) {
     return FindBest(group, TriggerType::Gesture, activeProfileId,
-                    [&](const config::Action& action, const config::Trigger& trigger) -> std::optional<Rank> {
-                        if (trigger.gesture_id != key.gestureId) return std::nullopt;
-                        if (!GestureModifiersMatch(trigger, key)) return std::nullopt;
-                        if (trigger.gesture_button && *trigger.gesture_button != key.button) return std::nullopt;
-                        if (regions) {
-                            if (!key.cell) return std::nullopt;
-                            if (std::find(trigger.region_cells.begin(), trigger.region_cells.end(), *key.cell) ==
-                                trigger.region_cells.end()) {
-                                return std::nullopt;  // a trigger without cells never matches here
-                            }
-                        }
-                        const bool timed = trigger.gesture_modifiers != 0 && trigger.gesture_timing != TriggerTiming::Either;
-                        return Rank{regions ? trigger.region_cells.size() : 0, ProfileCount(action),
-                                    trigger.gesture_button ? 0u : 1u, timed ? 0u : 1u};
+                    [&](const config::Action& action, const config::Trigger& trigger) {
+                        return GestureRank(group, action, trigger, key);
                     });
+}
+
+ActionMatch FindGestureAction(const CompiledApplicationGroup& compiled, const GestureKey& key, std::string_view activeProfileId) {
+    const std::uint64_t hash = GestureIdHash(key.gestureId);
+    ActionMatch best;
+    Rank bestRank{};
+    for (const GestureTriggerEntry& entry : compiled.gestureTriggers) {
+        if (entry.idHash != hash || !Admitted(*entry.action, activeProfileId)) continue;
+        const std::optional<Rank> rank = GestureRank(*compiled.group, *entry.action, *entry.trigger, key);
+        if (rank && (!best || *rank < bestRank)) {
+            best = {entry.action, entry.trigger};
+            bestRank = *rank;
+        }
+    }
+    return best;
 }
 
 ActionMatch FindChordAction(const config::ApplicationGroup& group, const ChordKey& key, std::string_view activeProfileId) {
@@ -143,14 +167,17 @@ const config::ApplicationGroup* FallbackGroup(const ApplicationGroupIndex& index
 TriggerHit FindGestureActionWithFallback(const ApplicationGroupIndex& index, const GestureStroke& stroke,
                                          const ActiveProfile& profile) {
     if (!stroke.group) return {};
-    if (const ActionMatch match = FindGestureAction(*stroke.group, stroke.key, profile.id)) {
-        return {match.action, stroke.group, match.trigger};
-    }
+    // The index's gesture table when the group is one of its own, else the plain scan.
+    auto find = [&](const config::ApplicationGroup& group, const GestureKey& key) {
+        const CompiledApplicationGroup* compiled = index.Compiled(group);
+        return compiled ? FindGestureAction(*compiled, key, profile.id) : FindGestureAction(group, key, profile.id);
+    };
+    if (const ActionMatch match = find(*stroke.group, stroke.key)) return {match.action, stroke.group, match.trigger};
     const config::ApplicationGroup* global = FallbackGroup(index, *stroke.group, stroke.window, profile.bit);
     if (!global) return {};
     GestureKey globalKey = stroke.key;
     globalKey.cell = stroke.globalCell;
-    if (const ActionMatch match = FindGestureAction(*global, globalKey, profile.id)) return {match.action, global, match.trigger};
+    if (const ActionMatch match = find(*global, globalKey)) return {match.action, global, match.trigger};
     return {};
 }
 

@@ -67,6 +67,8 @@ struct WheelKey {
 };
 
 ActionMatch FindGestureAction(const config::ApplicationGroup& group, const GestureKey& key, std::string_view activeProfileId);
+// The same over a compiled group's gesture table: only the triggers of the wanted gesture are visited.
+ActionMatch FindGestureAction(const CompiledApplicationGroup& compiled, const GestureKey& key, std::string_view activeProfileId);
 ActionMatch FindChordAction(const config::ApplicationGroup& group, const ChordKey& key, std::string_view activeProfileId);
 ActionMatch FindSequenceAction(const config::ApplicationGroup& group, const SequenceKey& key, std::string_view activeProfileId);
 ActionMatch FindWheelAction(const config::ApplicationGroup& group, const WheelKey& key, std::string_view activeProfileId);

@@ -75,6 +75,11 @@ TEST(FindGestureAction, TieBreaksAndConditions) {
         config::ApplicationGroup group = Group("g");
         group.actions = row.actions;
         EXPECT_EQ(IdOf(FindGestureAction(group, row.key, "work")), row.expected);
+        // The index's gesture table gives the same answer.
+        auto index = ApplicationGroupIndex::Build(Snapshot({group}), nullptr, false, NullWindowFactsProvider());
+        const CompiledApplicationGroup* compiled = index->Compiled(index->Settings().application_groups[0]);
+        ASSERT_NE(compiled, nullptr);
+        EXPECT_EQ(IdOf(FindGestureAction(*compiled, row.key, "work")), row.expected);
     }
 }
 
@@ -89,6 +94,10 @@ TEST(FindGestureAction, RegionCellsCountOnlyWithTheLayout) {
     EXPECT_EQ(IdOf(FindGestureAction(group, {"g", 1, 0, 0, topRight}, "")), "corner");  // fewer cells win
     EXPECT_EQ(IdOf(FindGestureAction(group, {"g", 1, 0, 0, config::RegionCell{1, 1}}, "")), "top-row");
     EXPECT_EQ(IdOf(FindGestureAction(group, {"g", 1, 0, 0, config::RegionCell{3, 3}}, "")), "(none)");  // no cells: never
+    auto index = ApplicationGroupIndex::Build(Snapshot({group}), nullptr, false, NullWindowFactsProvider());
+    const CompiledApplicationGroup& compiled = *index->Compiled(index->Settings().application_groups[0]);
+    EXPECT_EQ(IdOf(FindGestureAction(compiled, {"g", 1, 0, 0, topRight}, "")), "corner");
+    EXPECT_EQ(IdOf(FindGestureAction(compiled, {"g", 1, 0, 0, config::RegionCell{3, 3}}, "")), "(none)");
     group.region_layout.enabled = false;
     EXPECT_EQ(IdOf(FindGestureAction(group, {"g", 1, 0, 0, topRight}, "")), "anywhere");
 }
