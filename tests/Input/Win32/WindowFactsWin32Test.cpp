@@ -16,6 +16,7 @@
 #include "Input/Win32/WindowIdentityQueries.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Gate.h"
+#include "Support/Win32/SelfChildProcess.h"
 
 namespace vn::input {
 namespace {
@@ -92,25 +93,13 @@ protected:
         const std::wstring quitName = L"Local\\VnInputChildQuit-" + tag;
         ready_ = ::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
         quit_ = ::CreateEventW(nullptr, TRUE, FALSE, quitName.c_str());
-        wchar_t exe[MAX_PATH * 4];
-        const DWORD exeLength = ::GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
-        ::SetEnvironmentVariableW(kReadyVariable, readyName.c_str());
-        ::SetEnvironmentVariableW(kQuitVariable, quitName.c_str());
-        std::wstring commandLine = L"\"" + std::wstring(exe, exeLength) +
-                                   L"\" --gtest_filter=InputWindowChild.ShowsWindowsUntilTold --gtest_brief=1";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                              nullptr, nullptr, &startup, &process);
-        ::SetEnvironmentVariableW(kReadyVariable, nullptr);
-        ::SetEnvironmentVariableW(kQuitVariable, nullptr);
-        if (!started) return;
-        ::CloseHandle(process.hThread);
-        process_ = process.hProcess;
+        DWORD processId = 0;
+        process_ = testing::StartSelfAsChild(L"InputWindowChild.ShowsWindowsUntilTold",
+                                             {{kReadyVariable, readyName}, {kQuitVariable, quitName}}, &processId);
+        if (!process_) return;
         HANDLE waits[] = {ready_, process_};
         if (::WaitForMultipleObjects(2, waits, FALSE, 30000) != WAIT_OBJECT_0) return;
-        child_.processId = process.dwProcessId;
+        child_.processId = processId;
         child_.windows.assign(kChildWindows, nullptr);
         ::EnumWindows(&CollectChildWindows, reinterpret_cast<LPARAM>(&child_));
     }
