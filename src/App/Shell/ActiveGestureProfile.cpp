@@ -10,6 +10,7 @@ ActiveGestureProfile& ActiveGestureProfile::Instance() {
 void ActiveGestureProfile::Set(std::string profileIdUtf8) {
     std::lock_guard lock(mutex_);
     id_ = std::move(profileIdUtf8);
+    changeCount_.fetch_add(1, std::memory_order_release);
 }
 
 std::string ActiveGestureProfile::Id() const {

@@ -13,6 +13,7 @@
 
 #include "FileTestSupport.h"
 #include "Harness/ProgramHarness.h"
+#include "Support/Win32/SelfChildProcess.h"
 
 namespace vn::config {
 namespace {
@@ -117,9 +118,6 @@ TEST(AtomicFileWriter, AWriterKilledAtRandomPointsLeavesOneWholeVersion) {
     TemporaryFolder folder;
     const std::wstring target = folder.File(L"config.toml");
     ASSERT_TRUE(folder.WriteFile(L"config.toml", Version(0)));
-    wchar_t exe[MAX_PATH * 4];
-    const DWORD exeLength = ::GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
-    ASSERT_GT(exeLength, 0u);
     std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> killAfterMs(0, 40);
 
@@ -131,28 +129,18 @@ TEST(AtomicFileWriter, AWriterKilledAtRandomPointsLeavesOneWholeVersion) {
             L"Local\\VnAtomicWriterReady-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(round);
         HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
         ASSERT_NE(ready, nullptr);
-        ::SetEnvironmentVariableW(kChildTargetVariable, target.c_str());
-        ::SetEnvironmentVariableW(kChildReadyVariable, readyName.c_str());
-        std::wstring commandLine = L"\"" + std::wstring(exe, exeLength) +
-                                   L"\" --gtest_filter=AtomicWriterChild.WritesVersionsUntilKilled --gtest_brief=1";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                                              nullptr, nullptr, &startup, &process);
-        ::SetEnvironmentVariableW(kChildTargetVariable, nullptr);
-        ::SetEnvironmentVariableW(kChildReadyVariable, nullptr);
-        ASSERT_TRUE(started);
-        ::CloseHandle(process.hThread);
+        HANDLE process = vn::testing::StartSelfAsChild(L"AtomicWriterChild.WritesVersionsUntilKilled",
+                                                       {{kChildTargetVariable, target}, {kChildReadyVariable, readyName}});
+        ASSERT_NE(process, nullptr);
 
         // Once the writer is under way, kill it at a random point of its writes.
-        HANDLE waits[] = {ready, process.hProcess};
+        HANDLE waits[] = {ready, process};
         const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, 30000);
         EXPECT_EQ(woke, WAIT_OBJECT_0) << "the writer ended or never got going";
         std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-        ::TerminateProcess(process.hProcess, 9);
-        EXPECT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
-        ::CloseHandle(process.hProcess);
+        ::TerminateProcess(process, 9);
+        EXPECT_EQ(::WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+        ::CloseHandle(process);
         ::CloseHandle(ready);
 
         const std::optional<std::string> text = folder.ReadFile(L"config.toml");

@@ -1,0 +1,46 @@
+#pragma once
+// The input event worker and its action chain. The builder appends the actions in their fixed order,
+// then starts the worker; the worker takes events out of the queue in order and offers each to the
+// chain until an action handles it, and calls the chain back when the earliest deadline passes.
+//
+// Thread: built, filled, started and stopped on one thread (the main thread in the program); the
+// actions are called on the worker only. Stopping: RequestStop (the queue's stop flag, a wake-up and
+// the thread's stop request), then destruction joins the worker and destroys the actions in order.
+#include <memory>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "Input/DeadlineClock.h"
+#include "Input/InputEventQueue.h"
+#include "Input/UserAction.h"
+
+namespace vn::input {
+
+class InputEventDispatcher {
+public:
+    explicit InputEventDispatcher(InputEventQueue& queue, const IDeadlineClock& clock = SteadyClock());
+    InputEventDispatcher(const InputEventDispatcher&) = delete;
+    InputEventDispatcher& operator=(const InputEventDispatcher&) = delete;
+    ~InputEventDispatcher();
+
+    // Before StartWorker only: the chain never changes once the worker runs.
+    void Append(std::unique_ptr<IUserAction> action);
+    // Resets the queue (events left from an earlier worker are destroyed unread), then starts the worker.
+    void StartWorker();
+    // The worker delivers what is still queued, then ends.
+    void RequestStop();
+
+    // The worker loop. A stop (the queue's flag or the token) ends it once the queue is empty.
+    void Run(std::stop_token stop);
+
+private:
+    std::optional<InputTime> EarliestDeadline() const;
+
+    InputEventQueue& queue_;
+    const IDeadlineClock& clock_;
+    std::vector<std::unique_ptr<IUserAction>> chain_;
+    std::jthread worker_;  // last: it runs on the members above
+};
+
+}  // namespace vn::input
