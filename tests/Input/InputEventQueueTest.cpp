@@ -8,6 +8,7 @@
 
 #include "Input/InputEventDispatcher.h"
 #include "Input/InputEventQueue.h"
+#include "Support/Eventually.h"
 #include "Support/Gate.h"
 
 namespace vn::input {
@@ -23,15 +24,7 @@ int NumberOf(const InputEvent& event) {
     return button ? button->point.x : -1;
 }
 
-// Waits (polling, bounded) until `done` holds.
-template <typename Done>
-bool Eventually(Done done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return done();
-}
+using vn::testing::Eventually;
 
 // A clock that moves only when the test says so.
 class ManualClock final : public IDeadlineClock {
