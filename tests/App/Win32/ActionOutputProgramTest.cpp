@@ -143,6 +143,34 @@ TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSyst
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }
 
+// A value a script keeps persistently survives the program: each start counts one more, and the count
+// is in storage.toml beside config.toml after exit.
+TEST(ActionOutputProgram, APersistentCountGrowsByOneWithEachStart) {
+    DesktopLock desktop;
+    TempFolder temp;
+    PortableInstall install(LoadEventConfig(
+        "script", "UtilityPrint(StringFromNumber(StorageIncrementPersistentValue(\"starts\", 1), 0, false));",
+        config::MessageAction::DoNothing));
+    ASSERT_TRUE(install.Ready());
+    for (const std::string expected : {"1", "2"}) {
+        SCOPED_TRACE(expected);
+        temp.DeleteLogs();
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        HWND window = run->WaitForWindow(L"Vantrel", 30s);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty(); }, 20s, 20ms));
+        EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"), std::vector<std::string>{expected});
+        EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        ASSERT_TRUE(ProgramRun::PostClose(window));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    const auto stored = install.Folder().ReadFile(L"storage.toml");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find("starts = 2"), std::string::npos) << *stored;
+}
+
 // A Load body still running at its time-out is handed to the runner: start-up goes on, and closing the
 // program stops the run (the waiting AutoHotkey process is ended).
 TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
