@@ -55,19 +55,6 @@ BuiltinResult GetFileVersionText(BuiltinId id, std::span<const Value> args, File
     return result;
 }
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-// The file's folder joined with a new name: a backslash between them unless the folder is empty,
-// already ends in a separator or is a bare drive.
-std::u16string SiblingPath(std::u16string_view path, std::u16string_view newName) {
-    const std::u16string_view folder = PathFolderPart(path);
-    std::u16string joined(folder);
-    const bool bareDrive = folder.size() == 2 && folder[1] == u':';
-    if (!folder.empty() && !IsSeparator(folder.back()) && !bareDrive) joined.push_back(u'\\');
-    joined.append(newName);
-    return joined;
-}
-
 }  // namespace
 
 BuiltinResult Bi_FileExists(std::span<const Value> args, ExecutionContext&) {
@@ -166,7 +153,8 @@ BuiltinResult Bi_FileRename(std::span<const Value> args, ExecutionContext&) {
         LogFileMessage(StringId::FileRenameNotFound, path);
         return result;
     }
-    const std::u16string target = SiblingPath(path, newName);
+    // The file's folder joined with the new name (no separator or drive can be in it by now).
+    const std::u16string target = CombinePathText(PathFolderPart(path), newName);
     if (SomethingExists(QueryPathStatus(target)) && !AreSameFile(path, target)) {
         LogFileMessage(StringId::FileRenameTargetExists, target);
         return result;
