@@ -35,6 +35,23 @@ public:
     virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
 };
 
+// Bytes already in memory, served as a file would serve them; they must outlive the source.
+class MemoryChunkSource final : public IChunkSource {
+public:
+    explicit MemoryChunkSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Read(char* buffer, std::size_t capacity) override {
+        const std::size_t n = capacity < bytes_.size() - at_ ? capacity : bytes_.size() - at_;
+        bytes_.copy(buffer, n, at_);
+        at_ += n;
+        return n;
+    }
+    std::size_t BytesRead() const { return at_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
 // Nothing when the file cannot be opened.
 std::unique_ptr<IChunkSource> OpenFileForReading(std::u16string_view path);
 

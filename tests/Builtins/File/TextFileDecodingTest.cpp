@@ -14,25 +14,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// Bytes served in chunks no larger than the reader asks for, counting what was read.
-class MemorySource final : public IChunkSource {
-public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t Read(char* buffer, std::size_t capacity) override {
-        const std::size_t n = std::min(capacity, bytes_.size() - at_);
-        std::copy_n(bytes_.data() + at_, n, buffer);
-        at_ += n;
-        return n;
-    }
-    std::size_t BytesRead() const { return at_; }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
-
 LineScanResult Scan(const std::string& bytes, std::int64_t index) {
-    MemorySource source(bytes);
+    MemoryChunkSource source(bytes);
     return ScanTextLines(source, index);
 }
 
@@ -154,7 +137,7 @@ TEST(ScanTextLines, StopsEarlyForAnAsciiLineAndCountsBytesRead) {
     std::string bytes = "first\nsecond\n";
     bytes.append(3 * kTextFileChunkBytes, 'x');
     bytes += "\xFF\n";
-    MemorySource early(bytes);
+    MemoryChunkSource early(bytes);
     const auto first = ScanTextLines(early, 0);
     EXPECT_EQ(first.lineText, u"first");
     EXPECT_EQ(early.BytesRead(), kTextFileChunkBytes);  // one chunk
@@ -162,7 +145,7 @@ TEST(ScanTextLines, StopsEarlyForAnAsciiLineAndCountsBytesRead) {
     std::string accented = "caf\xC3\xA9\n";
     accented.append(3 * kTextFileChunkBytes, 'x');
     accented += "\xFF\n";
-    MemorySource whole(accented);
+    MemoryChunkSource whole(accented);
     const auto line = ScanTextLines(whole, 0);
     EXPECT_EQ(whole.BytesRead(), accented.size());
     EXPECT_EQ(line.lineText, u"caf\u00C3\u00A9");
