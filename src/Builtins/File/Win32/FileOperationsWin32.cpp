@@ -8,6 +8,7 @@
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/File/FileOperations.h"
+#include "Builtins/File/PathParts.h"
 #include "Storage/Win32/AtomicFileWriter.h"
 #include "Storage/Win32/FileSystem.h"
 
@@ -192,21 +193,47 @@ bool IsReadOnlyFile(std::u16string_view path) {
 }
 
 bool CopyFileTo(std::u16string_view source, std::u16string_view destination, bool overwrite) {
-    COPYFILE2_EXTENDED_PARAMETERS parameters{};
-    parameters.dwSize = sizeof parameters;
-    parameters.dwCopyFlags = overwrite ? 0 : COPY_FILE_FAIL_IF_EXISTS;
-    return SUCCEEDED(::CopyFile2(PathFor(source).c_str(), PathFor(destination).c_str(), &parameters));
+    // CopyFileW rather than CopyFile2 (the same copy, the same fail-if-exists rule): Wine 8 exports
+    // CopyFile2 as a stub that ends the process when called.
+    return ::CopyFileW(PathFor(source).c_str(), PathFor(destination).c_str(), overwrite ? FALSE : TRUE) != FALSE;
 }
+
+namespace {
+
+// The name the folder lists for the path's file, as stored.
+std::wstring StoredName(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {};
+    ::FindClose(search);
+    return found.cFileName;
+}
+
+// A move to the same file under another letter case must leave the new case. Windows renames in place;
+// Wine reports success and keeps the old name, so the file goes through a name of its own in between.
+bool Move(std::u16string_view source, std::u16string_view destination, DWORD flags) {
+    const std::wstring from = PathFor(source), to = PathFor(destination);
+    const bool caseOnly = from != to && config::AreSameExistingFile(source, destination);
+    if (!::MoveFileExW(from.c_str(), to.c_str(), flags)) return false;
+    if (!caseOnly) return true;
+    const std::wstring wanted = base::ToWide(PathNamePart(destination));
+    if (StoredName(to) == wanted) return true;
+    const std::wstring between = to + L"." + std::to_wstring(::GetCurrentProcessId()) + L".case-tmp";
+    if (!::MoveFileExW(to.c_str(), between.c_str(), 0)) return true;  // the old case stays; the file is there
+    if (::MoveFileExW(between.c_str(), to.c_str(), 0)) return true;
+    (void)::MoveFileExW(between.c_str(), from.c_str(), 0);  // back under its old name
+    return false;
+}
+
+}  // namespace
 
 bool MoveFileTo(std::u16string_view source, std::u16string_view destination, bool overwrite) {
     DWORD flags = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
     if (overwrite) flags |= MOVEFILE_REPLACE_EXISTING;
-    return ::MoveFileExW(PathFor(source).c_str(), PathFor(destination).c_str(), flags) != FALSE;
+    return Move(source, destination, flags);
 }
 
-bool RenameFileTo(std::u16string_view from, std::u16string_view to) {
-    return ::MoveFileExW(PathFor(from).c_str(), PathFor(to).c_str(), 0) != FALSE;
-}
+bool RenameFileTo(std::u16string_view from, std::u16string_view to) { return Move(from, to, 0); }
 
 bool DeleteFileForGood(std::u16string_view path) {
     // The link itself, not what it names.

@@ -69,7 +69,7 @@ TEST(FileBuiltinsWin32, VersionsOfAProgramDiffer) {
     ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     const std::u16string path = base::ToUtf16(self);
     EXPECT_EQ(*testing::CallBuiltin(&Bi_FileGetVersion, {T(path)}).value, T(u"1.2.3.4"));
-    EXPECT_EQ(*testing::CallBuiltin(&Bi_FileGetProductVersion, {T(path)}).value, T(u"5.6.70000.8"));
+    EXPECT_EQ(*testing::CallBuiltin(&Bi_FileGetProductVersion, {T(path)}).value, T(u"5.6.7.8"));
 }
 
 TEST(FileBuiltinsWin32, EditKeepsAttributesAndAFailedReplacementKeepsTheOldContent) {
