@@ -2,6 +2,7 @@
 // over the same bytes, and HTML, whose plain text may never be longer than the fragment.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "Builtins/String/RichTextToPlainText.h"
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each byte as one unit too, so ASCII seeds reach the control words directly.
     const std::u16string widened(bytes.begin(), bytes.end());
     (void)FindRtfAnsiCodePage(bytes);
-    for (const std::u16string* text : {&units, &widened}) {
+    for (const std::u16string* text : std::initializer_list<const std::u16string*>{&units, &widened}) {
         (void)FindRtfAnsiCodePage(*text);
         (void)RtfToPlainText(*text);
         if (HtmlToPlainText(*text).size() > text->size()) {

@@ -1,5 +1,6 @@
 #include "Builtins/File/TextFileDecoding.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,25 @@ void Utf8StreamValidator::Feed(std::string_view chunk) {
 
 namespace {
 
+// How many bytes come before the first CR or LF (all of them when there is none).
+std::size_t UnitsBeforeBreak(const char* bytes, std::size_t count) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        const std::uint64_t lf = word ^ (kOnes * 0x0A), cr = word ^ (kOnes * 0x0D);
+        const std::uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+        // The lowest flagged byte is exact (a borrow only reaches bytes above a true match); the loads
+        // are little-endian on every platform this builds for.
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') return i;
+    }
+    return count;
+}
+
 // The walk of the line scan, shared by both unit widths. Units are bytes (8-bit mode) or code units.
 class LineWalker {
 public:
@@ -73,6 +93,18 @@ public:
     void Walk(const Unit* units, std::size_t count, std::basic_string<Unit>& collected, bool& ascii,
               std::size_t collectCap, bool& tooLong) {
         for (std::size_t k = 0; k < count; ++k) {
+            if constexpr (sizeof(Unit) == 1) {
+                // Outside the wanted line only the breaks matter: skip to the next one eight bytes at a time.
+                if (line_ != index_) {
+                    const std::size_t run = UnitsBeforeBreak(units + k, count - k);
+                    if (run > 0) {
+                        hasContent_ = true;
+                        pendingCr_ = false;  // the unit after a CR was no LF
+                        k += run - 1;
+                        continue;
+                    }
+                }
+            }
             const auto unit = static_cast<std::uint32_t>(units[k]);
             if (pendingCr_) {
                 pendingCr_ = false;
