@@ -96,6 +96,22 @@ TEST_F(FileBuiltins, RefusalsAreAnswersWithOneLine) {
     EXPECT_EQ(wrongType.error, "argument 2 has the wrong type");
 }
 
+TEST_F(FileBuiltins, ReadTextRefusesWhatWouldPassTheCap) {
+    // Over 2 x 16,777,216 + 3 bytes: not read at all; a text over 16,777,216 units: refused as well.
+    std::string bytes(33'554'436, 'a');
+    folder_.Write("huge.txt", bytes);
+    bytes.resize(16'777'217);
+    folder_.Write("long.txt", bytes);
+    bytes.pop_back();
+    folder_.Write("longest.txt", bytes);
+    EXPECT_EQ(Call(&Bi_FileReadText, {T(folder_.Path("huge.txt"))}), T(u""));
+    EXPECT_EQ(Lines(), Line(StringId::FileReadTextReadFailed, folder_.Path("huge.txt")));
+    EXPECT_EQ(Call(&Bi_FileReadText, {T(folder_.Path("long.txt"))}), T(u""));
+    EXPECT_EQ(Lines(), Line(StringId::FileReadTextReadFailed, folder_.Path("long.txt")));
+    EXPECT_EQ(Call(&Bi_FileReadText, {T(folder_.Path("longest.txt"))}).AsText().size(), 16'777'216u);
+    EXPECT_TRUE(Lines().empty());
+}
+
 TEST_F(FileBuiltins, LinesOfAFile) {
     folder_.Write("l.txt", "a\r\n\r\nlast");
     const std::u16string path = folder_.Path("l.txt");

@@ -151,6 +151,15 @@ TEST(ScanTextLines, StopsEarlyForAnAsciiLineAndCountsBytesRead) {
     EXPECT_EQ(line.lineText, u"caf\u00C3\u00A9");
 }
 
+TEST(ScanTextLines, ALineIsCappedAtTheLongestText) {
+    std::string bytes(kMaxLineUnits, 'a');
+    bytes += "\nb";
+    EXPECT_EQ(Scan(bytes, 0).lineText.size(), kMaxLineUnits);
+    bytes.insert(0, "a");
+    EXPECT_EQ(Scan(bytes, 0).status, LineScanStatus::LooksBinary);
+    EXPECT_EQ(Scan(bytes, 1).lineText, u"b");
+}
+
 TEST(ScanTextLines, AgreesWithTheWholeDecode) {
     const std::string bytes = "one\r\ntw\xC3\xB6\rthree\n\nfour";
     const std::u16string text = *DecodeTextFileBytes(bytes);
