@@ -17,6 +17,7 @@ TEST(PathRootLength, KnowsEveryRootForm) {
         {u"\\\\server", 8}, {u"\\\\?\\C:\\a.txt", 7}, {u"\\\\?\\C:", 6}, {u"\\\\?\\UNC\\server\\share\\a.txt", 21},
         {u"\\\\?\\unc\\server\\share", 20}, {u"\\\\?\\UNC\\", 8}, {u"\\\\.\\PIPE\\name", 9}, {u"\\\\?\\", 4},
         {u"\\\\.\\COM1", 8}, {u"Docs\\a.txt", 0}, {u"//server/share/a", 15}, {u"1:\\a", 0},
+        {u"\u00C9:\\a", 0}, {u"\uFF43:\\a", 0}, {u"\\\\?\\\u00FCNC\\s\\h", 8},  // letters are ASCII only
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.path));

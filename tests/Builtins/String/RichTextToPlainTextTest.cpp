@@ -42,6 +42,7 @@ TEST(RtfToPlainText, ReadsTheTable) {
         {u"\\uc9\\u65 abcdefghijk", u"Aijk"},
         {u"\\u65-x", u"Ax"},  // the fallback is the "-"
         {u"\\-\\:\\|a", u"a"},
+        {u"\\PAR a", u"a"},  // control words are case-sensitive
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.input));
@@ -99,6 +100,7 @@ TEST(HtmlToPlainText, ReadsTheTable) {
         {u"<div \n class='a'>x</div >", u"x\r\n"},
         {u"a\t\r\n\u00A0b", u"a \u00A0b"},
         {u"<!--->x-->y", u"y"},
+        {u"a<BR>b<\u0130MG>c", u"a\r\nbc"},  // names fold A-Z only
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.input));
