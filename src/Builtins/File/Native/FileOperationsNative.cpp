@@ -97,11 +97,16 @@ std::unique_ptr<IChunkSource> OpenFileForReading(std::u16string_view path) {
 }
 
 ReadAllOutcome ReadAllFileBytes(std::u16string_view path, std::uint64_t maxBytes, std::string& bytes) {
-    const auto source = OpenFileForReading(path);
-    if (!source) return ReadAllOutcome::OpenFailed;
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadAllOutcome::OpenFailed;
+    FileChunkSource source(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return ReadAllOutcome::TooLarge;  // not read at all
     bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
-    while (const std::size_t got = source->Read(buffer, sizeof buffer)) {
+    while (const std::size_t got = source.Read(buffer, sizeof buffer)) {
         if (bytes.size() + got > maxBytes) return ReadAllOutcome::TooLarge;
         bytes.append(buffer, got);
     }
