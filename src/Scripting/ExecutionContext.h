@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Base/Text/CompiledPattern.h"
 #include "Settings/TriggerContext.h"
 #include "Scripting/Program.h"
 #include "Scripting/Value.h"
@@ -48,6 +49,25 @@ struct EnumeratedMonitor {
 struct EnumeratedGestureProfile {
     std::u16string id;
     std::u16string name;
+};
+
+// The whole match and the groups of the run's last StringRegexMatch that matched: the subject once
+// and a span per entry (nothing for a group that took no part), so a pattern of many groups over a
+// long text never holds a copy of the text per group.
+struct RegexGroupList {
+    std::u16string subject;
+    base::MatchGroups spans;  // [0] is the whole match
+
+    std::size_t Count() const { return spans.size(); }
+    // Entry index as text; empty for an unset group or an index outside the list.
+    std::u16string_view At(std::size_t index) const {
+        if (index >= spans.size() || !spans[index]) return {};
+        return std::u16string_view(subject).substr(spans[index]->start, spans[index]->end - spans[index]->start);
+    }
+    void Clear() {
+        subject.clear();
+        spans.clear();
+    }
 };
 
 // One clipboard format as ClipboardSave keeps it until ClipboardRestore.
@@ -89,7 +109,7 @@ struct ExecutionContext {
     std::vector<std::u16string> enumeratedSerialMonitorNames;
     std::vector<EnumeratedGestureProfile> enumeratedGestureProfiles;
     std::vector<std::u16string> splitParts;
-    std::vector<std::u16string> regexGroups;
+    RegexGroupList regexGroups;
     std::vector<SavedClipboardFormat> savedClipboard;
 
     // Written by ShellRunProgram and ShellRunAndGetOutput.

@@ -29,7 +29,7 @@ TEST(ExecutionContext, StartsWithTheInitialValues) {
     EXPECT_TRUE(context.enumeratedSerialMonitorNames.empty());
     EXPECT_TRUE(context.enumeratedGestureProfiles.empty());
     EXPECT_TRUE(context.splitParts.empty());
-    EXPECT_TRUE(context.regexGroups.empty());
+    EXPECT_EQ(context.regexGroups.Count(), 0u);
     EXPECT_TRUE(context.savedClipboard.empty());
     EXPECT_EQ(context.lastExitCode, -1);
     EXPECT_EQ(context.replacementBuiltinTable, nullptr);

@@ -12,6 +12,16 @@ struct MatchDataDeleter {
 };
 using UniqueMatchData = std::unique_ptr<pcre2_match_data_16, MatchDataDeleter>;
 
+bool IsValidUtf16(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+        ++i;
+    }
+    return true;
+}
+
 MatchOutcome OutcomeOf(int rc) {
     if (rc >= 0) return MatchOutcome::Matched;
     switch (rc) {
@@ -32,6 +42,8 @@ struct CompiledPattern::Code {
     pcre2_code_16* code = nullptr;
     pcre2_match_context_16* context = nullptr;
     std::uint32_t matchOptions = 0;
+    std::uint32_t compileOptions = 0;
+    std::u16string pattern;  // kept to compile the substitution's copy (see SubstituteAll)
     Code() = default;
     Code(const Code&) = delete;
     Code& operator=(const Code&) = delete;
@@ -67,12 +79,14 @@ std::optional<CompiledPattern> CompiledPattern::Compile(std::u16string_view patt
     }
     auto holder = std::make_shared<Code>();
     holder->code = code;
+    holder->compileOptions = options;
+    holder->pattern.assign(pattern);
     // JIT is an optimisation: a pattern it cannot take still runs in the interpreter.
-    (void)pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
+    if (!HasFlag(flags, PatternFlag::NoJit)) (void)pcre2_jit_compile_16(code, PCRE2_JIT_COMPLETE);
     holder->context = pcre2_match_context_create_16(nullptr);
     if (!holder->context) return std::nullopt;
     pcre2_set_match_limit_16(holder->context, limits.matchLimit);
-    pcre2_set_depth_limit_16(holder->context, limits.depthLimit);
+    if (limits.depthLimit != 0) pcre2_set_depth_limit_16(holder->context, limits.depthLimit);
     pcre2_set_heap_limit_16(holder->context, limits.heapLimitKiB);
     if (HasFlag(flags, PatternFlag::Anchored)) holder->matchOptions |= PCRE2_ANCHORED;
     return CompiledPattern(std::move(holder));
@@ -126,6 +140,68 @@ std::optional<std::u16string> CompiledPattern::Replace(std::u16string_view subje
     }
     if (outcome) *outcome = MatchOutcome::Failed;
     return std::nullopt;
+}
+
+SubstituteResult CompiledPattern::SubstituteAll(std::u16string_view subject, std::u16string_view replacement,
+                                                std::size_t maxUnits) const {
+    const std::uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_UNSET_EMPTY |
+                                  PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | code_->matchOptions;
+    SubstituteResult result;
+    // With PCRE2_MATCH_INVALID_UTF the library checks the rest of the subject again at every match of a
+    // global substitution, which makes a long subject with many matches quadratic (seconds for 64 Ki
+    // matches). A subject that is valid UTF-16 is matched alike without that option, so it goes through a
+    // copy compiled without it, checked once; only a subject holding a lone surrogate takes the slow road.
+    pcre2_code_16* code = code_->code;
+    struct CodeDeleter {
+        void operator()(pcre2_code_16* c) const noexcept { pcre2_code_free_16(c); }
+    };
+    std::unique_ptr<pcre2_code_16, CodeDeleter> validOnly;
+    if ((code_->compileOptions & PCRE2_MATCH_INVALID_UTF) && IsValidUtf16(subject)) {
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        validOnly.reset(pcre2_compile_16(Units(code_->pattern), code_->pattern.size(),
+                                         code_->compileOptions & ~PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset,
+                                         nullptr));
+        if (validOnly) code = validOnly.get();
+    }
+    // Most substitutions fit the subject, the replacement and a little more: one call.
+    std::u16string out(subject.size() + replacement.size() + 64, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        PCRE2_SIZE length = out.size();
+        const int rc = pcre2_substitute_16(code, Units(subject), subject.size(), 0, options, nullptr,
+                                           code_->context, Units(replacement), replacement.size(),
+                                           reinterpret_cast<PCRE2_UCHAR16*>(out.data()), &length);
+        if (rc == PCRE2_ERROR_NOMEMORY && attempt == 0) {
+            // The length needed, its terminating zero included, thanks to OVERFLOW_LENGTH: the cap is
+            // checked before a buffer of that size exists.
+            if (length > static_cast<PCRE2_SIZE>(maxUnits) + 1) {
+                result.outcome = SubstituteOutcome::TooLong;
+                return result;
+            }
+            out.assign(length, u'\0');
+            continue;
+        }
+        if (rc < 0) {
+            switch (rc) {
+                case PCRE2_ERROR_NOMEMORY:  // a second shortfall: the library's own memory ran out
+                case PCRE2_ERROR_MATCHLIMIT:
+                case PCRE2_ERROR_DEPTHLIMIT:
+                case PCRE2_ERROR_HEAPLIMIT: result.outcome = SubstituteOutcome::LimitExceeded; break;
+                default: result.outcome = SubstituteOutcome::BadReplacement; break;
+            }
+            return result;
+        }
+        if (length > maxUnits) {
+            result.outcome = SubstituteOutcome::TooLong;
+            return result;
+        }
+        out.resize(length);
+        result.outcome = SubstituteOutcome::Replaced;
+        result.text = std::move(out);
+        return result;
+    }
+    result.outcome = SubstituteOutcome::LimitExceeded;
+    return result;
 }
 
 std::uint32_t CompiledPattern::CaptureCount() const {

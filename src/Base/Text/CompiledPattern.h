@@ -21,6 +21,7 @@ enum class PatternFlag : std::uint32_t {
     Extended = 1u << 3,    // white space and # comments in the pattern are ignored
     Anchored = 1u << 4,    // match only at the start offset
     Literal = 1u << 5,     // the pattern is plain text
+    NoJit = 1u << 6,       // interpret only: a pattern compiled for one call gains nothing from JIT code
 };
 constexpr PatternFlag operator|(PatternFlag a, PatternFlag b) {
     return static_cast<PatternFlag>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));
@@ -31,7 +32,7 @@ constexpr bool HasFlag(PatternFlag set, PatternFlag flag) {
 
 struct MatchLimits {
     std::uint32_t matchLimit = 1'000'000;  // backtracking steps of one match attempt
-    std::uint32_t depthLimit = 10'000;     // nested backtracking frames
+    std::uint32_t depthLimit = 10'000;     // nested backtracking frames; 0 keeps the library's default
     std::uint32_t heapLimitKiB = 20'000;   // memory the interpreter may use for its frames
 };
 
@@ -55,6 +56,18 @@ struct GroupSpan {
 };
 using MatchGroups = std::vector<std::optional<GroupSpan>>;  // [0] is the whole match
 
+enum class [[nodiscard]] SubstituteOutcome {
+    Replaced,         // text holds the result (the subject unchanged when nothing matched)
+    LimitExceeded,    // a match, depth or heap limit, or memory, stopped the substitution
+    BadReplacement,   // the replacement names a missing group, is unfinished or not UTF-16; other errors
+    TooLong,          // the result would be longer than the caller's cap
+};
+
+struct SubstituteResult {
+    SubstituteOutcome outcome = SubstituteOutcome::BadReplacement;
+    std::u16string text;
+};
+
 class CompiledPattern {
 public:
     static std::optional<CompiledPattern> Compile(std::u16string_view pattern, PatternFlag flags = PatternFlag::None,
@@ -69,6 +82,12 @@ public:
     // Returns nullopt with the outcome when the substitution fails or hits a limit.
     std::optional<std::u16string> Replace(std::u16string_view subject, std::u16string_view replacement, bool all,
                                           MatchOutcome* outcome = nullptr) const;
+
+    // Every match replaced, left to right, in PCRE2's plain replacement syntax ($n, ${n}, $name, $$; a
+    // backslash is itself), a group that took no part inserting nothing. The needed length is asked of
+    // the library first, so a result above maxUnits is refused before a buffer of its size is made.
+    SubstituteResult SubstituteAll(std::u16string_view subject, std::u16string_view replacement,
+                                   std::size_t maxUnits) const;
 
     std::uint32_t CaptureCount() const;
     // Named groups with their numbers, in name order.

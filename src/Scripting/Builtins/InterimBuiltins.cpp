@@ -126,29 +126,6 @@ VN_INTERIM(EngineIsSafeMode)
 VN_INTERIM(EngineReload)
 VN_INTERIM(EngineStopAllActions)
 
-// File
-VN_INTERIM(FileAppendText)
-VN_INTERIM(FileCombinePath)
-VN_INTERIM(FileCopy)
-VN_INTERIM(FileCreate)
-VN_INTERIM(FileDelete)
-VN_INTERIM(FileEditText)
-VN_INTERIM(FileExists)
-VN_INTERIM(FileGetCreationDate)
-VN_INTERIM(FileGetExtension)
-VN_INTERIM(FileGetFolder)
-VN_INTERIM(FileGetLineCount)
-VN_INTERIM(FileGetModifiedDate)
-VN_INTERIM(FileGetName)
-VN_INTERIM(FileGetNameWithoutExtension)
-VN_INTERIM(FileGetProductVersion)
-VN_INTERIM(FileGetSize)
-VN_INTERIM(FileGetVersion)
-VN_INTERIM(FileMove)
-VN_INTERIM(FileReadLineAt)
-VN_INTERIM(FileReadText)
-VN_INTERIM(FileRename)
-
 // Folder
 VN_INTERIM(FolderCreate)
 VN_INTERIM(FolderDelete)
@@ -272,11 +249,6 @@ VN_INTERIM(ShellTerminateProcess)
 // Snippet
 VN_INTERIM(SnippetExecuteScript)
 VN_INTERIM(SnippetGetScript)
-
-// String
-VN_INTERIM(StringRegexGetGroupAt)
-VN_INTERIM(StringRegexMatch)
-VN_INTERIM(StringRegexReplace)
 
 // System
 VN_INTERIM(SystemGetBatteryPercent)
