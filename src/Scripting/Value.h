@@ -105,6 +105,12 @@ public:
     WindowHandle AsWindow() const noexcept {
         return type_ == kWindow ? static_cast<WindowHandle>(static_cast<std::uintptr_t>(bits_)) : WindowHandle::Null;
     }
+    // Appends to a Text in place, its storage growing geometrically, so that a text built piece by
+    // piece costs time linear in its length; text may lie in this Text's own storage. Anything but a
+    // Text is left as it is.
+    void AppendText(std::u16string_view text) {
+        if (type_ == kText) text_.append(text);
+    }
 
     // Structural identity (same type, equal payload; Reals by ==, so a NaN is not identical to
     // itself). This is not the script language's equality: that is ValuesEqual.

@@ -1,329 +1,391 @@
 #include "Scripting/VirtualMachine.h"
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <span>
-#include <string>
 #include <utility>
-#include <vector>
 
-#include "Base/Strings/LocalizedStrings.h"
-#include "Base/Text/Utf.h"
-#include "Scripting/Builtins/BuiltinTable.h"
-#include "Scripting/MacroPlaybackHook.h"
+#include "Scripting/ExecutionForm.h"
+#include "Scripting/MachineSupport.h"
 #include "Scripting/Operators.h"
-#include "Scripting/PluginBuiltinProvider.h"
-
-#ifdef VN_VM_CHECKED
-#define VN_VM_ASSERT(condition) \
-    ((condition) ? static_cast<void>(0) : ::vn::scripting::VmCheckFailed(#condition, __LINE__))
-#else
-#define VN_VM_ASSERT(condition) static_cast<void>(0)
-#endif
 
 namespace vn::scripting {
-
-#ifdef VN_VM_CHECKED
-// A breach means a program reached the machine without passing the verifier, or the verifier let a
-// fault through: either way nothing must run on.
-[[noreturn, gnu::noinline, gnu::cold]] void VmCheckFailed(const char* condition, int line) {
-    std::fprintf(stderr, "virtual machine check failed (VirtualMachine.cpp:%d): %s\n", line, condition);
-    std::abort();
-}
-#endif
-
 namespace {
 
-using Stack = std::array<Value, kMaxStackDepth>;
-
-void FailRun(ExecutionResult& result, std::string utf8Error) {
-    result.ok = false;
-    result.error = std::move(utf8Error);
-    result.result = Value();
+// A comparison on anything but two Integers, as the Bool that JumpIfFalse would read.
+[[gnu::noinline]] bool ConditionSlow(OpCode op, const Value& left, const Value& right) {
+    return EvaluateBinary(op, left, right).AsBool();
 }
 
-[[gnu::cold]] void FailRunWithString(ExecutionResult& result, base::StringId id) {
-    FailRun(result, base::Utf16ToUtf8(base::LoadLocalizedString(id, 1024)));
-}
-
-template <typename Name>
-[[gnu::cold]] void FailCall(ExecutionResult& result, Name name, const std::string& error) {
-    std::string text(name);
-    text.append(": ").append(error);
-    FailRun(result, std::move(text));
-}
-
-// The builtin call's rare work, kept out of the loop. Returns false when the run ends.
-// The caller keeps the stack top in a register: on success the height becomes height - n + 1.
-[[gnu::noinline]] bool CallBuiltin(ExecutionResult& result, const Program& program, ExecutionContext& context,
-                                   Value* stack, std::uint32_t height, std::uint32_t pc, std::uint32_t operand) {
-    const std::uint16_t index = CallIndex(operand);
-    const std::uint16_t n = CallArgumentCount(operand);
-    VN_VM_ASSERT(index < kBuiltinCount);
-    VN_VM_ASSERT(n <= height);
-    const BuiltinEntry& row =
-        context.replacementBuiltinTable ? context.replacementBuiltinTable[index] : GetBuiltinTable()[index];
-    context.currentCallInstruction = pc;
-    const std::span<Value> args(stack + (height - n), n);
-    if (row.realParameterMask != 0) PromoteRealArguments(args, row.realParameterMask);
-
-    BuiltinResult call;
-    if (program.generatedByMacroRecorder && context.sandboxWorld == nullptr)
-        MacroPlaybackHook(call, program.instructions, pc, row, args, context);
-    else
-        call = row.handler(args, context);
-
-    height -= n;
-    if (!call.ok) {
-        FailCall(result, row.name, call.error);
-        return false;
-    }
-    stack[height] = std::move(call.value);
-    return true;
-}
-
-[[gnu::noinline]] bool CallPlugin(ExecutionResult& result, const Program& program, ExecutionContext& context,
-                                  Value* stack, std::uint32_t height, std::uint32_t operand) {
-    const std::uint16_t index = CallIndex(operand);
-    const std::uint16_t n = CallArgumentCount(operand);
-    VN_VM_ASSERT(index < program.pluginCalls.size());
-    VN_VM_ASSERT(n <= height);
-    const PluginBuiltinRef& reference = program.pluginCalls[index];
-    const std::span<const Value> args(stack + (height - n), n);
-
-    BuiltinResult call;
-    if (context.sandboxWorld != nullptr)
-        call.Fail(base::StringId::NotAvailableInSandbox);
-    else if (IPluginBuiltinProvider* provider = GetPluginBuiltinProvider())
-        call = provider->Invoke(reference, args, context);
-    else
-        call.Fail(base::StringId::PluginNoLongerAvailable);
-
-    height -= n;
-    if (!call.ok) {
-        FailCall(result, reference.builtinName, call.error);
-        return false;
-    }
-    stack[height] = std::move(call.value);
-    return true;
-}
-
-// A two-operand instruction on anything but two Integers: coercions, Reals, Text joins and
-// comparisons. Returns false when the run ends (a join beyond the longest Text).
-[[gnu::noinline]] bool BinarySlow(ExecutionResult& result, OpCode op, Value& left, const Value& right) {
-    if (op == OpCode::Add && left.IsText() && right.IsText() &&
-        left.AsText().size() + right.AsText().size() > kMaxJoinedTextLength) {
-        FailRunWithString(result, base::StringId::RunTextTooLong);
-        return false;
-    }
-    left = EvaluateBinary(op, left, right);
-    return true;
-}
-
-[[gnu::noinline]] void UnarySlow(OpCode op, Value& top) { top = EvaluateUnary(op, top); }
-
-}  // namespace
+// Conditions are mostly Bools (comparisons make them): those are tested without a call.
+bool Truth(const Value& condition) noexcept { return condition.IsBool() ? condition.AsBool() : IsTruthy(condition); }
 
 // GCC would otherwise fold the handlers' copies of the dispatch back into one shared jump
 // (cross-jumping and global common subexpressions), undoing the threaded dispatch below.
 [[gnu::optimize("no-gcse", "no-crossjumping")]]
-ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program, ExecutionContext& context) {
-    result.ok = true;
-    result.error.clear();
-    result.result = Value();
-
-    std::vector<Value> localStore(program.localNames.size());  // every local starts as Integer 0
-    Stack stackStore;
-    // The hot state lives in locals of this frame that no call can reach: the stack, its top, the
-    // locals and the next instruction as plain pointers.
-    Value* const stack = stackStore.data();
+ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const ExecutionForm& form,
+                         ExecutionContext& context) {
+    MachineFrame frame(program);
+    // The hot state lives in locals of this frame that no call can reach.
+    Value* const stack = frame.stack.data();
     Value* sp = stack;  // one past the top value: the height is sp - stack
-    Value* const locals = localStore.data();
-#define VN_HEIGHT static_cast<std::uint32_t>(sp - stack)
-
-    const Instruction* const code = program.instructions.data();
-    const std::size_t count = program.instructions.size();
+    Value* const locals = frame.locals.data();
     const Value* const constants = program.constants.data();
-    // The step limit as one countdown: at most stepLimit instructions run. No limit (0) gets a
-    // budget that no run can spend (2^64 instructions).
-    std::uint64_t budget = context.stepLimit != 0 ? context.stepLimit : UINT64_MAX;
-    // A copy of the token in this frame saves reaching through the context on every instruction.
+    const FusedInstruction* const code = form.code.data();
+    const FusedInstruction* ip = code;
+    const FusedInstruction* next = code;  // the instruction a transfer goes to
+    std::uint64_t budget = StepBudget(context);
+    // A copy of the token in this frame saves reaching through the context at every test.
     const std::stop_token stopToken = context.stopToken;
-    // The instruction to run next, as a pointer; the program counter is its distance from code.
-    const Instruction* ip = code;
-    const Instruction* const end = code + count;
 
-    // Two-operand instructions: the left operand was pushed first and takes the result. Two
-    // Integers are worked here without a call; every other pair goes to BinarySlow.
-#define VN_BINARY(name, integerResult)                                          \
-    VN_CASE(name) {                                                             \
-        VN_VM_ASSERT(VN_HEIGHT >= 2);                                           \
-        Value& left = sp[-2];                                                   \
-        const Value& right = sp[-1];                                            \
-        if (left.IsInteger() && right.IsInteger()) [[likely]] {                 \
-            const std::int64_t a = left.AsInteger();                            \
-            const std::int64_t b = right.AsInteger();                           \
-            left = (integerResult);                                             \
-        } else if (!BinarySlow(result, OpCode::name, left, right)) {            \
-            return result;                                                      \
-        }                                                                       \
-        --sp;                                                                   \
-        ++ip;                                                                   \
-        VN_NEXT;                                                                \
-    }
+#define VN_HEIGHT static_cast<std::uint32_t>(sp - stack)
+#define VN_NEEDS(n) VN_VM_ASSERT(VN_HEIGHT >= (n))
+#define VN_ROOM(n) VN_VM_ASSERT(VN_HEIGHT + (n) <= kMaxStackDepth)
+#define VN_LOCAL(index) (VN_VM_ASSERT((index) < form.localCount), locals[index])
+#define VN_CONSTANT(index) (VN_VM_ASSERT((index) < form.constantCount), constants[index])
+#define VN_TARGET(index) (VN_VM_ASSERT((index) < form.code.size()), code + (index))
 
-    // Threaded dispatch: every handler ends with its own copy of the checks and the jump to the next
-    // handler, so the processor predicts each opcode's successor separately instead of funnelling
-    // every instruction through one indirect jump. The step and stop checks still run once before
-    // each instruction, and a byte beyond the opcode table ends the run.
     static const void* const kHandlers[] = {
-#define VN_OPCODE(name, operand, stack) &&op_##name,
-#include "Scripting/OpCodes.def"
-#undef VN_OPCODE
+#define VN_FUSED(shape, operation) &&fused_##shape##_##operation,
+#define VN_FUSED_CONTROL(name) &&fused_Control_##name,
+#include "Scripting/FusedOps.def"
+#undef VN_FUSED
+#undef VN_FUSED_CONTROL
     };
-    static_assert(std::size(kHandlers) == kOpCodeCount);
-    std::uint32_t operand = 0;
-#define VN_CASE(name) op_##name:
-#define VN_NEXT                                                                   \
-    do {                                                                          \
-        if (ip >= end) [[unlikely]] goto finished;                                \
-        if (budget-- == 0) [[unlikely]] goto stepLimitHit;                        \
-        if (stopToken.stop_requested()) [[unlikely]] goto stopped;                \
-        const Instruction instruction = *ip;                                      \
-        operand = instruction.operand;                                            \
-        if (!IsKnownOpCode(instruction.opcode)) [[unlikely]] goto unknownOpCode;  \
-        goto* kHandlers[instruction.opcode];                                      \
+    static_assert(std::size(kHandlers) == kFusedOpCount);
+
+    // Threaded dispatch, as in the raw loop, but with no check in it: the checks belong to the
+    // instructions that enter a block.
+#define VN_DISPATCH                                                          \
+    do {                                                                     \
+        VN_VM_ASSERT(ip >= code && ip < code + form.code.size());            \
+        goto* kHandlers[static_cast<std::uint32_t>(ip->op)];                 \
+    } while (false)
+    // Charges the block that next starts; a budget too small for it goes on in the raw loop.
+#define VN_CHARGE                                                            \
+    do {                                                                     \
+        VN_VM_ASSERT(next->entryCost != 0);                                  \
+        if (budget < next->entryCost) [[unlikely]] goto handOff;             \
+        budget -= next->entryCost;                                           \
+    } while (false)
+#define VN_STOP_TEST                                                         \
+    do {                                                                     \
+        if (stopToken.stop_requested()) [[unlikely]] goto stopped;           \
+    } while (false)
+    // Goes to next, a block's first instruction; a jump back tests the stop request.
+#define VN_TRANSFER                                                          \
+    do {                                                                     \
+        VN_CHARGE;                                                           \
+        if (next <= ip) VN_STOP_TEST;                                        \
+        ip = next;                                                           \
+        VN_DISPATCH;                                                         \
     } while (false)
 
-    VN_NEXT;
-    {
-        VN_CASE(PushConst)
-            VN_VM_ASSERT(operand < program.constants.size());
-            VN_VM_ASSERT(VN_HEIGHT < kMaxStackDepth);
-            *sp++ = constants[operand];
-            ++ip;
-            VN_NEXT;
-        VN_CASE(LoadLocal)
-            VN_VM_ASSERT(operand < localStore.size());
-            VN_VM_ASSERT(VN_HEIGHT < kMaxStackDepth);
-            *sp++ = locals[operand];
-            ++ip;
-            VN_NEXT;
-        VN_CASE(StoreLocal)
-            VN_VM_ASSERT(operand < localStore.size());
-            VN_VM_ASSERT(VN_HEIGHT >= 1);
-            locals[operand] = std::move(*--sp);
-            ++ip;
-            VN_NEXT;
-        VN_CASE(CallBuiltin)
-            VN_VM_ASSERT(CallArgumentCount(operand) <= VN_HEIGHT);
-            VN_VM_ASSERT(VN_HEIGHT + 1 - CallArgumentCount(operand) <= kMaxStackDepth);
-            if (!CallBuiltin(result, program, context, stack, VN_HEIGHT, static_cast<std::uint32_t>(ip - code), operand))
-                return result;
-            sp = sp - CallArgumentCount(operand) + 1;
-            ++ip;
-            VN_NEXT;
-        VN_CASE(CallPlugin)
-            VN_VM_ASSERT(CallArgumentCount(operand) <= VN_HEIGHT);
-            VN_VM_ASSERT(VN_HEIGHT + 1 - CallArgumentCount(operand) <= kMaxStackDepth);
-            if (!CallPlugin(result, program, context, stack, VN_HEIGHT, operand)) return result;
-            sp = sp - CallArgumentCount(operand) + 1;
-            ++ip;
-            VN_NEXT;
-        VN_CASE(Jump)
-            VN_VM_ASSERT(operand < count);
-            ip = code + operand;
-            VN_NEXT;
-        VN_CASE(JumpIfFalse) {
-            VN_VM_ASSERT(operand < count);
-            VN_VM_ASSERT(VN_HEIGHT >= 1);
-            // Conditions are mostly Bools (comparisons make them): test those without a call.
-            const Value& condition = *--sp;
-            const bool truth = condition.IsBool() ? condition.AsBool() : IsTruthy(condition);
-            ip = truth ? ip + 1 : code + operand;
-            VN_NEXT;
-        }
-        VN_CASE(Pop)
-            VN_VM_ASSERT(VN_HEIGHT >= 1);
-            --sp;
-            ++ip;
-            VN_NEXT;
-        VN_BINARY(Add, Value::Integer(integer_ops::Add(a, b)))
-        VN_BINARY(Sub, Value::Integer(integer_ops::Sub(a, b)))
-        VN_BINARY(Mul, Value::Integer(integer_ops::Mul(a, b)))
-        VN_BINARY(Div, Value::Integer(integer_ops::Div(a, b)))
-        VN_BINARY(BitAnd, Value::Integer(a & b))
-        VN_BINARY(BitOr, Value::Integer(a | b))
-        VN_BINARY(BitXor, Value::Integer(a ^ b))
-        VN_BINARY(ShiftLeft, Value::Integer(integer_ops::ShiftLeft(a, b)))
-        VN_BINARY(ShiftRight, Value::Integer(integer_ops::ShiftRight(a, b)))
-        VN_BINARY(Equal, Value::Bool(a == b))
-        VN_BINARY(NotEqual, Value::Bool(a != b))
-        // Integers compare as doubles, so beyond 2^53 with double precision.
-        VN_BINARY(Less, Value::Bool(static_cast<double>(a) < static_cast<double>(b)))
-        VN_BINARY(LessEqual, Value::Bool(static_cast<double>(a) <= static_cast<double>(b)))
-        VN_BINARY(Greater, Value::Bool(static_cast<double>(a) > static_cast<double>(b)))
-        VN_BINARY(GreaterEqual, Value::Bool(static_cast<double>(a) >= static_cast<double>(b)))
-        VN_BINARY(And, Value::Bool(a != 0 && b != 0))
-        VN_BINARY(Or, Value::Bool(a != 0 || b != 0))
-        VN_CASE(Not) {
-            VN_VM_ASSERT(VN_HEIGHT >= 1);
-            Value& top = sp[-1];
-            if (top.IsBool())
-                top = Value::Bool(!top.AsBool());
-            else if (top.IsInteger())
-                top = Value::Bool(top.AsInteger() == 0);
-            else
-                UnarySlow(OpCode::Not, top);
-            ++ip;
-            VN_NEXT;
-        }
-        VN_CASE(Negate) {
-            VN_VM_ASSERT(VN_HEIGHT >= 1);
-            Value& top = sp[-1];
-            if (top.IsInteger())
-                top = Value::Integer(integer_ops::Negate(top.AsInteger()));
-            else
-                UnarySlow(OpCode::Negate, top);
-            ++ip;
-            VN_NEXT;
-        }
-        VN_CASE(BitNot) {
-            VN_VM_ASSERT(VN_HEIGHT >= 1);
-            Value& top = sp[-1];
-            if (top.IsInteger())
-                top = Value::Integer(~top.AsInteger());
-            else
-                UnarySlow(OpCode::BitNot, top);
-            ++ip;
-            VN_NEXT;
-        }
-        VN_CASE(Halt)
-            VN_VM_ASSERT(VN_HEIGHT <= 1);
-            if (sp != stack) result.result = std::move(sp[-1]);
-            return result;
+    // left X right into destination (which may be left itself): Integers inline, the rest through
+    // the general operator code.
+#define VN_OPERATION(operation, leftValue, rightValue, destinationValue)                              \
+    {                                                                                                 \
+        const Value& left = leftValue;                                                                \
+        const Value& right = rightValue;                                                              \
+        Value& destination = destinationValue;                                                        \
+        if (left.IsInteger() && right.IsInteger()) [[likely]]                                         \
+            destination = IntegerBinary<OpCode::operation>(left.AsInteger(), right.AsInteger());      \
+        else if (!BinarySlow(result, OpCode::operation, left, right, destination))                    \
+            return result;                                                                            \
+    }
+    // left X right as a truth value, then the jump: to target when false, else to the next.
+#define VN_CONDITION_JUMP(operation, leftValue, rightValue, popped, target)                           \
+    {                                                                                                 \
+        const Value& left = leftValue;                                                                \
+        const Value& right = rightValue;                                                              \
+        const bool truth = left.IsInteger() && right.IsInteger()                                      \
+                               ? IntegerCondition<OpCode::operation>(left.AsInteger(), right.AsInteger()) \
+                               : ConditionSlow(OpCode::operation, left, right);                       \
+        sp -= (popped);                                                                               \
+        next = truth ? ip + 1 : VN_TARGET(target);                                                    \
+        VN_TRANSFER;                                                                                  \
     }
 
-stepLimitHit:
-    context.stepLimitReached = true;
-    FailRunWithString(result, base::StringId::RunStepLimitExceeded);
-    return result;
+    // One handler per row of FusedOps.def, by shape. The Single rows are written out below.
+#define VN_HANDLER_Single(operation)
+#define VN_HANDLER_LocalLocal(operation)                                                \
+    fused_LocalLocal_##operation:                                                       \
+        VN_ROOM(1);                                                                     \
+        VN_OPERATION(operation, VN_LOCAL(ip->a), VN_LOCAL(ip->b), *sp)                  \
+        ++sp;                                                                           \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_LocalConst(operation)                                                \
+    fused_LocalConst_##operation:                                                       \
+        VN_ROOM(1);                                                                     \
+        VN_OPERATION(operation, VN_LOCAL(ip->a), VN_CONSTANT(ip->b), *sp)               \
+        ++sp;                                                                           \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_Local(operation)                                                     \
+    fused_Local_##operation:                                                            \
+        VN_NEEDS(1);                                                                    \
+        VN_OPERATION(operation, sp[-1], VN_LOCAL(ip->a), sp[-1])                        \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_Const(operation)                                                     \
+    fused_Const_##operation:                                                            \
+        VN_NEEDS(1);                                                                    \
+        VN_OPERATION(operation, sp[-1], VN_CONSTANT(ip->a), sp[-1])                     \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_LocalLocalStore(operation)                                           \
+    fused_LocalLocalStore_##operation:                                                  \
+        VN_OPERATION(operation, VN_LOCAL(ip->a), VN_LOCAL(ip->b), VN_LOCAL(ip->c))      \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_LocalConstStore(operation)                                           \
+    fused_LocalConstStore_##operation:                                                  \
+        VN_OPERATION(operation, VN_LOCAL(ip->a), VN_CONSTANT(ip->b), VN_LOCAL(ip->c))   \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+    // The result is made where the left operand lies (a join grows it there) and moved to the local.
+#define VN_HANDLER_Store(operation)                                                     \
+    fused_Store_##operation:                                                            \
+        VN_NEEDS(2);                                                                    \
+        if (sp[-2].IsInteger() && sp[-1].IsInteger()) [[likely]]                        \
+            VN_LOCAL(ip->a) = IntegerBinary<OpCode::operation>(sp[-2].AsInteger(), sp[-1].AsInteger()); \
+        else if (!BinarySlow(result, OpCode::operation, sp[-2], sp[-1], sp[-2]))        \
+            return result;                                                              \
+        else                                                                            \
+            VN_LOCAL(ip->a) = std::move(sp[-2]);                                        \
+        sp -= 2;                                                                        \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_LocalLocalJump(operation)                                            \
+    fused_LocalLocalJump_##operation:                                                   \
+        VN_CONDITION_JUMP(operation, VN_LOCAL(ip->a), VN_LOCAL(ip->b), 0, ip->c)
+#define VN_HANDLER_LocalConstJump(operation)                                            \
+    fused_LocalConstJump_##operation:                                                   \
+        VN_CONDITION_JUMP(operation, VN_LOCAL(ip->a), VN_CONSTANT(ip->b), 0, ip->c)
+#define VN_HANDLER_LocalJump(operation)                                                 \
+    fused_LocalJump_##operation:                                                        \
+        VN_NEEDS(1);                                                                    \
+        VN_CONDITION_JUMP(operation, sp[-1], VN_LOCAL(ip->a), 1, ip->b)
+#define VN_HANDLER_ConstJump(operation)                                                 \
+    fused_ConstJump_##operation:                                                        \
+        VN_NEEDS(1);                                                                    \
+        VN_CONDITION_JUMP(operation, sp[-1], VN_CONSTANT(ip->a), 1, ip->b)
+#define VN_HANDLER_Jump(operation)                                                      \
+    fused_Jump_##operation:                                                             \
+        VN_NEEDS(2);                                                                    \
+        VN_CONDITION_JUMP(operation, sp[-2], sp[-1], 2, ip->a)
+#define VN_HANDLER_Copy(operation)                                                      \
+    fused_Copy_##operation:                                                             \
+        VN_LOCAL(ip->b) = VN_LOCAL(ip->a);                                              \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_Set(operation)                                                       \
+    fused_Set_##operation:                                                              \
+        VN_LOCAL(ip->b) = VN_CONSTANT(ip->a);                                           \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_Test(operation)                                                      \
+    fused_Test_##operation:                                                             \
+        next = Truth(VN_LOCAL(ip->a)) ? ip + 1 : VN_TARGET(ip->b);                      \
+        VN_TRANSFER;
+#define VN_HANDLER_Pair(operation)                                                      \
+    fused_Pair_##operation:                                                             \
+        VN_ROOM(2);                                                                     \
+        sp[0] = VN_CONSTANT(ip->a);                                                     \
+        sp[1] = VN_CONSTANT(ip->b);                                                     \
+        sp += 2;                                                                        \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_HANDLER_Replace(operation)                                                   \
+    fused_Replace_##operation:                                                          \
+        VN_NEEDS(1);                                                                    \
+        sp[-1] = VN_CONSTANT(ip->a);                                                    \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+#define VN_SINGLE_BINARY(operation)                                                     \
+    fused_Single_##operation:                                                           \
+        VN_NEEDS(2);                                                                    \
+        VN_OPERATION(operation, sp[-2], sp[-1], sp[-2])                                 \
+        --sp;                                                                           \
+        ++ip;                                                                           \
+        VN_DISPATCH;
+
+    // The run starts by entering the first block, like any other.
+    next = code;
+    VN_CHARGE;
+    VN_STOP_TEST;
+    VN_DISPATCH;
+    {
+#define VN_FUSED(shape, operation) VN_HANDLER_##shape(operation)
+#define VN_FUSED_CONTROL(name)
+#include "Scripting/FusedOps.def"
+#undef VN_FUSED
+#undef VN_FUSED_CONTROL
+
+    fused_Single_PushConst:
+        VN_ROOM(1);
+        *sp++ = VN_CONSTANT(ip->a);
+        ++ip;
+        VN_DISPATCH;
+    fused_Single_LoadLocal:
+        VN_ROOM(1);
+        *sp++ = VN_LOCAL(ip->a);
+        ++ip;
+        VN_DISPATCH;
+    fused_Single_StoreLocal:
+        VN_NEEDS(1);
+        VN_LOCAL(ip->a) = std::move(*--sp);
+        ++ip;
+        VN_DISPATCH;
+    fused_Single_Pop:
+        VN_NEEDS(1);
+        --sp;
+        ++ip;
+        VN_DISPATCH;
+    // A call is the last instruction of its block: no call starts after a stop request is seen, and
+    // the block after it is entered with the stop request tested, as every instruction once was.
+    fused_Single_CallBuiltin:
+        VN_NEEDS(CallArgumentCount(ip->a));
+        VN_STOP_TEST;
+        if (!CallBuiltin(result, program, context, stack, VN_HEIGHT, ip->source, ip->a)) return result;
+        sp = sp - CallArgumentCount(ip->a) + 1;
+        next = ip + 1;
+        VN_CHARGE;
+        VN_STOP_TEST;
+        ip = next;
+        VN_DISPATCH;
+    fused_Single_CallPlugin:
+        VN_NEEDS(CallArgumentCount(ip->a));
+        VN_STOP_TEST;
+        if (!CallPlugin(result, program, context, stack, VN_HEIGHT, ip->a)) return result;
+        sp = sp - CallArgumentCount(ip->a) + 1;
+        next = ip + 1;
+        VN_CHARGE;
+        VN_STOP_TEST;
+        ip = next;
+        VN_DISPATCH;
+    fused_Single_Jump:
+        next = VN_TARGET(ip->a);
+        VN_TRANSFER;
+    fused_Single_JumpIfFalse:
+        VN_NEEDS(1);
+        --sp;
+        next = Truth(*sp) ? ip + 1 : VN_TARGET(ip->a);
+        VN_TRANSFER;
+    VN_SINGLE_BINARY(Add)
+    VN_SINGLE_BINARY(Sub)
+    VN_SINGLE_BINARY(Mul)
+    VN_SINGLE_BINARY(Div)
+    VN_SINGLE_BINARY(Equal)
+    VN_SINGLE_BINARY(NotEqual)
+    VN_SINGLE_BINARY(Less)
+    VN_SINGLE_BINARY(LessEqual)
+    VN_SINGLE_BINARY(Greater)
+    VN_SINGLE_BINARY(GreaterEqual)
+    VN_SINGLE_BINARY(And)
+    VN_SINGLE_BINARY(Or)
+    VN_SINGLE_BINARY(BitAnd)
+    VN_SINGLE_BINARY(BitOr)
+    VN_SINGLE_BINARY(BitXor)
+    VN_SINGLE_BINARY(ShiftLeft)
+    VN_SINGLE_BINARY(ShiftRight)
+    fused_Single_Not: {
+        VN_NEEDS(1);
+        Value& top = sp[-1];
+        if (top.IsBool())
+            top = Value::Bool(!top.AsBool());
+        else if (top.IsInteger())
+            top = Value::Bool(top.AsInteger() == 0);
+        else
+            UnarySlow(OpCode::Not, top);
+        ++ip;
+        VN_DISPATCH;
+    }
+    fused_Single_Negate: {
+        VN_NEEDS(1);
+        Value& top = sp[-1];
+        if (top.IsInteger())
+            top = Value::Integer(integer_ops::Negate(top.AsInteger()));
+        else
+            UnarySlow(OpCode::Negate, top);
+        ++ip;
+        VN_DISPATCH;
+    }
+    fused_Single_BitNot: {
+        VN_NEEDS(1);
+        Value& top = sp[-1];
+        if (top.IsInteger())
+            top = Value::Integer(~top.AsInteger());
+        else
+            UnarySlow(OpCode::BitNot, top);
+        ++ip;
+        VN_DISPATCH;
+    }
+    fused_Single_Halt:
+        VN_VM_ASSERT(VN_HEIGHT <= 1);
+        if (sp != stack) result.result = std::move(sp[-1]);
+        return result;
+    fused_Control_Enter:
+        next = ip + 1;
+        VN_CHARGE;
+        ip = next;
+        VN_DISPATCH;
+    fused_Control_Trap:
+        // Past the last instruction: a verified Program never gets here.
+        VN_VM_ASSERT(!"the run went past the end of the execution form");
+        FailRunWithString(result, base::StringId::ScriptFailedSafetyCheck);
+        return result;
+    }
+
+handOff:
+    // Fewer steps left than the next block holds: on in the raw instructions, one at a time, from
+    // the block's first, so that the limit ends the run after exactly the allowed instructions.
+    return RunInstructions(result, program, context, frame, {next->source, sp, budget});
 stopped:
     FailRunWithString(result, base::StringId::ExecutionCancelled);
     return result;
-unknownOpCode:
-    // The verifier refuses such a byte; should one arrive anyway, the run ends here.
-    FailRunWithString(result, base::StringId::ScriptFailedSafetyCheck);
-    return result;
-finished:
-#undef VN_NEXT
-#undef VN_CASE
-#undef VN_BINARY
+
 #undef VN_HEIGHT
-    // Past the last instruction without a Halt: impossible for a verified Program.
-    return result;
+#undef VN_NEEDS
+#undef VN_ROOM
+#undef VN_LOCAL
+#undef VN_CONSTANT
+#undef VN_TARGET
+#undef VN_DISPATCH
+#undef VN_CHARGE
+#undef VN_STOP_TEST
+#undef VN_TRANSFER
+#undef VN_OPERATION
+#undef VN_CONDITION_JUMP
+#undef VN_HANDLER_Single
+#undef VN_HANDLER_LocalLocal
+#undef VN_HANDLER_LocalConst
+#undef VN_HANDLER_Local
+#undef VN_HANDLER_Const
+#undef VN_HANDLER_LocalLocalStore
+#undef VN_HANDLER_LocalConstStore
+#undef VN_HANDLER_Store
+#undef VN_HANDLER_LocalLocalJump
+#undef VN_HANDLER_LocalConstJump
+#undef VN_HANDLER_LocalJump
+#undef VN_HANDLER_ConstJump
+#undef VN_HANDLER_Jump
+#undef VN_HANDLER_Copy
+#undef VN_HANDLER_Set
+#undef VN_HANDLER_Test
+#undef VN_HANDLER_Pair
+#undef VN_HANDLER_Replace
+#undef VN_SINGLE_BINARY
+}
+
+}  // namespace
+
+ExecutionResult& ExecuteProgram(ExecutionResult& result, const Program& program, ExecutionContext& context) {
+    const ExecutionForm* form = program.executionForm.get();
+    if (form == nullptr || !form->Matches(program)) return ExecuteProgramReference(result, program, context);
+    result.ok = true;
+    result.error.clear();
+    result.result = Value();
+    return RunForm(result, program, *form, context);
 }
 
 }  // namespace vn::scripting
