@@ -105,6 +105,11 @@ std::uint32_t& OperandSlot(FusedInstruction& instruction, int index) {
     return index == 0 ? instruction.a : (index == 1 ? instruction.b : instruction.c);
 }
 
+int TargetOperandOf(const FusedInstruction& instruction) {
+    const FusedOpInfo& info = kFusedOpInfo[static_cast<std::size_t>(instruction.op)];
+    return info.shape == FusedShape::Control ? -1 : TargetOperand(info.shape, info.operation);
+}
+
 class FormBuilder {
 public:
     explicit FormBuilder(const Program& program)
@@ -196,12 +201,15 @@ private:
             i += length;
         }
         code_.push_back({FusedOp::Control_Trap, 0, static_cast<std::uint32_t>(raw_.size()), 0, 0, 0});
-        // Jump targets become indexes into the form: every target is a block's first instruction.
-        for (FusedInstruction& instruction : code_) {
-            const FusedOpInfo& info = kFusedOpInfo[static_cast<std::size_t>(instruction.op)];
-            if (info.shape == FusedShape::Control) continue;
-            const int target = TargetOperand(info.shape, info.operation);
-            if (target >= 0) OperandSlot(instruction, target) = fusedIndex_[OperandSlot(instruction, target)];
+        // Jump targets become distances within the form, from the jumping instruction to the first
+        // instruction of the target's block (as 32-bit two's complement).
+        for (std::size_t k = 0; k < code_.size(); ++k) {
+            FusedInstruction& instruction = code_[k];
+            const int target = TargetOperandOf(instruction);
+            if (target >= 0) {
+                std::uint32_t& slot = OperandSlot(instruction, target);
+                slot = fusedIndex_[slot] - static_cast<std::uint32_t>(k);
+            }
         }
     }
 
@@ -237,13 +245,17 @@ std::shared_ptr<const ExecutionForm> BuildExecutionForm(const Program& program) 
 
 std::string DescribeExecutionForm(const ExecutionForm& form) {
     std::string text;
-    for (const FusedInstruction& instruction : form.code) {
+    for (std::size_t index = 0; index < form.code.size(); ++index) {
+        const FusedInstruction& instruction = form.code[index];
         const FusedOpInfo& info = kFusedOpInfo[static_cast<std::size_t>(instruction.op)];
         if (!text.empty()) text += "; ";
         if (instruction.entryCost != 0) text += '|' + std::to_string(instruction.entryCost) + ' ';
         text += info.name;
         const int count = OperandCount(info);
-        const std::uint32_t operands[] = {instruction.a, instruction.b, instruction.c};
+        std::uint32_t operands[] = {instruction.a, instruction.b, instruction.c};
+        // Targets as indexes into the form.
+        if (const int target = TargetOperandOf(instruction); target >= 0)
+            operands[target] += static_cast<std::uint32_t>(index);
         for (int k = 0; k < count; ++k) text += (k == 0 ? " " : ",") + std::to_string(operands[k]);
     }
     return text;

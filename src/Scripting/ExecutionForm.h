@@ -65,8 +65,8 @@ struct FusedInstruction {
     // The first raw instruction this one stands for: where the run goes on in the raw instructions,
     // and the call's index for the context and the macro-playback hook.
     std::uint32_t source = 0;
-    // The operands of the raw instructions that take one, in order; jump targets are indexes into
-    // the form's code.
+    // The operands of the raw instructions that take one, in order; a jump target is the distance
+    // (32-bit two's complement) from this instruction to the target block's first in the form.
     std::uint32_t a = 0;
     std::uint32_t b = 0;
     std::uint32_t c = 0;

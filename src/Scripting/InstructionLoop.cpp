@@ -35,13 +35,15 @@ ExecutionResult& RunInstructions(ExecutionResult& result, const Program& program
 
     // Two-operand instructions: the left operand was pushed first and takes the result. Two
     // Integers are worked here without a call; every other pair goes to BinarySlow.
-#define VN_BINARY(name)                                                         \
+#define VN_BINARY(name, integerResult)                                          \
     VN_CASE(name) {                                                             \
         VN_VM_ASSERT(VN_HEIGHT >= 2);                                           \
         Value& left = sp[-2];                                                   \
         const Value& right = sp[-1];                                            \
         if (left.IsInteger() && right.IsInteger()) [[likely]] {                 \
-            left = IntegerBinary<OpCode::name>(left.AsInteger(), right.AsInteger()); \
+            const std::int64_t a = left.AsInteger();                            \
+            const std::int64_t b = right.AsInteger();                           \
+            left = (integerResult);                                             \
         } else if (!BinarySlow(result, OpCode::name, left, right, left)) {      \
             return result;                                                      \
         }                                                                       \
@@ -126,23 +128,23 @@ ExecutionResult& RunInstructions(ExecutionResult& result, const Program& program
             --sp;
             ++ip;
             VN_NEXT;
-        VN_BINARY(Add)
-        VN_BINARY(Sub)
-        VN_BINARY(Mul)
-        VN_BINARY(Div)
-        VN_BINARY(BitAnd)
-        VN_BINARY(BitOr)
-        VN_BINARY(BitXor)
-        VN_BINARY(ShiftLeft)
-        VN_BINARY(ShiftRight)
-        VN_BINARY(Equal)
-        VN_BINARY(NotEqual)
-        VN_BINARY(Less)
-        VN_BINARY(LessEqual)
-        VN_BINARY(Greater)
-        VN_BINARY(GreaterEqual)
-        VN_BINARY(And)
-        VN_BINARY(Or)
+        VN_BINARY(Add, Value::Integer(IntegerArithmetic<OpCode::Add>(a, b)))
+        VN_BINARY(Sub, Value::Integer(IntegerArithmetic<OpCode::Sub>(a, b)))
+        VN_BINARY(Mul, Value::Integer(IntegerArithmetic<OpCode::Mul>(a, b)))
+        VN_BINARY(Div, Value::Integer(IntegerArithmetic<OpCode::Div>(a, b)))
+        VN_BINARY(BitAnd, Value::Integer(IntegerArithmetic<OpCode::BitAnd>(a, b)))
+        VN_BINARY(BitOr, Value::Integer(IntegerArithmetic<OpCode::BitOr>(a, b)))
+        VN_BINARY(BitXor, Value::Integer(IntegerArithmetic<OpCode::BitXor>(a, b)))
+        VN_BINARY(ShiftLeft, Value::Integer(IntegerArithmetic<OpCode::ShiftLeft>(a, b)))
+        VN_BINARY(ShiftRight, Value::Integer(IntegerArithmetic<OpCode::ShiftRight>(a, b)))
+        VN_BINARY(Equal, Value::Bool(IntegerCondition<OpCode::Equal>(a, b)))
+        VN_BINARY(NotEqual, Value::Bool(IntegerCondition<OpCode::NotEqual>(a, b)))
+        VN_BINARY(Less, Value::Bool(IntegerCondition<OpCode::Less>(a, b)))
+        VN_BINARY(LessEqual, Value::Bool(IntegerCondition<OpCode::LessEqual>(a, b)))
+        VN_BINARY(Greater, Value::Bool(IntegerCondition<OpCode::Greater>(a, b)))
+        VN_BINARY(GreaterEqual, Value::Bool(IntegerCondition<OpCode::GreaterEqual>(a, b)))
+        VN_BINARY(And, Value::Bool(IntegerCondition<OpCode::And>(a, b)))
+        VN_BINARY(Or, Value::Bool(IntegerCondition<OpCode::Or>(a, b)))
         VN_CASE(Not) {
             VN_VM_ASSERT(VN_HEIGHT >= 1);
             Value& top = sp[-1];

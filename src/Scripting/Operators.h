@@ -66,23 +66,32 @@ constexpr bool IntegerCondition(std::int64_t a, std::int64_t b) noexcept {
     else return a != 0 || b != 0;
 }
 
-// A two-operand operation (Add .. ShiftRight) on two Integers, as the machine works it inline; the
-// same value as EvaluateBinary gives for the pair.
+// An Integer-valued operation (Add .. Div, BitAnd .. ShiftRight) on two Integers.
 template <OpCode op>
-inline Value IntegerBinary(std::int64_t a, std::int64_t b) noexcept {
-    if constexpr (IsConditionOperation(op)) return Value::Bool(IntegerCondition<op>(a, b));
-    else if constexpr (op == OpCode::Add) return Value::Integer(integer_ops::Add(a, b));
-    else if constexpr (op == OpCode::Sub) return Value::Integer(integer_ops::Sub(a, b));
-    else if constexpr (op == OpCode::Mul) return Value::Integer(integer_ops::Mul(a, b));
-    else if constexpr (op == OpCode::Div) return Value::Integer(integer_ops::Div(a, b));
-    else if constexpr (op == OpCode::BitAnd) return Value::Integer(a & b);
-    else if constexpr (op == OpCode::BitOr) return Value::Integer(a | b);
-    else if constexpr (op == OpCode::BitXor) return Value::Integer(a ^ b);
-    else if constexpr (op == OpCode::ShiftLeft) return Value::Integer(integer_ops::ShiftLeft(a, b));
+constexpr std::int64_t IntegerArithmetic(std::int64_t a, std::int64_t b) noexcept {
+    static_assert(!IsConditionOperation(op));
+    if constexpr (op == OpCode::Add) return integer_ops::Add(a, b);
+    else if constexpr (op == OpCode::Sub) return integer_ops::Sub(a, b);
+    else if constexpr (op == OpCode::Mul) return integer_ops::Mul(a, b);
+    else if constexpr (op == OpCode::Div) return integer_ops::Div(a, b);
+    else if constexpr (op == OpCode::BitAnd) return a & b;
+    else if constexpr (op == OpCode::BitOr) return a | b;
+    else if constexpr (op == OpCode::BitXor) return a ^ b;
+    else if constexpr (op == OpCode::ShiftLeft) return integer_ops::ShiftLeft(a, b);
     else {
         static_assert(op == OpCode::ShiftRight);
-        return Value::Integer(integer_ops::ShiftRight(a, b));
+        return integer_ops::ShiftRight(a, b);
     }
+}
+
+// A two-operand operation (Add .. ShiftRight) on two Integers, as the machine works it inline, into
+// destination (which may be an operand's own Value): the same value as EvaluateBinary gives.
+template <OpCode op>
+inline void SetIntegerResult(Value& destination, std::int64_t a, std::int64_t b) noexcept {
+    if constexpr (IsConditionOperation(op))
+        destination.SetBool(IntegerCondition<op>(a, b));
+    else
+        destination.SetInteger(IntegerArithmetic<op>(a, b));
 }
 
 // The longest Text that Add may join, in UTF-16 units (256 MB). A script that keeps doubling a text

@@ -105,6 +105,11 @@ public:
     WindowHandle AsWindow() const noexcept {
         return type_ == kWindow ? static_cast<WindowHandle>(static_cast<std::uintptr_t>(bits_)) : WindowHandle::Null;
     }
+    // Replace the value in place with an Integer or a Bool: what Integer() or Bool() would make,
+    // assigned, but without a temporary Value for the machine's inline paths to build and destroy.
+    void SetInteger(std::int64_t value) noexcept { SetScalar(kInteger, static_cast<std::uint64_t>(value)); }
+    void SetBool(bool value) noexcept { SetScalar(kBool, value ? 1u : 0u); }
+
     // Appends to a Text in place, its storage growing geometrically, so that a text built piece by
     // piece costs time linear in its length; text may lie in this Text's own storage. Anything but a
     // Text is left as it is.
@@ -131,6 +136,11 @@ private:
     static constexpr std::uint32_t kWindow = 4;
 
     Value(std::uint32_t type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
+    void SetScalar(std::uint32_t type, std::uint64_t bits) noexcept {
+        if (type_ == kText) text_.~basic_string();
+        bits_ = bits;
+        type_ = type;
+    }
 
     std::uint32_t type_;
     union {

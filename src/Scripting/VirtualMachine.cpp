@@ -41,7 +41,10 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
 #define VN_ROOM(n) VN_VM_ASSERT(VN_HEIGHT + (n) <= kMaxStackDepth)
 #define VN_LOCAL(index) (VN_VM_ASSERT((index) < form.localCount), locals[index])
 #define VN_CONSTANT(index) (VN_VM_ASSERT((index) < form.constantCount), constants[index])
-#define VN_TARGET(index) (VN_VM_ASSERT((index) < form.code.size()), code + (index))
+#define VN_TARGET(distance)                                                                \
+    (VN_VM_ASSERT(ip + static_cast<std::int32_t>(distance) >= code &&                      \
+                  ip + static_cast<std::int32_t>(distance) < code + form.code.size()),     \
+     ip + static_cast<std::int32_t>(distance))
 
     static const void* const kHandlers[] = {
 #define VN_FUSED(shape, operation) &&fused_##shape##_##operation,
@@ -87,7 +90,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
         const Value& right = rightValue;                                                              \
         Value& destination = destinationValue;                                                        \
         if (left.IsInteger() && right.IsInteger()) [[likely]]                                         \
-            destination = IntegerBinary<OpCode::operation>(left.AsInteger(), right.AsInteger());      \
+            SetIntegerResult<OpCode::operation>(destination, left.AsInteger(), right.AsInteger());      \
         else if (!BinarySlow(result, OpCode::operation, left, right, destination))                    \
             return result;                                                                            \
     }
@@ -147,7 +150,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
     fused_Store_##operation:                                                            \
         VN_NEEDS(2);                                                                    \
         if (sp[-2].IsInteger() && sp[-1].IsInteger()) [[likely]]                        \
-            VN_LOCAL(ip->a) = IntegerBinary<OpCode::operation>(sp[-2].AsInteger(), sp[-1].AsInteger()); \
+            SetIntegerResult<OpCode::operation>(VN_LOCAL(ip->a), sp[-2].AsInteger(), sp[-1].AsInteger()); \
         else if (!BinarySlow(result, OpCode::operation, sp[-2], sp[-1], sp[-2]))        \
             return result;                                                              \
         else                                                                            \
