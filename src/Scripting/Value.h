@@ -110,6 +110,21 @@ public:
     void SetInteger(std::int64_t value) noexcept { SetScalar(kInteger, static_cast<std::uint64_t>(value)); }
     void SetBool(bool value) noexcept { SetScalar(kBool, value ? 1u : 0u); }
 
+    // For the machine's fast loop, which has checked that this Value holds no Text (nor scalar): the
+    // same as the assignments, without their Text handling (which would put calls in that loop).
+    void OverwriteScalar(const Value& scalar) noexcept {
+        bits_ = scalar.bits_;
+        type_ = scalar.type_;
+    }
+    void OverwriteWithInteger(std::int64_t value) noexcept {
+        bits_ = static_cast<std::uint64_t>(value);
+        type_ = kInteger;
+    }
+    void OverwriteWithBool(bool value) noexcept {
+        bits_ = value ? 1u : 0u;
+        type_ = kBool;
+    }
+
     // Appends to a Text in place, its storage growing geometrically, so that a text built piece by
     // piece costs time linear in its length; text may lie in this Text's own storage. Anything but a
     // Text is left as it is.

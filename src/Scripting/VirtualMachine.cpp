@@ -18,23 +18,278 @@ namespace {
 // Conditions are mostly Bools (comparisons make them): those are tested without a call.
 bool Truth(const Value& condition) noexcept { return condition.IsBool() ? condition.AsBool() : IsTruthy(condition); }
 
+// SetIntegerResult for a destination known to hold no Text.
+template <OpCode op>
+void OverwriteIntegerResult(Value& destination, std::int64_t a, std::int64_t b) noexcept {
+    if constexpr (IsConditionOperation(op))
+        destination.OverwriteWithBool(IntegerCondition<op>(a, b));
+    else
+        destination.OverwriteWithInteger(IntegerArithmetic<op>(a, b));
+}
+
+// Where a run stands in the form between the fast loop and a general step.
+struct FormPosition {
+    const FusedInstruction* ip = nullptr;
+    Value* sp = nullptr;
+    std::uint64_t budget = 0;
+};
+
+enum class FastExit { GeneralStep, HandOff, Stopped };
+
+// The fast loop: the form's instructions on Integers, Bools and other scalars, with no call anywhere
+// in it, so that the compiler keeps the instruction pointer, the stack top, the locals and the budget
+// in registers. Anything else (a Text or Real operand, a Text to overwrite, a call, Halt) leaves it
+// before the instruction has changed anything, for GeneralStep to execute. Also leaves when the
+// budget is smaller than the block a transfer enters (next is that block) or a stop is seen.
+[[gnu::optimize("no-gcse", "no-crossjumping")]]
+FastExit RunFast(FormPosition& position, const FusedInstruction*& next, Value* locals, const Value* constants,
+                 [[maybe_unused]] const ExecutionForm& form, const std::stop_token& stopToken) {
+    const FusedInstruction* ip = position.ip;
+    Value* sp = position.sp;
+    std::uint64_t budget = position.budget;
+#ifdef VN_VM_CHECKED
+    const FusedInstruction* const code = form.code.data();
+#endif
+
+#define VN_LOCAL(index) (VN_VM_ASSERT((index) < form.localCount), locals[index])
+#define VN_CONSTANT(index) (VN_VM_ASSERT((index) < form.constantCount), constants[index])
+#define VN_TARGET(distance)                                                                \
+    (VN_VM_ASSERT(ip + static_cast<std::int32_t>(distance) >= code &&                      \
+                  ip + static_cast<std::int32_t>(distance) < code + form.code.size()),     \
+     ip + static_cast<std::int32_t>(distance))
+#define VN_DISPATCH goto* kFast[static_cast<std::uint32_t>(ip->op)]
+#define VN_GENERAL                                                           \
+    do {                                                                     \
+        position = {ip, sp, budget};                                         \
+        return FastExit::GeneralStep;                                        \
+    } while (false)
+#define VN_TRANSFER                                                          \
+    do {                                                                     \
+        if (budget < next->entryCost) [[unlikely]] {                         \
+            position = {ip, sp, budget};                                     \
+            return FastExit::HandOff;                                        \
+        }                                                                    \
+        budget -= next->entryCost;                                           \
+        if (next <= ip && stopToken.stop_requested()) [[unlikely]] {         \
+            position = {next, sp, budget};                                   \
+            return FastExit::Stopped;                                        \
+        }                                                                    \
+        ip = next;                                                           \
+        VN_DISPATCH;                                                         \
+    } while (false)
+    // Two Integers into a destination that holds no Text (nothing to free): inline.
+#define VN_FAST_OPERATION(operation, leftValue, rightValue, destinationValue, after)                \
+    {                                                                                               \
+        const Value& left = leftValue;                                                              \
+        const Value& right = rightValue;                                                            \
+        Value& destination = destinationValue;                                                      \
+        if (!left.IsInteger() || !right.IsInteger() || destination.IsText()) [[unlikely]] VN_GENERAL; \
+        OverwriteIntegerResult<OpCode::operation>(destination, left.AsInteger(), right.AsInteger()); \
+        after;                                                                                      \
+        ++ip;                                                                                       \
+        VN_DISPATCH;                                                                                \
+    }
+#define VN_FAST_CONDITION(operation, leftValue, rightValue, popped, target)                         \
+    {                                                                                               \
+        const Value& left = leftValue;                                                              \
+        const Value& right = rightValue;                                                            \
+        if (!left.IsInteger() || !right.IsInteger()) [[unlikely]] VN_GENERAL;                       \
+        const bool truth = IntegerCondition<OpCode::operation>(left.AsInteger(), right.AsInteger()); \
+        sp -= (popped);                                                                             \
+        next = truth ? ip + 1 : VN_TARGET(target);                                                  \
+        VN_TRANSFER;                                                                                \
+    }
+    // A scalar into a destination that holds no Text: a plain copy of the two words.
+#define VN_FAST_COPY(destinationValue, sourceValue, after)                                          \
+    {                                                                                               \
+        Value& destination = destinationValue;                                                      \
+        const Value& source = sourceValue;                                                          \
+        if (source.IsText() || destination.IsText()) [[unlikely]] VN_GENERAL;                       \
+        destination.OverwriteScalar(source);                                                        \
+        after;                                                                                      \
+        ++ip;                                                                                       \
+        VN_DISPATCH;                                                                                \
+    }
+    // A condition's truth when it is a Bool or an Integer.
+#define VN_FAST_TEST(conditionValue, popped, target)                                                \
+    {                                                                                               \
+        const Value& condition = conditionValue;                                                    \
+        bool truth;                                                                                 \
+        if (condition.IsBool()) truth = condition.AsBool();                                         \
+        else if (condition.IsInteger()) truth = condition.AsInteger() != 0;                         \
+        else VN_GENERAL;                                                                            \
+        sp -= (popped);                                                                             \
+        next = truth ? ip + 1 : VN_TARGET(target);                                                  \
+        VN_TRANSFER;                                                                                \
+    }
+
+#define VN_FAST_Single(operation) VN_FAST_SINGLE_##operation
+#define VN_FAST_LocalLocal(operation) &&fast_LocalLocal_##operation
+#define VN_FAST_LocalConst(operation) &&fast_LocalConst_##operation
+#define VN_FAST_Local(operation) &&fast_Local_##operation
+#define VN_FAST_Const(operation) &&fast_Const_##operation
+#define VN_FAST_LocalLocalStore(operation) &&fast_LocalLocalStore_##operation
+#define VN_FAST_LocalConstStore(operation) &&fast_LocalConstStore_##operation
+#define VN_FAST_Store(operation) &&fast_Store_##operation
+#define VN_FAST_LocalLocalJump(operation) &&fast_LocalLocalJump_##operation
+#define VN_FAST_LocalConstJump(operation) &&fast_LocalConstJump_##operation
+#define VN_FAST_LocalJump(operation) &&fast_LocalJump_##operation
+#define VN_FAST_ConstJump(operation) &&fast_ConstJump_##operation
+#define VN_FAST_Jump(operation) &&fast_Jump_##operation
+#define VN_FAST_Copy(operation) &&fast_Copy
+#define VN_FAST_Set(operation) &&fast_Set
+#define VN_FAST_Test(operation) &&fast_Test
+#define VN_FAST_Pair(operation) &&general
+#define VN_FAST_Replace(operation) &&general
+    // The Single rows the fast loop works; the rest go to the general step.
+#define VN_FAST_SINGLE_PushConst &&fast_Single_PushConst
+#define VN_FAST_SINGLE_LoadLocal &&fast_Single_LoadLocal
+#define VN_FAST_SINGLE_StoreLocal &&fast_Single_StoreLocal
+#define VN_FAST_SINGLE_CallBuiltin &&general
+#define VN_FAST_SINGLE_CallPlugin &&general
+#define VN_FAST_SINGLE_Jump &&fast_Single_Jump
+#define VN_FAST_SINGLE_JumpIfFalse &&fast_Single_JumpIfFalse
+#define VN_FAST_SINGLE_Pop &&fast_Single_Pop
+#define VN_FAST_SINGLE_Add &&fast_Single_Add
+#define VN_FAST_SINGLE_Sub &&fast_Single_Sub
+#define VN_FAST_SINGLE_Mul &&fast_Single_Mul
+#define VN_FAST_SINGLE_Div &&fast_Single_Div
+#define VN_FAST_SINGLE_Equal &&fast_Single_Equal
+#define VN_FAST_SINGLE_NotEqual &&fast_Single_NotEqual
+#define VN_FAST_SINGLE_Less &&fast_Single_Less
+#define VN_FAST_SINGLE_LessEqual &&fast_Single_LessEqual
+#define VN_FAST_SINGLE_Greater &&fast_Single_Greater
+#define VN_FAST_SINGLE_GreaterEqual &&fast_Single_GreaterEqual
+#define VN_FAST_SINGLE_And &&general
+#define VN_FAST_SINGLE_Or &&general
+#define VN_FAST_SINGLE_BitAnd &&fast_Single_BitAnd
+#define VN_FAST_SINGLE_BitOr &&fast_Single_BitOr
+#define VN_FAST_SINGLE_BitXor &&fast_Single_BitXor
+#define VN_FAST_SINGLE_ShiftLeft &&fast_Single_ShiftLeft
+#define VN_FAST_SINGLE_ShiftRight &&fast_Single_ShiftRight
+#define VN_FAST_SINGLE_Not &&general
+#define VN_FAST_SINGLE_Negate &&general
+#define VN_FAST_SINGLE_BitNot &&general
+#define VN_FAST_SINGLE_Halt &&general
+    static const void* const kFast[] = {
+#define VN_FUSED(shape, operation) VN_FAST_##shape(operation),
+#define VN_FUSED_CONTROL(name) &&fast_Control_##name,
+#include "Scripting/FusedOps.def"
+#undef VN_FUSED
+#undef VN_FUSED_CONTROL
+    };
+    static_assert(std::size(kFast) == kFusedOpCount);
+
+    // One handler per shape and operation that the table above names.
+#define VN_FUSED(shape, operation) VN_FAST_HANDLER_##shape(operation)
+#define VN_FUSED_CONTROL(name)
+#define VN_FAST_HANDLER_Single(operation)
+#define VN_FAST_HANDLER_Pair(operation)
+#define VN_FAST_HANDLER_Replace(operation)
+#define VN_FAST_HANDLER_Copy(operation)
+#define VN_FAST_HANDLER_Set(operation)
+#define VN_FAST_HANDLER_Test(operation)
+#define VN_FAST_HANDLER_LocalLocal(operation) \
+    fast_LocalLocal_##operation: VN_FAST_OPERATION(operation, VN_LOCAL(ip->a), VN_LOCAL(ip->b), *sp, ++sp)
+#define VN_FAST_HANDLER_LocalConst(operation) \
+    fast_LocalConst_##operation: VN_FAST_OPERATION(operation, VN_LOCAL(ip->a), VN_CONSTANT(ip->b), *sp, ++sp)
+#define VN_FAST_HANDLER_Local(operation) \
+    fast_Local_##operation: VN_FAST_OPERATION(operation, sp[-1], VN_LOCAL(ip->a), sp[-1], (void)0)
+#define VN_FAST_HANDLER_Const(operation) \
+    fast_Const_##operation: VN_FAST_OPERATION(operation, sp[-1], VN_CONSTANT(ip->a), sp[-1], (void)0)
+#define VN_FAST_HANDLER_LocalLocalStore(operation) \
+    fast_LocalLocalStore_##operation:              \
+    VN_FAST_OPERATION(operation, VN_LOCAL(ip->a), VN_LOCAL(ip->b), VN_LOCAL(ip->c), (void)0)
+#define VN_FAST_HANDLER_LocalConstStore(operation) \
+    fast_LocalConstStore_##operation:              \
+    VN_FAST_OPERATION(operation, VN_LOCAL(ip->a), VN_CONSTANT(ip->b), VN_LOCAL(ip->c), (void)0)
+#define VN_FAST_HANDLER_Store(operation) \
+    fast_Store_##operation: VN_FAST_OPERATION(operation, sp[-2], sp[-1], VN_LOCAL(ip->a), sp -= 2)
+#define VN_FAST_HANDLER_LocalLocalJump(operation) \
+    fast_LocalLocalJump_##operation: VN_FAST_CONDITION(operation, VN_LOCAL(ip->a), VN_LOCAL(ip->b), 0, ip->c)
+#define VN_FAST_HANDLER_LocalConstJump(operation) \
+    fast_LocalConstJump_##operation: VN_FAST_CONDITION(operation, VN_LOCAL(ip->a), VN_CONSTANT(ip->b), 0, ip->c)
+#define VN_FAST_HANDLER_LocalJump(operation) \
+    fast_LocalJump_##operation: VN_FAST_CONDITION(operation, sp[-1], VN_LOCAL(ip->a), 1, ip->b)
+#define VN_FAST_HANDLER_ConstJump(operation) \
+    fast_ConstJump_##operation: VN_FAST_CONDITION(operation, sp[-1], VN_CONSTANT(ip->a), 1, ip->b)
+#define VN_FAST_HANDLER_Jump(operation) \
+    fast_Jump_##operation: VN_FAST_CONDITION(operation, sp[-2], sp[-1], 2, ip->a)
+
+    VN_DISPATCH;
+    {
+#include "Scripting/FusedOps.def"
+#undef VN_FUSED
+#undef VN_FUSED_CONTROL
+
+    fast_Copy: VN_FAST_COPY(VN_LOCAL(ip->b), VN_LOCAL(ip->a), (void)0)
+    fast_Set: VN_FAST_COPY(VN_LOCAL(ip->b), VN_CONSTANT(ip->a), (void)0)
+    fast_Test: VN_FAST_TEST(VN_LOCAL(ip->a), 0, ip->b)
+    fast_Single_PushConst: VN_FAST_COPY(*sp, VN_CONSTANT(ip->a), ++sp)
+    fast_Single_LoadLocal: VN_FAST_COPY(*sp, VN_LOCAL(ip->a), ++sp)
+    fast_Single_StoreLocal: VN_FAST_COPY(VN_LOCAL(ip->a), sp[-1], --sp)
+    fast_Single_Pop:
+        --sp;
+        ++ip;
+        VN_DISPATCH;
+    fast_Single_Jump:
+        next = VN_TARGET(ip->a);
+        VN_TRANSFER;
+    fast_Single_JumpIfFalse: VN_FAST_TEST(sp[-1], 1, ip->a)
+#define VN_FAST_BINARY(operation) \
+    fast_Single_##operation: VN_FAST_OPERATION(operation, sp[-2], sp[-1], sp[-2], --sp)
+    VN_FAST_BINARY(Add)
+    VN_FAST_BINARY(Sub)
+    VN_FAST_BINARY(Mul)
+    VN_FAST_BINARY(Div)
+    VN_FAST_BINARY(Equal)
+    VN_FAST_BINARY(NotEqual)
+    VN_FAST_BINARY(Less)
+    VN_FAST_BINARY(LessEqual)
+    VN_FAST_BINARY(Greater)
+    VN_FAST_BINARY(GreaterEqual)
+    VN_FAST_BINARY(BitAnd)
+    VN_FAST_BINARY(BitOr)
+    VN_FAST_BINARY(BitXor)
+    VN_FAST_BINARY(ShiftLeft)
+    VN_FAST_BINARY(ShiftRight)
+    fast_Control_Enter:
+        next = ip + 1;
+        VN_TRANSFER;
+    fast_Control_Trap:
+    general:
+        VN_GENERAL;
+    }
+
+#undef VN_LOCAL
+#undef VN_CONSTANT
+#undef VN_TARGET
+#undef VN_DISPATCH
+#undef VN_GENERAL
+#undef VN_TRANSFER
+#undef VN_FAST_OPERATION
+#undef VN_FAST_CONDITION
+#undef VN_FAST_COPY
+#undef VN_FAST_TEST
+#undef VN_FAST_BINARY
+}
+
 // GCC would otherwise fold the handlers' copies of the dispatch back into one shared jump
 // (cross-jumping and global common subexpressions), undoing the threaded dispatch below.
+// Executes the one instruction at position.ip in full (calls, every type pair, the step limit's
+// hand-over to the raw loop) and moves position on. Returns false when the run has ended.
 [[gnu::optimize("no-gcse", "no-crossjumping")]]
-ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const ExecutionForm& form,
-                         ExecutionContext& context) {
-    MachineFrame frame(program);
-    // The hot state lives in locals of this frame that no call can reach.
+bool GeneralStep(ExecutionResult& result, const Program& program, const ExecutionForm& form, ExecutionContext& context,
+                 MachineFrame& frame, FormPosition& position) {
     Value* const stack = frame.stack.data();
-    Value* sp = stack;  // one past the top value: the height is sp - stack
+    Value* sp = position.sp;  // one past the top value: the height is sp - stack
     Value* const locals = frame.locals.data();
     const Value* const constants = program.constants.data();
-    const FusedInstruction* const code = form.code.data();
-    const FusedInstruction* ip = code;
-    const FusedInstruction* next = code;  // the instruction a transfer goes to
-    std::uint64_t budget = StepBudget(context);
-    // A copy of the token in this frame saves reaching through the context at every test.
-    const std::stop_token stopToken = context.stopToken;
+    [[maybe_unused]] const FusedInstruction* const code = form.code.data();
+    const FusedInstruction* ip = position.ip;
+    const FusedInstruction* next = ip;  // the instruction a transfer goes to
+    std::uint64_t budget = position.budget;
+    const std::stop_token& stopToken = context.stopToken;
 
 #define VN_HEIGHT static_cast<std::uint32_t>(sp - stack)
 #define VN_NEEDS(n) VN_VM_ASSERT(VN_HEIGHT >= (n))
@@ -55,12 +310,11 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
     };
     static_assert(std::size(kHandlers) == kFusedOpCount);
 
-    // Threaded dispatch, as in the raw loop, but with no check in it: the checks belong to the
-    // instructions that enter a block.
+    // One instruction done: back to the fast loop.
 #define VN_DISPATCH                                                          \
     do {                                                                     \
-        VN_VM_ASSERT(ip >= code && ip < code + form.code.size());            \
-        goto* kHandlers[static_cast<std::uint32_t>(ip->op)];                 \
+        position = {ip, sp, budget};                                         \
+        return true;                                                         \
     } while (false)
     // Charges the block that next starts; a budget too small for it goes on in the raw loop.
 #define VN_CHARGE                                                            \
@@ -92,7 +346,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
         if (left.IsInteger() && right.IsInteger()) [[likely]]                                         \
             SetIntegerResult<OpCode::operation>(destination, left.AsInteger(), right.AsInteger());      \
         else if (!BinarySlow(result, OpCode::operation, left, right, destination))                    \
-            return result;                                                                            \
+            return false;                                                                            \
     }
     // left X right as a truth value, then the jump: to target when false, else to the next.
 #define VN_CONDITION_JUMP(operation, leftValue, rightValue, popped, target)                           \
@@ -152,7 +406,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
         if (sp[-2].IsInteger() && sp[-1].IsInteger()) [[likely]]                        \
             SetIntegerResult<OpCode::operation>(VN_LOCAL(ip->a), sp[-2].AsInteger(), sp[-1].AsInteger()); \
         else if (!BinarySlow(result, OpCode::operation, sp[-2], sp[-1], sp[-2]))        \
-            return result;                                                              \
+            return false;                                                              \
         else                                                                            \
             VN_LOCAL(ip->a) = std::move(sp[-2]);                                        \
         sp -= 2;                                                                        \
@@ -212,11 +466,8 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
         ++ip;                                                                           \
         VN_DISPATCH;
 
-    // The run starts by entering the first block, like any other.
-    next = code;
-    VN_CHARGE;
-    VN_STOP_TEST;
-    VN_DISPATCH;
+    VN_VM_ASSERT(ip >= code && ip < code + form.code.size());
+    goto* kHandlers[static_cast<std::uint32_t>(ip->op)];
     {
 #define VN_FUSED(shape, operation) VN_HANDLER_##shape(operation)
 #define VN_FUSED_CONTROL(name)
@@ -249,7 +500,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
     fused_Single_CallBuiltin:
         VN_NEEDS(CallArgumentCount(ip->a));
         VN_STOP_TEST;
-        if (!CallBuiltin(result, program, context, stack, VN_HEIGHT, ip->source, ip->a)) return result;
+        if (!CallBuiltin(result, program, context, stack, VN_HEIGHT, ip->source, ip->a)) return false;
         sp = sp - CallArgumentCount(ip->a) + 1;
         next = ip + 1;
         VN_CHARGE;
@@ -259,7 +510,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
     fused_Single_CallPlugin:
         VN_NEEDS(CallArgumentCount(ip->a));
         VN_STOP_TEST;
-        if (!CallPlugin(result, program, context, stack, VN_HEIGHT, ip->a)) return result;
+        if (!CallPlugin(result, program, context, stack, VN_HEIGHT, ip->a)) return false;
         sp = sp - CallArgumentCount(ip->a) + 1;
         next = ip + 1;
         VN_CHARGE;
@@ -326,7 +577,7 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
     fused_Single_Halt:
         VN_VM_ASSERT(VN_HEIGHT <= 1);
         if (sp != stack) result.result = std::move(sp[-1]);
-        return result;
+        return false;
     fused_Control_Enter:
         next = ip + 1;
         VN_CHARGE;
@@ -336,16 +587,15 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
         // Past the last instruction: a verified Program never gets here.
         VN_VM_ASSERT(!"the run went past the end of the execution form");
         FailRunWithString(result, base::StringId::ScriptFailedSafetyCheck);
-        return result;
+        return false;
     }
 
 handOff:
-    // Fewer steps left than the next block holds: on in the raw instructions, one at a time, from
-    // the block's first, so that the limit ends the run after exactly the allowed instructions.
-    return RunInstructions(result, program, context, frame, {next->source, sp, budget});
+    RunInstructions(result, program, context, frame, {next->source, sp, budget});
+    return false;
 stopped:
     FailRunWithString(result, base::StringId::ExecutionCancelled);
-    return result;
+    return false;
 
 #undef VN_HEIGHT
 #undef VN_NEEDS
@@ -378,6 +628,39 @@ stopped:
 #undef VN_HANDLER_Pair
 #undef VN_HANDLER_Replace
 #undef VN_SINGLE_BINARY
+}
+
+// The fast loop until it meets what only the general step does, that one instruction in the general
+// step, and so on to the run's end.
+ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const ExecutionForm& form,
+                         ExecutionContext& context) {
+    MachineFrame frame(program);
+    const FusedInstruction* next = form.code.data();
+    FormPosition position{next, frame.stack.data(), StepBudget(context)};
+    // The run starts by entering the first block, like any other.
+    if (position.budget < next->entryCost) {
+        RunInstructions(result, program, context, frame, {next->source, position.sp, position.budget});
+        return result;
+    }
+    position.budget -= next->entryCost;
+    for (;;) {
+        if (context.stopToken.stop_requested()) break;
+        switch (RunFast(position, next, frame.locals.data(), program.constants.data(), form, context.stopToken)) {
+            case FastExit::GeneralStep:
+                if (!GeneralStep(result, program, form, context, frame, position)) return result;
+                continue;
+            case FastExit::HandOff:
+                // Fewer steps left than the next block holds: on in the raw instructions, one at a
+                // time, from the block's first, so that the limit ends the run after exactly the
+                // allowed instructions.
+                RunInstructions(result, program, context, frame, {next->source, position.sp, position.budget});
+                return result;
+            case FastExit::Stopped: break;
+        }
+        break;
+    }
+    FailRunWithString(result, base::StringId::ExecutionCancelled);
+    return result;
 }
 
 }  // namespace

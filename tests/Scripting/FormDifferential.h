@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -44,7 +45,15 @@ struct DifferentialRun {
     bool stepLimitReached = false;
     std::int32_t mouseMoveCount = 0;
     std::vector<std::string> calls;
-    bool operator==(const DifferentialRun&) const = default;
+    // Reals by their bits: a NaN result is the same result in both forms.
+    bool operator==(const DifferentialRun& other) const {
+        const bool sameResult = result.IsReal() && other.result.IsReal()
+                                    ? std::bit_cast<std::uint64_t>(result.AsReal()) ==
+                                          std::bit_cast<std::uint64_t>(other.result.AsReal())
+                                    : result == other.result;
+        return ok == other.ok && error == other.error && sameResult && stepLimitReached == other.stepLimitReached &&
+               mouseMoveCount == other.mouseMoveCount && calls == other.calls;
+    }
 };
 
 struct DifferentialState {
