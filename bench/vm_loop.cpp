@@ -14,6 +14,7 @@
 #include "Scripting/ExecutionContext.h"
 #include "Scripting/ScriptText/CompileScriptText.h"
 #include "Scripting/VirtualMachine.h"
+#include "BenchScripts.h"
 
 namespace {
 
@@ -124,34 +125,15 @@ void BM_BuiltinCall(benchmark::State& state) {
 // ("new", ExecuteProgram) side by side on compiled script text. "per_iter" is the time per pass of
 // the script's loop.
 
-Program CompileOrDie(const std::string& source) {
-    Program program;
-    std::vector<std::string> messages;
-    if (!CompileScriptText(source, program, messages, nullptr, kScriptTextCallbackMode) ||
-        !VerifyProgram(program, messages)) {
-        std::fprintf(stderr, "bench: %s\n", messages.empty() ? "?" : messages[0].c_str());
-        std::abort();
-    }
-    return program;
-}
-
-BuiltinResult CheapAbs(std::span<const Value> args, ExecutionContext&) {
-    const std::int64_t v = args[0].AsInteger();
-    return BuiltinResult{Value::Integer(v < 0 ? -v : v), true, {}};
-}
+using vn::bench::CompileOrDie;
 
 void RunForms(benchmark::State& state, bool derivedForm, const std::string& body) {
-    static const BuiltinTable table = [] {
-        BuiltinTable rows = BuildBuiltinTable();
-        rows[static_cast<std::size_t>(BuiltinId::MathAbs)].handler = &CheapAbs;
-        return rows;
-    }();
     const std::int64_t n = state.range(0);
     const Program program = CompileOrDie("n = " + std::to_string(n) + ";\n" + body);
     ExecutionResult result;
     for (auto _ : state) {
         ExecutionContext context;
-        context.replacementBuiltinTable = table.data();
+        context.replacementBuiltinTable = vn::bench::CheapAbsBuiltins().data();
         if (derivedForm)
             ExecuteProgram(result, program, context);
         else

@@ -145,38 +145,21 @@ ExecutionResult& RunInstructions(ExecutionResult& result, const Program& program
         VN_BINARY(GreaterEqual, Value::Bool(IntegerCondition<OpCode::GreaterEqual>(a, b)))
         VN_BINARY(And, Value::Bool(IntegerCondition<OpCode::And>(a, b)))
         VN_BINARY(Or, Value::Bool(IntegerCondition<OpCode::Or>(a, b)))
-        VN_CASE(Not) {
+        VN_CASE(Not)
             VN_VM_ASSERT(VN_HEIGHT >= 1);
-            Value& top = sp[-1];
-            if (top.IsBool())
-                top = Value::Bool(!top.AsBool());
-            else if (top.IsInteger())
-                top = Value::Bool(top.AsInteger() == 0);
-            else
-                UnarySlow(OpCode::Not, top);
+            UnaryInPlace<OpCode::Not>(sp[-1]);
             ++ip;
             VN_NEXT;
-        }
-        VN_CASE(Negate) {
+        VN_CASE(Negate)
             VN_VM_ASSERT(VN_HEIGHT >= 1);
-            Value& top = sp[-1];
-            if (top.IsInteger())
-                top = Value::Integer(integer_ops::Negate(top.AsInteger()));
-            else
-                UnarySlow(OpCode::Negate, top);
+            UnaryInPlace<OpCode::Negate>(sp[-1]);
             ++ip;
             VN_NEXT;
-        }
-        VN_CASE(BitNot) {
+        VN_CASE(BitNot)
             VN_VM_ASSERT(VN_HEIGHT >= 1);
-            Value& top = sp[-1];
-            if (top.IsInteger())
-                top = Value::Integer(~top.AsInteger());
-            else
-                UnarySlow(OpCode::BitNot, top);
+            UnaryInPlace<OpCode::BitNot>(sp[-1]);
             ++ip;
             VN_NEXT;
-        }
         VN_CASE(Halt)
             VN_VM_ASSERT(VN_HEIGHT <= 1);
             if (sp != stack) result.result = std::move(sp[-1]);

@@ -13,6 +13,7 @@
 #include "Base/Strings/StringId.h"
 #include "Scripting/ExecutionContext.h"
 #include "Scripting/ExecutionResult.h"
+#include "Scripting/Operators.h"
 #include "Scripting/Program.h"
 
 #ifdef VN_VM_CHECKED
@@ -81,5 +82,23 @@ ExecutionResult& RunInstructions(ExecutionResult& result, const Program& program
                                   Value& destination);
 // Not, Negate or BitNot on anything the loops do not work inline.
 [[gnu::noinline]] void UnarySlow(OpCode op, Value& top);
+
+// Not, Negate or BitNot on the top value in place: Bools and Integers inline, the rest out of line.
+template <OpCode op>
+inline void UnaryInPlace(Value& top) {
+    if constexpr (op == OpCode::Not) {
+        if (top.IsBool())
+            top = Value::Bool(!top.AsBool());
+        else if (top.IsInteger())
+            top = Value::Bool(top.AsInteger() == 0);
+        else
+            UnarySlow(op, top);
+    } else if (top.IsInteger()) {
+        static_assert(op == OpCode::Negate || op == OpCode::BitNot);
+        top = Value::Integer(op == OpCode::Negate ? integer_ops::Negate(top.AsInteger()) : ~top.AsInteger());
+    } else {
+        UnarySlow(op, top);
+    }
+}
 
 }  // namespace vn::scripting

@@ -42,8 +42,9 @@ enum class FastExit { GeneralStep, HandOff, Stopped };
 // before the instruction has changed anything, for GeneralStep to execute. Also leaves when the
 // budget is smaller than the block a transfer enters (next is that block) or a stop is seen.
 [[gnu::optimize("no-gcse", "no-crossjumping")]]
-FastExit RunFast(FormPosition& position, const FusedInstruction*& next, Value* locals, const Value* constants,
-                 [[maybe_unused]] const ExecutionForm& form, const std::stop_token& stopToken) {
+FastExit RunFast(FormPosition& position, const FusedInstruction*& next, [[maybe_unused]] const Value* stack,
+                 Value* locals, const Value* constants, [[maybe_unused]] const ExecutionForm& form,
+                 const std::stop_token& stopToken) {
     const FusedInstruction* ip = position.ip;
     Value* sp = position.sp;
     std::uint64_t budget = position.budget;
@@ -57,7 +58,14 @@ FastExit RunFast(FormPosition& position, const FusedInstruction*& next, Value* l
     (VN_VM_ASSERT(ip + static_cast<std::int32_t>(distance) >= code &&                      \
                   ip + static_cast<std::int32_t>(distance) < code + form.code.size()),     \
      ip + static_cast<std::int32_t>(distance))
-#define VN_DISPATCH goto* kFast[static_cast<std::uint32_t>(ip->op)]
+    // The stack as the shapes use it: sp[-2] and sp[-1] below the top, sp[0] and sp[1] above.
+#define VN_STACK_SOUND                                                                     \
+    VN_VM_ASSERT(sp - stack >= 0 && sp - stack <= static_cast<std::ptrdiff_t>(kMaxStackDepth))
+#define VN_DISPATCH                                                                        \
+    do {                                                                                   \
+        VN_STACK_SOUND;                                                                    \
+        goto* kFast[static_cast<std::uint32_t>(ip->op)];                                   \
+    } while (false)
 #define VN_GENERAL                                                           \
     do {                                                                     \
         position = {ip, sp, budget};                                         \
@@ -265,6 +273,7 @@ FastExit RunFast(FormPosition& position, const FusedInstruction*& next, Value* l
 #undef VN_CONSTANT
 #undef VN_TARGET
 #undef VN_DISPATCH
+#undef VN_STACK_SOUND
 #undef VN_GENERAL
 #undef VN_TRANSFER
 #undef VN_FAST_OPERATION
@@ -497,26 +506,20 @@ bool GeneralStep(ExecutionResult& result, const Program& program, const Executio
         VN_DISPATCH;
     // A call is the last instruction of its block: no call starts after a stop request is seen, and
     // the block after it is entered with the stop request tested, as every instruction once was.
+#define VN_SINGLE_CALL(call)                                                            \
+    VN_NEEDS(CallArgumentCount(ip->a));                                                 \
+    VN_STOP_TEST;                                                                       \
+    if (!(call)) return false;                                                          \
+    sp = sp - CallArgumentCount(ip->a) + 1;                                             \
+    next = ip + 1;                                                                      \
+    VN_CHARGE;                                                                          \
+    VN_STOP_TEST;                                                                       \
+    ip = next;                                                                          \
+    VN_DISPATCH;
     fused_Single_CallBuiltin:
-        VN_NEEDS(CallArgumentCount(ip->a));
-        VN_STOP_TEST;
-        if (!CallBuiltin(result, program, context, stack, VN_HEIGHT, ip->source, ip->a)) return false;
-        sp = sp - CallArgumentCount(ip->a) + 1;
-        next = ip + 1;
-        VN_CHARGE;
-        VN_STOP_TEST;
-        ip = next;
-        VN_DISPATCH;
+        VN_SINGLE_CALL(CallBuiltin(result, program, context, stack, VN_HEIGHT, ip->source, ip->a))
     fused_Single_CallPlugin:
-        VN_NEEDS(CallArgumentCount(ip->a));
-        VN_STOP_TEST;
-        if (!CallPlugin(result, program, context, stack, VN_HEIGHT, ip->a)) return false;
-        sp = sp - CallArgumentCount(ip->a) + 1;
-        next = ip + 1;
-        VN_CHARGE;
-        VN_STOP_TEST;
-        ip = next;
-        VN_DISPATCH;
+        VN_SINGLE_CALL(CallPlugin(result, program, context, stack, VN_HEIGHT, ip->a))
     fused_Single_Jump:
         next = VN_TARGET(ip->a);
         VN_TRANSFER;
@@ -542,38 +545,15 @@ bool GeneralStep(ExecutionResult& result, const Program& program, const Executio
     VN_SINGLE_BINARY(BitXor)
     VN_SINGLE_BINARY(ShiftLeft)
     VN_SINGLE_BINARY(ShiftRight)
-    fused_Single_Not: {
-        VN_NEEDS(1);
-        Value& top = sp[-1];
-        if (top.IsBool())
-            top = Value::Bool(!top.AsBool());
-        else if (top.IsInteger())
-            top = Value::Bool(top.AsInteger() == 0);
-        else
-            UnarySlow(OpCode::Not, top);
-        ++ip;
+#define VN_SINGLE_UNARY(operation)                                                      \
+    fused_Single_##operation:                                                           \
+        VN_NEEDS(1);                                                                    \
+        UnaryInPlace<OpCode::operation>(sp[-1]);                                        \
+        ++ip;                                                                           \
         VN_DISPATCH;
-    }
-    fused_Single_Negate: {
-        VN_NEEDS(1);
-        Value& top = sp[-1];
-        if (top.IsInteger())
-            top = Value::Integer(integer_ops::Negate(top.AsInteger()));
-        else
-            UnarySlow(OpCode::Negate, top);
-        ++ip;
-        VN_DISPATCH;
-    }
-    fused_Single_BitNot: {
-        VN_NEEDS(1);
-        Value& top = sp[-1];
-        if (top.IsInteger())
-            top = Value::Integer(~top.AsInteger());
-        else
-            UnarySlow(OpCode::BitNot, top);
-        ++ip;
-        VN_DISPATCH;
-    }
+    VN_SINGLE_UNARY(Not)
+    VN_SINGLE_UNARY(Negate)
+    VN_SINGLE_UNARY(BitNot)
     fused_Single_Halt:
         VN_VM_ASSERT(VN_HEIGHT <= 1);
         if (sp != stack) result.result = std::move(sp[-1]);
@@ -628,6 +608,8 @@ stopped:
 #undef VN_HANDLER_Pair
 #undef VN_HANDLER_Replace
 #undef VN_SINGLE_BINARY
+#undef VN_SINGLE_UNARY
+#undef VN_SINGLE_CALL
 }
 
 // The fast loop until it meets what only the general step does, that one instruction in the general
@@ -645,7 +627,8 @@ ExecutionResult& RunForm(ExecutionResult& result, const Program& program, const 
     position.budget -= next->entryCost;
     for (;;) {
         if (context.stopToken.stop_requested()) break;
-        switch (RunFast(position, next, frame.locals.data(), program.constants.data(), form, context.stopToken)) {
+        switch (RunFast(position, next, frame.stack.data(), frame.locals.data(), program.constants.data(), form,
+                        context.stopToken)) {
             case FastExit::GeneralStep:
                 if (!GeneralStep(result, program, form, context, frame, position)) return result;
                 continue;
