@@ -16,6 +16,8 @@
 //    jump: no call starts after a stop is seen, an endless loop ends within microseconds, and since
 //    only a call can request a stop from within the run, a run stops at the same instruction as it
 //    did when the request was tested before every instruction.
+// The machine runs the form in a loop without calls for the Integer and scalar work and leaves it,
+// one instruction at a time, for everything else (VirtualMachine.cpp).
 //
 // Thread: made by the verifying thread, then only read (a Program and its copies may share it).
 #include <cstddef>
