@@ -36,6 +36,14 @@ struct FormPosition {
 
 enum class FastExit { GeneralStep, HandOff, Stopped };
 
+// Operand access in both loops (each has locals, constants, ip and, in the checked mode, code).
+#define VN_LOCAL(index) (VN_VM_ASSERT((index) < form.localCount), locals[index])
+#define VN_CONSTANT(index) (VN_VM_ASSERT((index) < form.constantCount), constants[index])
+#define VN_TARGET(distance)                                                                \
+    (VN_VM_ASSERT(ip + static_cast<std::int32_t>(distance) >= code &&                      \
+                  ip + static_cast<std::int32_t>(distance) < code + form.code.size()),     \
+     ip + static_cast<std::int32_t>(distance))
+
 // The fast loop: the form's instructions on Integers, Bools and other scalars, with no call anywhere
 // in it, so that the compiler keeps the instruction pointer, the stack top, the locals and the budget
 // in registers. Anything else (a Text or Real operand, a Text to overwrite, a call, Halt) leaves it
@@ -52,12 +60,6 @@ FastExit RunFast(FormPosition& position, const FusedInstruction*& next, [[maybe_
     const FusedInstruction* const code = form.code.data();
 #endif
 
-#define VN_LOCAL(index) (VN_VM_ASSERT((index) < form.localCount), locals[index])
-#define VN_CONSTANT(index) (VN_VM_ASSERT((index) < form.constantCount), constants[index])
-#define VN_TARGET(distance)                                                                \
-    (VN_VM_ASSERT(ip + static_cast<std::int32_t>(distance) >= code &&                      \
-                  ip + static_cast<std::int32_t>(distance) < code + form.code.size()),     \
-     ip + static_cast<std::int32_t>(distance))
     // The stack as the shapes use it: sp[-2] and sp[-1] below the top, sp[0] and sp[1] above.
 #define VN_STACK_SOUND                                                                     \
     VN_VM_ASSERT(sp - stack >= 0 && sp - stack <= static_cast<std::ptrdiff_t>(kMaxStackDepth))
@@ -269,9 +271,6 @@ FastExit RunFast(FormPosition& position, const FusedInstruction*& next, [[maybe_
         VN_GENERAL;
     }
 
-#undef VN_LOCAL
-#undef VN_CONSTANT
-#undef VN_TARGET
 #undef VN_DISPATCH
 #undef VN_STACK_SOUND
 #undef VN_GENERAL
@@ -303,12 +302,6 @@ bool GeneralStep(ExecutionResult& result, const Program& program, const Executio
 #define VN_HEIGHT static_cast<std::uint32_t>(sp - stack)
 #define VN_NEEDS(n) VN_VM_ASSERT(VN_HEIGHT >= (n))
 #define VN_ROOM(n) VN_VM_ASSERT(VN_HEIGHT + (n) <= kMaxStackDepth)
-#define VN_LOCAL(index) (VN_VM_ASSERT((index) < form.localCount), locals[index])
-#define VN_CONSTANT(index) (VN_VM_ASSERT((index) < form.constantCount), constants[index])
-#define VN_TARGET(distance)                                                                \
-    (VN_VM_ASSERT(ip + static_cast<std::int32_t>(distance) >= code &&                      \
-                  ip + static_cast<std::int32_t>(distance) < code + form.code.size()),     \
-     ip + static_cast<std::int32_t>(distance))
 
     static const void* const kHandlers[] = {
 #define VN_FUSED(shape, operation) &&fused_##shape##_##operation,
@@ -580,9 +573,6 @@ stopped:
 #undef VN_HEIGHT
 #undef VN_NEEDS
 #undef VN_ROOM
-#undef VN_LOCAL
-#undef VN_CONSTANT
-#undef VN_TARGET
 #undef VN_DISPATCH
 #undef VN_CHARGE
 #undef VN_STOP_TEST
@@ -611,6 +601,10 @@ stopped:
 #undef VN_SINGLE_UNARY
 #undef VN_SINGLE_CALL
 }
+
+#undef VN_LOCAL
+#undef VN_CONSTANT
+#undef VN_TARGET
 
 // The fast loop until it meets what only the general step does, that one instruction in the general
 // step, and so on to the run's end.
