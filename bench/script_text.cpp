@@ -16,41 +16,19 @@
 #include "Scripting/ExecutionContext.h"
 #include "Scripting/ScriptText/CompileScriptText.h"
 #include "Scripting/VirtualMachine.h"
+#include "BenchScripts.h"
 
 namespace {
 
 using namespace vn::scripting;
 
-Program CompileOrDie(const std::string& source) {
-    Program program;
-    std::vector<std::string> messages;
-    if (!CompileScriptText(source, program, messages, nullptr, kScriptTextCallbackMode) ||
-        !VerifyProgram(program, messages)) {
-        std::fprintf(stderr, "bench: %s\n", messages.empty() ? "?" : messages[0].c_str());
-        std::abort();
-    }
-    return program;
-}
-
-BuiltinResult Abs(std::span<const Value> args, ExecutionContext&) {
-    const std::int64_t v = args[0].AsInteger();
-    return BuiltinResult{Value::Integer(v < 0 ? -v : v), true, {}};
-}
-
-const BuiltinTable& BenchBuiltins() {
-    static const BuiltinTable table = [] {
-        BuiltinTable rows = BuildBuiltinTable();
-        rows[*FindBuiltin("MathAbs")].handler = &Abs;
-        return rows;
-    }();
-    return table;
-}
+using vn::bench::CompileOrDie;
 
 void RunLoop(benchmark::State& state, const std::string& body) {
     const std::int64_t n = state.range(0);
     const Program program = CompileOrDie("n = " + std::to_string(n) + ";\n" + body);
     ExecutionContext context;
-    context.replacementBuiltinTable = BenchBuiltins().data();
+    context.replacementBuiltinTable = vn::bench::CheapAbsBuiltins().data();
     ExecutionResult result;
     for (auto _ : state) {
         ExecuteProgram(result, program, context);

@@ -4,13 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Scripting/Builtins/BuiltinTable.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ExecutionContext.h"
+#include "Scripting/ScriptText/CompileScriptText.h"
 #include "Scripting/VirtualMachine.h"
+#include "BenchScripts.h"
 
 namespace {
 
@@ -116,8 +120,56 @@ void BM_BuiltinCall(benchmark::State& state) {
             table.data());
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The raw per-instruction loop ("old", ExecuteProgramReference) and the derived execution form
+// ("new", ExecuteProgram) side by side on compiled script text. "per_iter" is the time per pass of
+// the script's loop.
+
+using vn::bench::CompileOrDie;
+
+void RunForms(benchmark::State& state, bool derivedForm, const std::string& body) {
+    const std::int64_t n = state.range(0);
+    const Program program = CompileOrDie("n = " + std::to_string(n) + ";\n" + body);
+    ExecutionResult result;
+    for (auto _ : state) {
+        ExecutionContext context;
+        context.replacementBuiltinTable = vn::bench::CheapAbsBuiltins().data();
+        if (derivedForm)
+            ExecuteProgram(result, program, context);
+        else
+            ExecuteProgramReference(result, program, context);
+        if (!result.ok) state.SkipWithError(result.error.c_str());
+        benchmark::DoNotOptimize(result.result);
+    }
+    state.counters["per_iter"] = benchmark::Counter(static_cast<double>(n),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+void BM_FormSumLoop(benchmark::State& state, bool derivedForm) {
+    RunForms(state, derivedForm, "s = 0; for (i = 0; i < n; i = i + 1) s = s + i; s;");
+}
+void BM_FormRotation(benchmark::State& state, bool derivedForm) {
+    RunForms(state, derivedForm,
+             "a = 1; b = 2; c = 3; for (i = 0; i < n; i = i + 1) { t = a; a = b; b = c; c = t + i; } c;");
+}
+void BM_FormTextBuild(benchmark::State& state, bool derivedForm) {
+    RunForms(state, derivedForm, "t = \"\"; for (i = 0; i < n; i = i + 1) t = t + \"x\"; t;");
+}
+void BM_FormCallLoop(benchmark::State& state, bool derivedForm) {
+    RunForms(state, derivedForm, "s = 0; for (i = 0; i < n; i = i + 1) s = MathAbs(i); s;");
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_FormSumLoop, old, false)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormSumLoop, new, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormRotation, old, false)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormRotation, new, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormTextBuild, old, false)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormTextBuild, new, true)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FormCallLoop, old, false)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormCallLoop, new, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegerArithmetic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealArithmetic)->Unit(benchmark::kMillisecond);

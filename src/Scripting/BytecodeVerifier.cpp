@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Scripting/Builtins/BuiltinTable.h"
+#include "Scripting/ExecutionForm.h"
 
 namespace vn::scripting {
 namespace {
@@ -193,6 +194,7 @@ bool CheckStackUnderflow(std::uint32_t depth, std::uint32_t pops, std::size_t in
 
 bool VerifyProgram(const Program& program, std::vector<std::string>& problems) {
     const std::size_t before = problems.size();
+    program.executionForm.reset();
     if (program.instructions.empty()) {
         problems.emplace_back("program has no instructions");
         return false;
@@ -202,7 +204,9 @@ bool VerifyProgram(const Program& program, std::vector<std::string>& problems) {
             "program does not end with Halt -- both compilers are expected to append one; a hand-assembled "
             "program must too");
     Verifier(program, problems).Run();
-    return problems.size() == before;
+    if (problems.size() != before) return false;
+    program.executionForm = BuildExecutionForm(program);
+    return true;
 }
 
 }  // namespace vn::scripting

@@ -6,6 +6,9 @@
 // values, has one height wherever paths meet, and holds at most one value at Halt. Only a Program
 // that passed may be executed.
 //
+// A Program that passes gets its derived execution form (ExecutionForm.h), which ExecuteProgram runs;
+// one that fails loses any form it had.
+//
 // Problem texts are English only, for diagnosing a compiler fault; a Program from either compiler
 // always passes. Pure function of the Program and the builtin table: safe on any thread.
 #include <cstddef>

@@ -48,6 +48,52 @@ constexpr std::int64_t ShiftRight(std::int64_t a, std::int64_t count) noexcept {
 
 }  // namespace integer_ops
 
+// The operations that give a Bool: the comparisons, And and Or.
+constexpr bool IsConditionOperation(OpCode op) noexcept { return op >= OpCode::Equal && op <= OpCode::Or; }
+
+// A condition operation on two Integers. Integers order as doubles, so beyond 2^53 with double
+// precision; == and != compare them exactly.
+template <OpCode op>
+constexpr bool IntegerCondition(std::int64_t a, std::int64_t b) noexcept {
+    static_assert(IsConditionOperation(op));
+    if constexpr (op == OpCode::Equal) return a == b;
+    else if constexpr (op == OpCode::NotEqual) return a != b;
+    else if constexpr (op == OpCode::Less) return static_cast<double>(a) < static_cast<double>(b);
+    else if constexpr (op == OpCode::LessEqual) return static_cast<double>(a) <= static_cast<double>(b);
+    else if constexpr (op == OpCode::Greater) return static_cast<double>(a) > static_cast<double>(b);
+    else if constexpr (op == OpCode::GreaterEqual) return static_cast<double>(a) >= static_cast<double>(b);
+    else if constexpr (op == OpCode::And) return a != 0 && b != 0;
+    else return a != 0 || b != 0;
+}
+
+// An Integer-valued operation (Add .. Div, BitAnd .. ShiftRight) on two Integers.
+template <OpCode op>
+constexpr std::int64_t IntegerArithmetic(std::int64_t a, std::int64_t b) noexcept {
+    static_assert(!IsConditionOperation(op));
+    if constexpr (op == OpCode::Add) return integer_ops::Add(a, b);
+    else if constexpr (op == OpCode::Sub) return integer_ops::Sub(a, b);
+    else if constexpr (op == OpCode::Mul) return integer_ops::Mul(a, b);
+    else if constexpr (op == OpCode::Div) return integer_ops::Div(a, b);
+    else if constexpr (op == OpCode::BitAnd) return a & b;
+    else if constexpr (op == OpCode::BitOr) return a | b;
+    else if constexpr (op == OpCode::BitXor) return a ^ b;
+    else if constexpr (op == OpCode::ShiftLeft) return integer_ops::ShiftLeft(a, b);
+    else {
+        static_assert(op == OpCode::ShiftRight);
+        return integer_ops::ShiftRight(a, b);
+    }
+}
+
+// A two-operand operation (Add .. ShiftRight) on two Integers, as the machine works it inline, into
+// destination (which may be an operand's own Value): the same value as EvaluateBinary gives.
+template <OpCode op>
+inline void SetIntegerResult(Value& destination, std::int64_t a, std::int64_t b) noexcept {
+    if constexpr (IsConditionOperation(op))
+        destination.SetBool(IntegerCondition<op>(a, b));
+    else
+        destination.SetInteger(IntegerArithmetic<op>(a, b));
+}
+
 // The longest Text that Add may join, in UTF-16 units (256 MB). A script that keeps doubling a text
 // would otherwise exhaust memory and take the whole process down; the machine ends such a run
 // instead. EvaluateBinary itself joins whatever it is given.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -124,12 +125,17 @@ constexpr std::uint16_t LineTableEntry(std::size_t sourcePosition) noexcept {
 // InternLocal stays constant-time however many locals a script has.
 using LocalNameIndex = std::unordered_map<std::u16string, std::uint32_t>;
 
+struct ExecutionForm;  // ExecutionForm.h
+
 struct Program {
     std::vector<Instruction> instructions;  // execution starts at 0; jump targets are absolute indexes
     std::vector<Value> constants;           // PushConst operands index this
     std::vector<std::u16string> localNames; // LoadLocal/StoreLocal operands index this
     std::vector<PluginBuiltinRef> pluginCalls;  // one per CallPlugin emitted, never shared
     bool generatedByMacroRecorder = false;  // builtin calls go through the macro-playback hook
+    // What the virtual machine runs: derived from the instructions by VerifyProgram when they pass,
+    // cleared when they do not. A cache, not content: copies share it, and nothing else reads it.
+    mutable std::shared_ptr<const ExecutionForm> executionForm;
 
     // Appends the value (equal constants are not merged) and returns its index.
     std::uint32_t AddConstant(Value value);

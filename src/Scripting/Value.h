@@ -105,6 +105,32 @@ public:
     WindowHandle AsWindow() const noexcept {
         return type_ == kWindow ? static_cast<WindowHandle>(static_cast<std::uintptr_t>(bits_)) : WindowHandle::Null;
     }
+    // Replace the value in place with an Integer or a Bool: what Integer() or Bool() would make,
+    // assigned, but without a temporary Value for the machine's inline paths to build and destroy.
+    void SetInteger(std::int64_t value) noexcept { SetScalar(kInteger, static_cast<std::uint64_t>(value)); }
+    void SetBool(bool value) noexcept { SetScalar(kBool, value ? 1u : 0u); }
+
+    // For the machine's fast loop, which has checked that this Value holds no Text (nor scalar): the
+    // same as the assignments, without their Text handling (which would put calls in that loop).
+    void OverwriteScalar(const Value& scalar) noexcept {
+        bits_ = scalar.bits_;
+        type_ = scalar.type_;
+    }
+    void OverwriteWithInteger(std::int64_t value) noexcept {
+        bits_ = static_cast<std::uint64_t>(value);
+        type_ = kInteger;
+    }
+    void OverwriteWithBool(bool value) noexcept {
+        bits_ = value ? 1u : 0u;
+        type_ = kBool;
+    }
+
+    // Appends to a Text in place, its storage growing geometrically, so that a text built piece by
+    // piece costs time linear in its length; text may lie in this Text's own storage. Anything but a
+    // Text is left as it is.
+    void AppendText(std::u16string_view text) {
+        if (type_ == kText) text_.append(text);
+    }
 
     // Structural identity (same type, equal payload; Reals by ==, so a NaN is not identical to
     // itself). This is not the script language's equality: that is ValuesEqual.
@@ -125,6 +151,11 @@ private:
     static constexpr std::uint32_t kWindow = 4;
 
     Value(std::uint32_t type, std::uint64_t bits) noexcept : type_(type), bits_(bits) {}
+    void SetScalar(std::uint32_t type, std::uint64_t bits) noexcept {
+        if (type_ == kText) text_.~basic_string();
+        bits_ = bits;
+        type_ = type;
+    }
 
     std::uint32_t type_;
     union {

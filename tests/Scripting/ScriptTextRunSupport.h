@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Base/Text/Utf.h"
+#include "FormDifferential.h"
 #include "HandBuiltProgram.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/ExecutionContext.h"
@@ -80,6 +81,7 @@ inline TextRun RunText(std::string_view source, int mode = kScriptTextCallbackMo
     if (!run.compiled) return run;
     run.verified = VerifyProgram(program, run.messages);
     if (!run.verified) return run;
+    ExpectBothFormsAgree(program, kLightSweep);
     ExecutionContext context;
     context.replacementBuiltinTable = TestBuiltins().Rows();
     context.stepLimit = stepLimit;

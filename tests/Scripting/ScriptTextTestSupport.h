@@ -12,6 +12,7 @@
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/Program.h"
 #include "Scripting/ScriptText/CompileScriptText.h"
+#include "FormDifferential.h"
 
 namespace vn::scripting::test {
 
@@ -27,6 +28,7 @@ inline Compiled CompileText(std::string_view source, int mode = kScriptTextNorma
     Compiled compiled;
     compiled.ok = CompileScriptText(source, compiled.program, compiled.messages, &compiled.diagnostics, mode,
                                     &compiled.lines);
+    if (compiled.ok) ExpectBothFormsAgree(compiled.program, kLightSweep);  // on a verified copy; the program stays as compiled
     return compiled;
 }
 

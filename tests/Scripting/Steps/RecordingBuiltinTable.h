@@ -17,6 +17,7 @@
 #include "Scripting/ExecutionContext.h"
 #include "Scripting/Steps/StepsCompiler.h"
 #include "Scripting/VirtualMachine.h"
+#include "Scripting/FormDifferential.h"
 
 namespace vn::scripting {
 
@@ -95,6 +96,7 @@ inline StepsRun RunStepsDocument(std::string_view document,
     if (!run.compiled) return run;
     run.verified = VerifyProgram(program, run.messages);
     if (!run.verified) return run;
+    test::ExpectBothFormsAgree(program, test::kLightSweep);
     CallLog() = BuiltinCallLog{{}, std::move(answers)};
     ExecutionContext context;
     context.replacementBuiltinTable = RecordingBuiltinRows().data();

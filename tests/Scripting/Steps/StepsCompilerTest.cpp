@@ -7,6 +7,7 @@
 
 #include "InlineSteps.h"
 #include "ProgramListing.h"
+#include "Scripting/FormDifferential.h"
 #include "Scripting/BytecodeVerifier.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/Steps/StepsCompiler.h"
@@ -25,6 +26,7 @@ struct Compiled {
 Compiled Compile(std::string_view document) {
     Compiled compiled;
     compiled.ok = CompileSteps(document, compiled.program, compiled.messages, &compiled.diagnostics, &compiled.stepIndex);
+    if (compiled.ok) test::ExpectBothFormsAgree(compiled.program, test::kLightSweep);  // on a verified copy
     return compiled;
 }
 
