@@ -166,21 +166,17 @@ void ReplaceFloats(toml::node& node, const std::string& prefix, std::vector<doub
     }
 }
 
-// toml++ 3.3 prints an ASCII key bare when its only characters outside a bare key's are tabs, line
-// feeds or single quotes (its scan passes over those three), and no reader takes that back: a key
-// such as "a'b" or "\t" comes out as `a'b = 1`. Keys come from users (renderer names, plugin engine
-// keys), so such a key would make the saved file unreadable.
+// toml++ 3.3 misprints two kinds of key, and no reader takes either back: an ASCII key whose only
+// characters outside a bare key's are tabs, line feeds or single quotes comes out bare (`a'b = 1`),
+// and any other key holding a control character comes out as a literal string with the character
+// raw inside. Keys come from users (renderer names, plugin engine keys), so such a key would make the
+// saved file unreadable: every key with a control character or an apostrophe is printed by QuotedKey.
 bool IsMisprintedKey(std::string_view key) {
-    bool awkward = false;
     for (const char c : key) {
-        if (c == '\t' || c == '\n' || c == '\'') {
-            awkward = true;
-        } else if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                     c == '-')) {
-            return false;  // toml++ sees this character and quotes the key itself
-        }
+        const auto unit = static_cast<unsigned char>(c);
+        if (unit < 0x20 || unit == 0x7F || c == '\'') return true;
     }
-    return awkward;
+    return false;
 }
 
 // Renames every misprinted key to the bare placeholder <prefix><index>-, keeping the key.
@@ -202,16 +198,28 @@ void RenameMisprintedKeys(toml::node& node, const std::string& prefix, std::vect
     }
 }
 
-// A basic-string key; only what IsMisprintedKey lets through needs escaping.
+// A basic-string key, every character that needs it escaped.
 std::string QuotedKey(std::string_view key) {
     std::string out = "\"";
     for (const char c : key) {
-        if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
+        const auto unit = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (unit < 0x20 || unit == 0x7F) {
+                    static constexpr char kHex[] = "0123456789ABCDEF";
+                    out += "\\u00";
+                    out += kHex[unit >> 4];
+                    out += kHex[unit & 0xF];
+                } else {
+                    out += c;
+                }
         }
     }
     out += '"';

@@ -51,7 +51,7 @@ TEST(PrintTomlDocument, NanStaysNan) {
 TEST(PrintTomlDocument, KeysReadBackTheSame) {
     const std::string_view kKeys[] = {
         "a'b", "\t\t\t", "x\ny", "'", "it's a key", "tab\there", "plain", "with space", "\u00e9t\u00e9'", "", "a\"b\\c\r",
-        "vn-text-1-k0-",
+        "vn-text-1-k0-", "\u00e9\n\n", "two words\nand a line", "a\"b\n", "back\\slash\ttab", "bell\x07",
     };
     for (const std::string_view key : kKeys) {
         SCOPED_TRACE(key);
