@@ -48,10 +48,6 @@ void SortMonitorsByPosition(std::vector<MonitorGeometry>& monitors);
 std::uint64_t PackPoint(std::int32_t x, std::int32_t y);
 input::ScreenPoint UnpackPoint(std::uint64_t packed);
 
-// a * b / c in 64 bits, rounded to the nearest integer (halves away from zero), as MulDiv does: -1
-// when c is 0 or the result does not fit 32 bits.
-std::int32_t MulDivRounded(std::int32_t a, std::int32_t b, std::int32_t c);
-
 // Each half converted from `fromDpi` to `toDpi`; the value unchanged when either DPI is 0 or both are
 // equal.
 std::uint64_t ScaleByDpi(std::uint64_t packed, std::uint32_t fromDpi, std::uint32_t toDpi);

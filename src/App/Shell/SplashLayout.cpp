@@ -3,23 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Base/Numbers/MulDivRounded.h"
+
 namespace vn::app {
 
 bool SplashUsesDarkPicture(Theme theme, bool systemAppsUseLightTheme) {
     return theme == Theme::Dark || (theme == Theme::System && !systemAppsUseLightTheme);
 }
 
-int MulDivRounded(int number, int numerator, int denominator) {
-    if (denominator == 0) return -1;
-    const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
-    const bool negative = (product < 0) != (denominator < 0);
-    const std::int64_t magnitude = (product < 0 ? -product : product);
-    const std::int64_t divisor = denominator < 0 ? -static_cast<std::int64_t>(denominator) : denominator;
-    const std::int64_t rounded = (magnitude + divisor / 2) / divisor;
-    return static_cast<int>(negative ? -rounded : rounded);
-}
-
-int ScaleForDpi(int length96, int dpi) { return MulDivRounded(length96, dpi, 96); }
+int ScaleForDpi(int length96, int dpi) { return base::MulDivRounded(length96, dpi, 96); }
 
 SplashRect ScaleForDpi(SplashRect rect96, int dpi) {
     return {ScaleForDpi(rect96.left, dpi), ScaleForDpi(rect96.top, dpi), ScaleForDpi(rect96.right, dpi),

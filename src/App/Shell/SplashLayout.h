@@ -50,8 +50,6 @@ inline constexpr int kDarkSplashResource = 211;
 enum class Theme : std::int32_t { Light = 0, Dark = 1, System = 2 };
 bool SplashUsesDarkPicture(Theme theme, bool systemAppsUseLightTheme);
 
-// number * numerator / denominator rounded half away from zero, as MulDiv; -1 for a zero denominator.
-int MulDivRounded(int number, int numerator, int denominator);
 int ScaleForDpi(int length96, int dpi);
 SplashRect ScaleForDpi(SplashRect rect96, int dpi);
 // The negative character height of a font of that many points at dpi, rounded to the nearest integer.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Base/Numbers/MulDivRounded.h"
+
 namespace vn::app::dialogs {
 namespace {
 
@@ -165,11 +167,7 @@ void LayoutListRow(const LayoutContext& c, const DialogRow& row, std::int32_t y,
 
 }  // namespace
 
-std::int32_t ScaleForDpi(std::int32_t value, std::int32_t dpi) {
-    const std::int64_t product = static_cast<std::int64_t>(value) * dpi;
-    if (product >= 0) return static_cast<std::int32_t>((product + 48) / 96);
-    return static_cast<std::int32_t>(-((-product + 48) / 96));
-}
+std::int32_t ScaleForDpi(std::int32_t value, std::int32_t dpi) { return base::MulDivRounded(value, dpi, 96); }
 
 std::int32_t MeasureButtonWidth(TextMeasurer& measurer, const LayoutMetrics& metrics, std::u16string_view text) {
     const std::int32_t textWidth = measurer.Measure(DialogFontKind::Emphasis, text, 0).width;

@@ -34,16 +34,6 @@ TEST(SplashLayout, ScalesLengthsAndFontsByDpi) {
     }
 }
 
-TEST(SplashLayout, MulDivRoundsHalfAwayFromZero) {
-    const struct {
-        int number, numerator, denominator, expected;
-    } kRows[] = {{3, 1, 2, 2}, {-3, 1, 2, -2}, {5, 1, 4, 1}, {7, 1, 4, 2}, {1, 1, 0, -1}, {250, 144, 96, 375}};
-    for (const auto& row : kRows) {
-        SCOPED_TRACE(row.number);
-        EXPECT_EQ(MulDivRounded(row.number, row.numerator, row.denominator), row.expected);
-    }
-}
-
 TEST(SplashLayout, ChoosesTheDarkPictureForDarkOrADarkSystem) {
     const struct {
         Theme theme;

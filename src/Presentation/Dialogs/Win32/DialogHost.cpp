@@ -9,6 +9,7 @@
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
+#include "Input/Win32/MonitorQueries.h"
 #include "Presentation/Dialogs/DialogFontChoice.h"
 #include "Presentation/Dialogs/DialogSettings.h"
 #include "Presentation/Dialogs/Win32/DialogState.h"
@@ -52,42 +53,31 @@ bool ThemeIsDark() {
     return !SystemAppsUseLightTheme();
 }
 
-MONITORINFO MonitorInfoOf(HMONITOR monitor) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!monitor || !::GetMonitorInfoW(monitor, &info)) {
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
-        info.rcMonitor = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    }
-    return info;
-}
+RECT ToRect(const input::ScreenRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
 HMONITOR PrimaryMonitor() { return ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY); }
 
 // The rectangle the dialog is centred in, and the work-area height that caps rows.
 void ComputePlacement(DialogState& state) {
+    HMONITOR monitor = PrimaryMonitor();
     switch (state.options.placement) {
         case DialogPlacement::CursorMonitor: {
             POINT cursor{};
             ::GetCursorPos(&cursor);
-            const MONITORINFO info = MonitorInfoOf(::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST));
-            state.placement = info.rcWork;
-            state.workAreaHeight = info.rcWork.bottom - info.rcWork.top;
-            return;
+            monitor = ::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+            break;
         }
         case DialogPlacement::OwnerMonitor: {
             HWND owner = static_cast<HWND>(state.options.owner);
-            const MONITORINFO info =
-                MonitorInfoOf(owner ? ::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST) : PrimaryMonitor());
-            state.placement = info.rcWork;
-            state.workAreaHeight = info.rcWork.bottom - info.rcWork.top;
-            return;
+            if (owner) monitor = ::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST);
+            break;
         }
         case DialogPlacement::PrimaryMonitor: break;
     }
-    const MONITORINFO info = MonitorInfoOf(PrimaryMonitor());
-    state.placement = info.rcMonitor;
-    state.workAreaHeight = info.rcWork.bottom - info.rcWork.top;
+    const MonitorGeometry geometry = GetMonitorGeometry(monitor);
+    // A dialog on the primary monitor is centred on the whole screen, the others in the work area.
+    state.placement = ToRect(state.options.placement == DialogPlacement::PrimaryMonitor ? geometry.full : geometry.work);
+    state.workAreaHeight = static_cast<int>(geometry.work.Height());
 }
 
 void SetThemeBrushes(DialogState& state) {
