@@ -71,6 +71,7 @@ CompiledApplicationGroup ApplicationGroupIndex::Compile(const config::Applicatio
         } else {
             const std::u16string value = base::Utf8ToUtf16(qualifier.value);
             entry.pattern = qualifier.case_sensitive ? value : FoldCaseInvariant(value);
+            PrepareQualifierSearch(entry);
         }
         compiled.qualifiers.push_back(std::move(entry));
     }

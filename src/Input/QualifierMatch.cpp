@@ -23,6 +23,32 @@ std::uint8_t RegexNotices::State(std::uint32_t number) const {
     return number < count_ ? bytes_[number].load() : 0;
 }
 
+void PrepareQualifierSearch(CompiledQualifier& qualifier) {
+    qualifier.containsSkip.reset();
+    const bool contains = qualifier.qualifier && qualifier.qualifier->match_type == config::MatchType::Contains;
+    const std::size_t length = qualifier.pattern.size();
+    if (!contains || length < 2 || length > 255) return;
+    std::array<std::uint8_t, 256> skip;
+    skip.fill(static_cast<std::uint8_t>(length));
+    // Later positions give smaller moves, so a low byte shared by several units keeps the smallest.
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        skip[qualifier.pattern[i] & 0xFF] = static_cast<std::uint8_t>(length - 1 - i);
+    qualifier.containsSkip = skip;
+}
+
+namespace {
+
+bool ContainsWithSkip(std::u16string_view text, std::u16string_view pattern, const std::array<std::uint8_t, 256>& skip) {
+    const std::size_t length = pattern.size();
+    const char16_t last = pattern[length - 1];
+    for (std::size_t at = 0; at + length <= text.size(); at += skip[text[at + length - 1] & 0xFF]) {
+        if (text[at + length - 1] == last && text.substr(at, length - 1) == pattern.substr(0, length - 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool MatchWildcard(std::u16string_view pattern, std::u16string_view text) {
     std::size_t p = 0;
     std::size_t t = 0;
@@ -52,7 +78,10 @@ bool MatchQualifierText(const CompiledQualifier& qualifier, std::u16string_view 
     switch (type) {
         case config::MatchType::Exact: return text == pattern;
         case config::MatchType::Contains:
-            return pattern.empty() || (pattern.size() <= text.size() && text.find(pattern) != std::u16string_view::npos);
+            if (pattern.empty()) return true;
+            if (pattern.size() > text.size()) return false;
+            if (qualifier.containsSkip) return ContainsWithSkip(text, pattern, *qualifier.containsSkip);
+            return text.find(pattern) != std::u16string_view::npos;
         case config::MatchType::StartsWith: return pattern.size() <= text.size() && text.substr(0, pattern.size()) == pattern;
         case config::MatchType::EndsWith:
             return pattern.size() <= text.size() && text.substr(text.size() - pattern.size()) == pattern;

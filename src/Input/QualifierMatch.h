@@ -7,6 +7,7 @@
 // once per regex and index, for the "too complex" notice. The pattern syntax is PCRE2's (see
 // Settings/QualifierPattern.h for where it differs from ECMAScript); a case-insensitive regex matches
 // the raw text with the caseless flag rather than a folded copy.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,15 @@ struct CompiledQualifier {
     std::u16string pattern;
     std::optional<base::CompiledPattern> regex;  // regex only; empty when the value does not compile
     std::uint32_t regexNumber = 0;               // the regex's slot in RegexNotices; only with `regex`
+    // Contains only, once PrepareQualifierSearch has run: how far the search may move on when the unit
+    // under the pattern's last position has this low byte (Horspool's rule; units sharing a low byte
+    // share the smallest move). Without it a contains pattern is searched unit by unit.
+    std::optional<std::array<std::uint8_t, 256>> containsSkip;
 };
+
+// Builds the contains search's table; call once the pattern is final. These searches run for every
+// qualifier of every group on each lookup inside the input hooks.
+void PrepareQualifierSearch(CompiledQualifier& qualifier);
 
 // One byte per compiled regex: 0 nothing reported, 1 too complex and the notice requested, 2 the notice
 // written. The callback asks for the notice (in the program it posts to the main window, whose handler

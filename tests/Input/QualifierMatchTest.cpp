@@ -69,6 +69,35 @@ TEST(MatchQualifierText, EveryMatchTypeAndCaseRule) {
     }
 }
 
+// The prepared contains search answers as a plain search does, also where units share a low byte
+// (U+0161 and 'a' both end in 0x61), repeat, or sit at either end.
+TEST(MatchQualifierText, APreparedContainsSearchAgreesWithAPlainOne) {
+    const std::u16string_view kAlphabet = u"ab-\u0161\u0162 ";
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const auto randomText = [&](std::size_t length) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i) text += kAlphabet[next(static_cast<std::uint32_t>(kAlphabet.size()))];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string pattern = randomText(1 + next(6));
+        const std::u16string text = randomText(next(24));
+        config::Qualifier qualifier;
+        qualifier.match_type = MatchType::Contains;
+        CompiledQualifier compiled;
+        compiled.qualifier = &qualifier;
+        compiled.pattern = pattern;
+        PrepareQualifierSearch(compiled);
+        ASSERT_EQ(compiled.containsSkip.has_value(), pattern.size() >= 2);
+        ASSERT_EQ(MatchQualifierText(compiled, text, nullptr), text.find(pattern) != std::u16string::npos)
+            << "round " << round;
+    }
+}
+
 TEST(MatchQualifierText, ATooComplexRegexDoesNotMatchAndRequestsItsNoticeOnce) {
     Compiled q = Make(MatchType::Regex, u"(a+)+$", true);
     ASSERT_TRUE(q.compiled.regex);
