@@ -5,6 +5,8 @@
 //   - MatchWildcard agrees with a table-driven matcher written from the definition: '?' takes one
 //     unit, '*' any run (none included), every other unit itself, the whole text against the whole
 //     pattern.
+//   - A contains qualifier with its prepared skip table agrees with a plain substring search (the
+//     unit outside ASCII, U+0161, shares its low byte with 'a').
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +19,7 @@
 namespace {
 
 std::u16string Units(const std::uint8_t* data, std::size_t size) {
-    static constexpr char16_t kAlphabet[] = {u'*', u'?', u'a', u'b', u'c', u'\u00E9'};
+    static constexpr char16_t kAlphabet[] = {u'*', u'?', u'a', u'b', u'c', u'\u0161'};
     std::u16string out;
     for (std::size_t i = 0; i < size; ++i) out += kAlphabet[data[i] % 6];
     return out;
@@ -50,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (vn::input::MatchWildcard(pattern, text) != Reference(pattern, text)) {
         std::fprintf(stderr, "wildcard_match: disagreement on pattern of %zu and text of %zu units\n", pattern.size(),
                      text.size());
+        std::abort();
+    }
+    vn::config::Qualifier qualifier;
+    qualifier.match_type = vn::config::MatchType::Contains;
+    vn::input::CompiledQualifier contains;
+    contains.qualifier = &qualifier;
+    contains.pattern = pattern;
+    vn::input::PrepareQualifierSearch(contains);
+    if (vn::input::MatchQualifierText(contains, text, nullptr) != (text.find(pattern) != std::u16string::npos)) {
+        std::fprintf(stderr, "wildcard_match: contains disagreement on pattern of %zu and text of %zu units\n",
+                     pattern.size(), text.size());
         std::abort();
     }
     return 0;
