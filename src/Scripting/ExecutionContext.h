@@ -76,6 +76,18 @@ struct SavedClipboardFormat {
     std::vector<std::uint8_t> data;
 };
 
+// Keys and mouse buttons that KeyboardKeyDown and MouseButtonDown pressed and that the run has not let
+// go of. A run that fails or is stopped has them released (RunActionScript calls release); one that
+// ends normally leaves them down, as its script asked.
+struct HeldInputs {
+    std::vector<std::uint8_t> keys;     // virtual keys, in the order pressed
+    std::vector<std::uint8_t> buttons;  // Left 0, Right 1, Middle 2, X1 3, X2 4 (already resolved)
+    // Set by the builtin that pressed: sends the releases, tagged, in one call, then empties the lists.
+    void (*release)(HeldInputs&) = nullptr;
+
+    bool Any() const { return !keys.empty() || !buttons.empty(); }
+};
+
 struct ExecutionContext {
     ExecutionContext() = default;
     // Built in place and used for one run: neither copied nor moved.
@@ -111,6 +123,8 @@ struct ExecutionContext {
     std::vector<std::u16string> splitParts;
     RegexGroupList regexGroups;
     std::vector<SavedClipboardFormat> savedClipboard;
+
+    HeldInputs heldInputs;
 
     // Written by ShellRunProgram and ShellRunAndGetOutput.
     std::int64_t lastExitCode = -1;

@@ -15,6 +15,7 @@
 #include "App/Win32/ShellDiagnosticHost.h"
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "Base/Win32/WideText.h"
+#include "Builtins/Mouse/MouseSpeedRestore.h"
 #include "Builtins/Storage/PersistentStorageSaver.h"
 #include "Presentation/Dialogs/DialogSettings.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
@@ -235,6 +236,8 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     if (HWND configWindow = FindConfigWindow()) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
     foregroundWatcher_->Stop();
     input_->Stop(false);
+    // A pointer speed a script set lasts until sign-out; the user's own comes back when we exit.
+    scripting::RestoreMouseSpeedAtExit();
     // The logs of this run go; lines printed later (by the Unload script) start new ones for the next.
     DiagnosticOutput::DeleteLogFiles();
     scripting::AutoHotkeyProcessTracker::Instance().EndAll();

@@ -103,6 +103,9 @@ bool RunCompiledBody(std::string_view bodyText, std::string_view engineKey, cons
     FillContext(context, trigger, std::move(stopToken), printSink);
     ExecutionResult result;
     ExecuteProgram(result, program, context);
+    // A run that fails or is stopped must not leave the user with a key or button held down.
+    if ((!result.ok || context.stopToken.stop_requested()) && context.heldInputs.Any() && context.heldInputs.release)
+        context.heldInputs.release(context.heldInputs);
     if (!result.ok) DeliverRunLine(ExecutionFailedLine(result.error), printSink);
     return result.ok;
 }
