@@ -1,7 +1,8 @@
 #pragma once
-// A script's MouseButton value turned into what the system needs: the down and up event flags, the
-// X-button number for mouseData and the virtual key whose state says whether the button is held.
-// Primary and Secondary follow the user's swapped-buttons setting, read at each call.
+// A script's MouseButton value turned into a physical button (0 left .. 4 X2, whose event flags the
+// input layer's ButtonInputFlags gives) and the virtual key whose state says whether it is held.
+// Primary and Secondary follow the user's swapped-buttons setting, read at each call; Left and Right
+// always mean those buttons.
 // Pure functions (the failure reads the string table): safe on any thread.
 #include <cstdint>
 #include <optional>
@@ -10,17 +11,15 @@
 
 namespace vn::scripting {
 
-struct MouseButtonEvents {
-    std::uint32_t downFlag = 0;
-    std::uint32_t upFlag = 0;
-    std::uint32_t mouseData = 0;
-    int virtualKey = 0;
+struct ResolvedMouseButton {
+    std::uint32_t button = 0;  // 0 left, 1 right, 2 middle, 3 X1, 4 X2
+    int virtualKey = 0;        // VK_LBUTTON .. VK_XBUTTON2
 
-    bool operator==(const MouseButtonEvents&) const = default;
+    bool operator==(const ResolvedMouseButton&) const = default;
 };
 
 // Left 0, Right 1, Middle 2, X1 3, X2 4, Primary 5, Secondary 6; nothing for any other value.
-std::optional<MouseButtonEvents> ResolveMouseButton(std::int64_t button, bool buttonsSwapped) noexcept;
+std::optional<ResolvedMouseButton> ResolveMouseButton(std::int64_t button, bool buttonsSwapped) noexcept;
 
 // Fails the result with "button must be MouseButton.Primary, ..."; returns false.
 bool FailBadMouseButton(BuiltinResult& result);

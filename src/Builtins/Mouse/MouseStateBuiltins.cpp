@@ -43,7 +43,7 @@ BuiltinResult Bi_MouseIsButtonDown(std::span<const Value> args, ExecutionContext
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::MouseIsButtonDown, args, result)) return result;
     IInputPlatform& platform = CurrentInputPlatform();
-    const std::optional<MouseButtonEvents> button = ResolveMouseButton(args[0].AsInteger(), platform.ButtonsSwapped());
+    const std::optional<ResolvedMouseButton> button = ResolveMouseButton(args[0].AsInteger(), platform.ButtonsSwapped());
     if (!button) {
         FailBadMouseButton(result);
         return result;

@@ -1,9 +1,8 @@
 #pragma once
-// Everything the Mouse and Keyboard builtins ask of the system, in one seam: sending input records,
-// key and cursor state, the pointer speed, keyboard layouts and locale names, the few window calls
+// Everything the Mouse and Keyboard builtins ask of the system besides sending input records (which go
+// through the input layer's sink, Input/Injection/InputSink.h), in one seam: key and cursor state, the pointer speed, keyboard layouts and locale names, the few window calls
 // they make, and plain pauses. The Windows build makes the real calls (a thin layer); the native
-// build's stand-in sends nothing and knows nothing, so a builtin there reports false rather than a
-// success it did not achieve. Tests install a recording fake with ScopedInputPlatformOverride.
+// build's stand-in knows nothing (no key down, no cursor, no window, no locale). Tests install a recording fake with ScopedInputPlatformOverride.
 //
 // Thread: any run thread. The Windows layer holds no state; a fake guards its own.
 #include <chrono>
@@ -16,7 +15,6 @@
 
 #include "Input/MonitorGeometry.h"
 #include "Input/ScreenGeometry.h"
-// MERGE-INPUT-MIRROR
 #include "Scripting/Value.h"
 
 namespace vn::scripting {
@@ -26,8 +24,7 @@ public:
     virtual ~IInputPlatform() = default;
 
     // One SendInput call: the number of records the system inserted.
-    // MERGE-SEND
-    // A plain pause (between the records of one paced batch).
+    // A plain pause (the modifier wait's polling).
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
     // GetTickCount64.
     virtual std::uint64_t TickCount() = 0;

@@ -86,9 +86,15 @@ InputRecord MakeWheelRecord(bool horizontal, std::int32_t amount) {
 
 namespace {
 
+// A point far outside the screen scales beyond 32 bits (x of 2^31 is some 7 * 10^10 units on a
+// 1920-pixel screen), where a plain conversion wraps or is undefined and a move meant for the right edge
+// lands on the left. The value is held within the 32-bit range instead: the system stops it at the edge.
 std::int32_t ScaleToAbsolute(std::int64_t offset, std::int64_t extent) {
     if (extent < 2) return 0;
-    return static_cast<std::int32_t>(static_cast<double>(offset) * 65535.0 / static_cast<double>(extent - 1));
+    const double scaled = static_cast<double>(offset) * 65535.0 / static_cast<double>(extent - 1);
+    if (scaled >= 2147483647.0) return 2147483647;
+    if (scaled <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(scaled);
 }
 
 }  // namespace

@@ -147,15 +147,6 @@ VN_INTERIM(GestureProfileGetEnumeratedIdAt)
 VN_INTERIM(GestureProfileGetEnumeratedNameAt)
 VN_INTERIM(GestureProfileSwitch)
 
-// Keyboard
-VN_INTERIM(KeyboardKeyDown)
-VN_INTERIM(KeyboardKeyUp)
-VN_INTERIM(KeyboardPressKey)
-VN_INTERIM(KeyboardPressKeyCombo)
-VN_INTERIM(KeyboardSendKeys)
-VN_INTERIM(KeyboardSetLockState)
-VN_INTERIM(KeyboardTypeText)
-
 // Macro
 VN_INTERIM(MacroClearTemporary)
 VN_INTERIM(MacroExpectFocusedWindow)
@@ -163,17 +154,6 @@ VN_INTERIM(MacroExpectWindowAt)
 VN_INTERIM(MacroGetTemporaryScript)
 VN_INTERIM(MacroPlayTemporary)
 VN_INTERIM(MacroRecordTemporary)
-
-// Mouse
-VN_INTERIM(MouseButtonDown)
-VN_INTERIM(MouseButtonUp)
-VN_INTERIM(MouseClick)
-VN_INTERIM(MouseClickAtClientPoint)
-VN_INTERIM(MouseDoubleClick)
-VN_INTERIM(MouseMoveBy)
-VN_INTERIM(MouseMoveTo)
-VN_INTERIM(MouseScrollHorizontal)
-VN_INTERIM(MouseScrollVertical)
 
 // Multimedia
 VN_INTERIM(MultimediaChangeVolume)

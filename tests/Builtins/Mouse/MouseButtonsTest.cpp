@@ -10,12 +10,11 @@ namespace vn::scripting {
 namespace {
 
 TEST(MouseButtonsTest, ResolvesButtonsAndTheSwap) {
-    const MouseButtonEvents left{0x2, 0x4, 0, 1}, right{0x8, 0x10, 0, 2}, middle{0x20, 0x40, 0, 4};
-    const MouseButtonEvents x1{0x80, 0x100, 1, 5}, x2{0x80, 0x100, 2, 6};
+    const ResolvedMouseButton left{0, 1}, right{1, 2}, middle{2, 4}, x1{3, 5}, x2{4, 6};
     const struct {
         std::int64_t button;
         bool swapped;
-        std::optional<MouseButtonEvents> events;
+        std::optional<ResolvedMouseButton> events;
     } kRows[] = {
         {0, false, left},  {1, false, right}, {2, false, middle}, {3, false, x1},     {4, false, x2},
         {5, false, left},  {6, false, right}, {5, true, right},   {6, true, left},    {0, true, left},

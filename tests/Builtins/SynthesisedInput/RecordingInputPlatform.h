@@ -1,8 +1,10 @@
 #pragma once
-// A desktop for the Mouse and Keyboard builtins' tests: every call is logged in order, sent records
-// are kept per SendInput call, and key, cursor, window, layout and locale facts are plain fields a test
+// A desktop for the Mouse and Keyboard builtins' tests: every call is logged in order (the records
+// sent go to the input layer's RecordingInputSink), and key, cursor, window, layout and locale facts are plain fields a test
 // sets. Sleeps take no time; they are logged ("sleep 30") so pacing can be checked.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,8 +19,6 @@ namespace vn::scripting::testing {
 
 class RecordingInputPlatform final : public IInputPlatform {
 public:
-    // MERGE-FAKE-SEND
-
     void Sleep(std::chrono::milliseconds duration) override {
         log.push_back("sleep " + std::to_string(duration.count()));
         tick += static_cast<std::uint64_t>(duration.count());

@@ -81,6 +81,10 @@ TEST(InputBuildersTest, AbsoluteMovesScaleOverTheVirtualScreen) {
         {{640, 400}, {0, 0, 1280, 800}, 32793, 32808},
         {{-1920, 0}, {-1920, 0, 1280, 1080}, 0, 0},
         {{5, 5}, {0, 0, 1, 1}, 0, 0},  // below two pixels
+        // Far outside the screen: held at the ends of the 32-bit range, never wrapped to the other side.
+        {{2147483647, -2147483647 - 1}, {0, 0, 1920, 1080}, 2147483647, -2147483647 - 1},
+        {{-2147483647 - 1, 2147483647}, {1000, 0, 1920, 1080}, -2147483647 - 1, 2147483647},
+        {{70000, 0}, {0, 0, 1920, 1080}, 2390541, 0},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.point.x);

@@ -1,5 +1,5 @@
-// The native build has no desktop: nothing is sent, no key is down, no window exists and no locale is
-// known, so every builtin answers its neutral result.
+// The native build has no desktop: no key is down, no window exists and no locale is known, so every
+// query answers its neutral result.
 #include <chrono>
 #include <thread>
 
@@ -10,7 +10,6 @@ namespace {
 
 class NativeInputPlatform final : public IInputPlatform {
 public:
-    // MERGE-NATIVE-SEND
     void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
     std::uint64_t TickCount() override {
         using namespace std::chrono;

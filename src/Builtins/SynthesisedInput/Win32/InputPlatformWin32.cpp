@@ -32,7 +32,6 @@ const std::array<HCURSOR, 14>& SystemCursors() {
 
 class Win32InputPlatform final : public IInputPlatform {
 public:
-    // MERGE-WIN32-SEND
     void Sleep(std::chrono::milliseconds duration) override { ::Sleep(static_cast<DWORD>(duration.count())); }
     std::uint64_t TickCount() override { return ::GetTickCount64(); }
 
