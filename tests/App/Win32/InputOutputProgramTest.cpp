@@ -87,7 +87,8 @@ TEST(InputOutputProgram, ALoadScriptTypesAndClicksIntoAnotherProcess) {
         ++seen;
         EXPECT_EQ(event.extraInfo, input::kOwnInputTag) << "message " << event.message << " code " << event.code;
     }
-    EXPECT_GT(seen, 60u);
+    // 48 key events (14 typed units, 8 sequence keys, a two-key combination) and 10 button events.
+    EXPECT_EQ(seen, 58u);
     for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_LBUTTON, VK_RBUTTON})
         EXPECT_EQ(::GetAsyncKeyState(key) & 0x8000, 0) << "key " << key << " left down";
 

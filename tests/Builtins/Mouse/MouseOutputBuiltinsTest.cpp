@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "Input/Injection/InputBuilders.h"
 #include "../SynthesisedInput/RecordText.h"
 #include "../SynthesisedInput/RecordingInputPlatform.h"
 #include "../String/BuiltinCallSupport.h"
@@ -93,20 +94,23 @@ TEST(MouseOutputTest, ClientPoints) {
     EXPECT_TRUE(scope.platform.log.empty());
 }
 
-// Moves are absolute over the virtual screen (the native build's is 1920 x 1080 at 0,0).
+// Moves are absolute over the virtual screen: its far edge is 65535, and a point past the 32-bit
+// range stops at the range's end.
 TEST(MouseOutputTest, MovesSaturateInsteadOfWrapping) {
     const std::int32_t maxInt = std::numeric_limits<std::int32_t>::max();
     const std::int32_t minInt = std::numeric_limits<std::int32_t>::min();
+    const input::ScreenRect screen = input::CurrentVirtualScreen();
+    const std::string cursorY = std::to_string(static_cast<std::int32_t>((200.0 - screen.top) * 65535.0 / double(screen.Height() - 1)));
     const struct {
         const char* name;
         BuiltinHandler handler;
         std::vector<Value> args;
         std::string call;
     } kRows[] = {
-        {"to", Bi_MouseMoveTo, {I(1919), I(0)}, "mC001@65535,0"},
-        {"by", Bi_MouseMoveBy, {I(-100), I(-200)}, "mC001@0,0"},
-        {"by 10^12", Bi_MouseMoveBy, {I(1'000'000'000'000), I(0)}, "mC001@" + std::to_string(maxInt) + ",12147"},
-        {"by -10^12", Bi_MouseMoveBy, {I(-1'000'000'000'000), I(0)}, "mC001@" + std::to_string(minInt) + ",12147"},
+        {"to", Bi_MouseMoveTo, {I(screen.right - 1), I(screen.top)}, "mC001@65535,0"},
+        {"by", Bi_MouseMoveBy, {I(screen.left - 100), I(screen.top - 200)}, "mC001@0,0"},
+        {"by 10^12", Bi_MouseMoveBy, {I(1'000'000'000'000), I(0)}, "mC001@" + std::to_string(maxInt) + "," + cursorY},
+        {"by -10^12", Bi_MouseMoveBy, {I(-1'000'000'000'000), I(0)}, "mC001@" + std::to_string(minInt) + "," + cursorY},
         {"to far", Bi_MouseMoveTo, {I(maxInt), I(minInt)}, "mC001@" + std::to_string(maxInt) + "," + std::to_string(minInt)},
     };
     for (const auto& row : kRows) {

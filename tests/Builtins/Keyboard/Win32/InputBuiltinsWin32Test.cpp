@@ -104,7 +104,11 @@ TEST(InputBuiltinsWin32, ClicksDoubleClicksButtonsAndADragReachThePad) {
     ::Sleep(::GetDoubleClickTime() + 50);
     EXPECT_TRUE(Call(Bi_MouseClick, {I(a.x), I(a.y), I(1)}));
     EXPECT_TRUE(Call(Bi_MouseClick, {I(a.x), I(a.y), I(3)}));
+    // Under Wine a click right after SetCursorPos to a new point can see its release reported at the
+    // previous point while the display catches up with the earlier click; let it settle first.
+    target.Settle();
     EXPECT_TRUE(Call(Bi_MouseClickAtClientPoint, {WindowValue(target.Pad()), I(30), I(40), I(4)}));
+    target.Settle();
     // A drag: down at a, move to b, up at b.
     EXPECT_TRUE(Call(Bi_MouseMoveTo, {I(a.x), I(a.y)}));
     EXPECT_TRUE(Call(Bi_MouseButtonDown, {I(0)}));
