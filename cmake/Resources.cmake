@@ -1,6 +1,10 @@
 # String tables, version information, manifest and pictures of the Windows build.
 set(VN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
-file(GLOB VN_STRING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Resources/Strings/*.def)
+file(GLOB VN_STRING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Resources/Strings/*.def
+     ${CMAKE_SOURCE_DIR}/src/Resources/Strings/Docs/*.def)
+# The English documentation texts stand in the rows of the builtins and the named constants.
+list(APPEND VN_STRING_SOURCES ${CMAKE_SOURCE_DIR}/src/Scripting/Builtins/Builtins.def
+     ${CMAKE_SOURCE_DIR}/src/Scripting/Constants.def)
 set(VN_STRING_RC ${VN_GENERATED_DIR}/strings.rc)
 # The program's version, for the version resource and for the code (Resources/Version.h).
 configure_file(${CMAKE_SOURCE_DIR}/src/Resources/Version.h.in ${VN_GENERATED_DIR}/Resources/Version.h @ONLY)

@@ -82,6 +82,33 @@ if(NOT WIN32)
   set_tests_properties(vn_include_floors_names_an_upward_include PROPERTIES
     PASS_REGULAR_EXPRESSION "Base/Text/Planted.h:3: Base may not include App/Shell/Top.h"
     FAIL_REGULAR_EXPRESSION "Clean.h:|Top.h:")
+
+  # The documentation rows and translation files are checked at compile time. These compile planted
+  # files on their own: as planted they build, and each broken variant fails with the check's message.
+  function(vn_add_compile_check _name _file _define _pass)
+    add_test(NAME ${_name}
+             COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${CMAKE_SOURCE_DIR}/src ${_define}
+                     ${CMAKE_SOURCE_DIR}/tests/Data/DocumentationChecks/${_file})
+    if(_pass STREQUAL "")
+      set_tests_properties(${_name} PROPERTIES FAIL_REGULAR_EXPRESSION "error")
+    else()
+      set_tests_properties(${_name} PROPERTIES PASS_REGULAR_EXPRESSION "${_pass}")
+    endif()
+  endfunction()
+  vn_add_compile_check(vn_doc_rows_planted_row_builds PlantedBuiltinRow.cpp -DVN_PLANT_NOTHING "")
+  vn_add_compile_check(vn_doc_rows_refuse_a_row_without_texts PlantedBuiltinRow.cpp
+                       -DVN_PLANT_ROW_WITHOUT_TEXTS "PlantedBuiltinRow.cpp:[0-9:]+ error: (too few arguments|macro .* requires)")
+  vn_add_compile_check(vn_doc_rows_refuse_a_parameter_without_text PlantedBuiltinRow.cpp
+                       -DVN_PLANT_PARAMETER_WITHOUT_TEXT "WindowPlanted: one VN_PARAM per parameter letter")
+  vn_add_compile_check(vn_doc_translations_planted_file_builds PlantedTranslations.cpp -DVN_PLANT_NOTHING "")
+  vn_add_compile_check(vn_doc_translations_refuse_an_unused_id PlantedTranslations.cpp
+                       -DVN_PLANT_UNUSED_ID "planted: a translation's id is no documentation id in use")
+  vn_add_compile_check(vn_doc_translations_refuse_a_repeated_id PlantedTranslations.cpp
+                       -DVN_PLANT_REPEATED_ID "planted: translation ids must ascend, each id once")
+  vn_add_compile_check(vn_doc_translations_refuse_an_empty_text PlantedTranslations.cpp
+                       -DVN_PLANT_EMPTY_TEXT "planted: a translation is empty or longer than 2,047 UTF-16 units")
+  vn_add_compile_check(vn_doc_translations_refuse_a_stale_fingerprint PlantedTranslations.cpp
+                       -DVN_PLANT_STALE_FINGERPRINT "planted: a translation's fingerprint is stale")
 endif()
 
 if(WIN32)

@@ -26,8 +26,8 @@ struct ScriptConstantGroup {
 };
 
 inline constexpr ScriptConstant kScriptConstants[] = {
-#define VN_CONSTANT_GROUP(group, documentationId, documentsMembers)
-#define VN_CONSTANT(group, member, value) {#group "." #member, value},
+#define VN_CONSTANT_GROUP(group, documentationId, documentsMembers, text)
+#define VN_CONSTANT(group, member, value, ...) {#group "." #member, value},
 #include "Scripting/Constants.def"
 #undef VN_CONSTANT
 #undef VN_CONSTANT_GROUP
@@ -35,8 +35,8 @@ inline constexpr ScriptConstant kScriptConstants[] = {
 static_assert(std::size(kScriptConstants) == 282);
 
 inline constexpr ScriptConstantGroup kScriptConstantGroups[] = {
-#define VN_CONSTANT_GROUP(group, documentationId, documentsMembers) {#group, documentationId, documentsMembers},
-#define VN_CONSTANT(group, member, value)
+#define VN_CONSTANT_GROUP(group, documentationId, documentsMembers, text) {#group, documentationId, documentsMembers},
+#define VN_CONSTANT(group, member, value, ...)
 #include "Scripting/Constants.def"
 #undef VN_CONSTANT
 #undef VN_CONSTANT_GROUP

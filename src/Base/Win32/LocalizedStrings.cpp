@@ -38,33 +38,48 @@ struct LanguageList {
     std::span<const std::uint16_t> View() const { return {ids.data(), count}; }
 };
 
+// Keeps the list ascending and without repeats, as the language match expects.
 BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) noexcept {
     auto& list = *reinterpret_cast<LanguageList*>(param);
-    if (list.count < kMaxLanguages) list.ids[list.count++] = language;
+    const auto end = list.ids.begin() + static_cast<std::ptrdiff_t>(list.count);
+    const auto at = std::lower_bound(list.ids.begin(), end, language);
+    if ((at != end && *at == language) || list.count == kMaxLanguages) return TRUE;
+    std::copy_backward(at, end, end + 1);
+    *at = language;
+    ++list.count;
     return TRUE;
 }
 
-LanguageList LanguagesOfBlock(HMODULE module, WORD block) {
+BOOL CALLBACK CollectLanguagesOfBlock(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR param) noexcept {
+    ::EnumResourceLanguagesExW(module, type, name, CollectLanguage, param, 0, 0);
+    return TRUE;
+}
+
+// Every language in which the module has any string table. Tables may be partly translated, so one
+// block's languages are not the shipped set: a block German lacks must not send de-AT to English.
+LanguageList LanguagesOfModule(HMODULE module) {
     LanguageList list;
-    ::EnumResourceLanguagesExW(module, RT_STRING, MAKEINTRESOURCEW(block), CollectLanguage,
-                               reinterpret_cast<LONG_PTR>(&list), 0, 0);
+    ::EnumResourceNamesW(module, RT_STRING, CollectLanguagesOfBlock, reinterpret_cast<LONG_PTR>(&list));
     return list;
 }
 
-BOOL CALLBACK FirstBlockName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) noexcept {
-    if (IS_INTRESOURCE(name)) {
-        *reinterpret_cast<WORD*>(param) = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
-        return FALSE;
-    }
-    return TRUE;
+// The program's own set, collected once.
+const LanguageList& ShippedLanguages() {
+    static const LanguageList list = LanguagesOfModule(::GetModuleHandleW(nullptr));
+    return list;
 }
 
-LanguageList ShippedLanguages() {
-    HMODULE module = ::GetModuleHandleW(nullptr);
-    WORD block = 0;
-    ::EnumResourceNamesW(module, RT_STRING, FirstBlockName, reinterpret_cast<LONG_PTR>(&block));
-    if (block == 0) return {};
-    return LanguagesOfBlock(module, block);
+// Another module's set (a test table, a resource-only file), remembered for the last module asked.
+LanguageList LanguagesOfOtherModule(HMODULE module) {
+    static std::mutex mutex;
+    static HMODULE lastModule = nullptr;
+    static LanguageList lastList;
+    std::lock_guard lock(mutex);
+    if (module != lastModule) {
+        lastList = LanguagesOfModule(module);
+        lastModule = module;
+    }
+    return lastList;
 }
 
 std::wstring LocaleNameOf(LANGID language) {
@@ -119,14 +134,16 @@ int LoadStringInUiLanguage(HMODULE module, unsigned id, wchar_t* buffer, int cap
     if (const int n = LoadStringFromBlock(module, id, language, buffer, capacity); n > 0) return n;
     if (language == kEnglishUnitedStates) return 0;
 
+    // The match is cached per UI language for the program's own tables; another module's (a test
+    // table, a resource-only file) is matched against its own languages on every miss.
     LANGID matched;
-    const std::uint32_t cached = g_fallbackCache.load();
-    if (cached == 0 || (cached >> 16) != language) {
-        const LanguageList list = LanguagesOfBlock(module, static_cast<WORD>((id >> 4) + 1));
-        matched = MatchUiLanguage(language, list.View());
-        g_fallbackCache.store((static_cast<std::uint32_t>(language) << 16) | matched);
-    } else {
+    if (module != ::GetModuleHandleW(nullptr)) {
+        matched = MatchUiLanguage(language, LanguagesOfOtherModule(module).View());
+    } else if (const std::uint32_t cached = g_fallbackCache.load(); cached != 0 && (cached >> 16) == language) {
         matched = static_cast<LANGID>(cached & 0xFFFF);
+    } else {
+        matched = MatchUiLanguage(language, ShippedLanguages().View());
+        g_fallbackCache.store((static_cast<std::uint32_t>(language) << 16) | matched);
     }
     if (matched != language && matched != kEnglishUnitedStates) {
         if (const int n = LoadStringFromBlock(module, id, matched, buffer, capacity); n > 0) return n;
@@ -165,7 +182,7 @@ void SelectUiLanguage(std::u16string_view localeName) {
 }
 
 bool TrySelectUiLanguage(std::u16string_view localeName) {
-    const LanguageList shipped = ShippedLanguages();
+    const LanguageList& shipped = ShippedLanguages();
     if (localeName.empty()) return false;
     const std::wstring name = ToWide(localeName);
     const LCID lcid = ::LocaleNameToLCID(name.c_str(), 0);

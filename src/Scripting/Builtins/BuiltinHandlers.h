@@ -15,7 +15,7 @@ struct ExecutionContext;
 
 using BuiltinHandler = BuiltinResult (*)(std::span<const Value> args, ExecutionContext& context);
 
-#define VN_BUILTIN(name, types) BuiltinResult Bi_##name(std::span<const Value> args, ExecutionContext& context);
+#define VN_BUILTIN(name, types, ...) BuiltinResult Bi_##name(std::span<const Value> args, ExecutionContext& context);
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
 

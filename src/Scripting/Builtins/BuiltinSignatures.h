@@ -15,13 +15,13 @@ namespace vn::scripting {
 
 // A builtin's row index, by name (BuiltinId::WindowClose). Duplicate names cannot compile.
 enum class BuiltinId : std::uint16_t {
-#define VN_BUILTIN(name, types) name,
+#define VN_BUILTIN(name, types, ...) name,
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
 };
 
 inline constexpr std::size_t kBuiltinCount = 0
-#define VN_BUILTIN(name, types) +1
+#define VN_BUILTIN(name, types, ...) +1
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
     ;
@@ -60,7 +60,7 @@ constexpr std::array<TypeCode, N - 1> ParseParameterTypes(const char (&letters)[
 
 // builtin_parameters::MathPow is {Real, Real}: one array per builtin, in static storage.
 namespace builtin_parameters {
-#define VN_BUILTIN(name, types)                                                              \
+#define VN_BUILTIN(name, types, ...)                                                         \
     static_assert(builtin_detail::LettersAreValid(types), #name ": unknown parameter letter"); \
     inline constexpr auto name = builtin_detail::ParseParameterTypes(types);
 #include "Scripting/Builtins/Builtins.def"
@@ -68,13 +68,13 @@ namespace builtin_parameters {
 }  // namespace builtin_parameters
 
 inline constexpr std::string_view kBuiltinNames[] = {
-#define VN_BUILTIN(name, types) #name,
+#define VN_BUILTIN(name, types, ...) #name,
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
 };
 
 inline constexpr std::span<const TypeCode> kBuiltinParameterTypes[] = {
-#define VN_BUILTIN(name, types) builtin_parameters::name,
+#define VN_BUILTIN(name, types, ...) builtin_parameters::name,
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
 };

@@ -12,7 +12,7 @@ constexpr BuiltinEntry MakeEntry(BuiltinId id, BuiltinHandler handler) noexcept 
 }
 
 constexpr BuiltinEntry kRows[] = {
-#define VN_BUILTIN(name, types) MakeEntry(BuiltinId::name, &Bi_##name),
+#define VN_BUILTIN(name, types, ...) MakeEntry(BuiltinId::name, &Bi_##name),
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
 };

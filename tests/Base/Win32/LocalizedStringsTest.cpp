@@ -54,6 +54,19 @@ TEST_F(LocalizedStringsTest, CacheWordKeysTheMatchByUiLanguage) {
     EXPECT_EQ(FallbackCacheWordForTesting(), (1028u << 16) | 1033u);
 }
 
+// The neighbour-language match comes from every language the module has a table in, not from the
+// block that happened to miss first: a block German lacks must not send de-AT to English for good.
+TEST_F(LocalizedStringsTest, NeighbourMatchIgnoresBlocksALanguageLacks) {
+    SelectUiLanguage(u"de-AT");
+    EXPECT_EQ(Load(60032), u"Third block, English only");  // the first miss is in an English-only block
+    EXPECT_EQ(FallbackCacheWordForTesting(), (3079u << 16) | 1031u);
+    EXPECT_EQ(Load(60000), u"Hallo");
+    EXPECT_EQ(Load(60001), u"Only in English");
+    SelectUiLanguage(u"de-DE");
+    EXPECT_EQ(Load(60032), u"Third block, English only");
+    EXPECT_EQ(Load(60016), u"Zweiter Block");
+}
+
 TEST_F(LocalizedStringsTest, CapacityTruncatesLoadedTextsButNeverTheDefault) {
     SelectUiLanguage(u"en-US");
     EXPECT_EQ(Load(60003, 5), u"0123");

@@ -1,0 +1,63 @@
+// Every documentation translation file is checked here at compile time, in both builds (the
+// Windows build also puts the same files into the string tables).
+#include "Scripting/Documentation/TranslationChecks.h"
+
+namespace vn::scripting::documentation {
+namespace {
+
+constexpr Translation karSA[] = {
+    {},
+#include "Resources/Strings/Docs/ar-SA.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(karSA, "ar-SA");
+
+constexpr Translation kdeDE[] = {
+    {},
+#include "Resources/Strings/Docs/de-DE.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kdeDE, "de-DE");
+
+constexpr Translation kesMX[] = {
+    {},
+#include "Resources/Strings/Docs/es-MX.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kesMX, "es-MX");
+
+constexpr Translation kfrFR[] = {
+    {},
+#include "Resources/Strings/Docs/fr-FR.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kfrFR, "fr-FR");
+
+constexpr Translation kjaJP[] = {
+    {},
+#include "Resources/Strings/Docs/ja-JP.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kjaJP, "ja-JP");
+
+constexpr Translation kkoKR[] = {
+    {},
+#include "Resources/Strings/Docs/ko-KR.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kkoKR, "ko-KR");
+
+constexpr Translation kptBR[] = {
+    {},
+#include "Resources/Strings/Docs/pt-BR.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kptBR, "pt-BR");
+
+constexpr Translation kruRU[] = {
+    {},
+#include "Resources/Strings/Docs/ru-RU.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kruRU, "ru-RU");
+
+constexpr Translation kzhCN[] = {
+    {},
+#include "Resources/Strings/Docs/zh-CN.def"
+};
+VN_CHECK_DOC_TRANSLATIONS(kzhCN, "zh-CN");
+
+}  // namespace
+}  // namespace vn::scripting::documentation
