@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/Text/PrintfFormat.h"
+#include "Builtins/File/FileOperations.h"
 #include "Builtins/File/FileTestSupport.h"
 #include "Builtins/File/PathParts.h"
 #include "Builtins/String/BuiltinCallSupport.h"
@@ -105,6 +106,19 @@ TEST(FolderBuiltins, AnswerAndReportAsTheyShould) {
             },
             context);
     EXPECT_TRUE(t.Exists("file.txt"));
+}
+
+TEST(FolderBuiltins, AFolderWhoseStateCannotBeReadIsNotReportedDeleted) {
+    TemporaryFolder t;
+    std::filesystem::create_directories(t.Native("kept"));
+    ExecutionContext context;
+    {
+        const ScopedFileFault fault(FileFault::UndeterminedStatus);
+        RunRows({{"undetermined", &Bi_FolderDelete, {T(t.Path("kept")), B(true)}, B(false),
+                  Line(StringId::FolderDeleteFailed, t.Path("kept"))}},
+                context);
+    }
+    EXPECT_TRUE(t.Exists("kept"));
 }
 
 TEST(FolderBuiltins, RecursiveListingPutsEachFolderBeforeItsContents) {
