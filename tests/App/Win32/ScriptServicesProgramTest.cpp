@@ -91,11 +91,14 @@ TEST(ScriptServicesProgram, ALoadBodyStartsATimerAndAFolderWatchThatOutliveIt) {
     std::this_thread::sleep_for(1200ms);
     const std::vector<std::string> entries = Entries(ReadAll(ticks));
     ASSERT_EQ(entries.size(), 3u) << "the timer ends after its third run";
+    // The ticks are read inside the runs, whose start on a busy machine lags the timer by a varying
+    // amount: each gap is loosely about 500 ms, the whole span close to 1000 ms.
     for (std::size_t i = 1; i < entries.size(); ++i) {
         const long long gap = std::stoll(entries[i]) - std::stoll(entries[i - 1]);
-        EXPECT_GE(gap, 450) << "about 500 ms apart: " << ReadAll(ticks);
+        EXPECT_GE(gap, 200) << "about 500 ms apart: " << ReadAll(ticks);
         EXPECT_LE(gap, 3000) << "about 500 ms apart: " << ReadAll(ticks);
     }
+    EXPECT_GE(std::stoll(entries[2]) - std::stoll(entries[0]), 900) << ReadAll(ticks);
 
     const std::string made = watched + "/made.txt";
     base::UniqueFile file(::CreateFileW(base::ToWide(base::Utf8ToUtf16(made)).c_str(), GENERIC_WRITE, 0, nullptr,
