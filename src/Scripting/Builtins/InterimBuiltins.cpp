@@ -126,19 +126,6 @@ VN_INTERIM(EngineIsSafeMode)
 VN_INTERIM(EngineReload)
 VN_INTERIM(EngineStopAllActions)
 
-// Folder
-VN_INTERIM(FolderCreate)
-VN_INTERIM(FolderDelete)
-VN_INTERIM(FolderEnumerateAll)
-VN_INTERIM(FolderExists)
-VN_INTERIM(FolderGetEnumeratedPathAt)
-VN_INTERIM(FolderRename)
-VN_INTERIM(FolderWatchCreate)
-VN_INTERIM(FolderWatchDelete)
-VN_INTERIM(FolderWatchDeleteAll)
-VN_INTERIM(FolderWatchGetCount)
-VN_INTERIM(FolderWatchGetEnumeratedNameAt)
-
 // GestureProfile
 VN_INTERIM(GestureProfileEnumerateAll)
 VN_INTERIM(GestureProfileGetActiveId)
@@ -231,16 +218,6 @@ VN_INTERIM(SystemShutDown)
 VN_INTERIM(SystemSignOut)
 VN_INTERIM(SystemSleep)
 VN_INTERIM(SystemStartScreenSaver)
-
-// Timer
-VN_INTERIM(TimerCreate)
-VN_INTERIM(TimerDelete)
-VN_INTERIM(TimerDeleteAll)
-VN_INTERIM(TimerEnumerateAll)
-VN_INTERIM(TimerExists)
-VN_INTERIM(TimerGetEnumeratedNameAt)
-VN_INTERIM(TimerPause)
-VN_INTERIM(TimerResume)
 
 // Tray
 VN_INTERIM(TrayMinimizeWindow)

@@ -1,0 +1,28 @@
+#include "App/Shell/ScriptServiceHost.h"
+
+#include "Scripting/FolderWatches/FolderWatchService.h"
+
+namespace vn::app {
+
+ScriptServiceHost::ScriptServiceHost(scripting::ActionRunner& runner)
+    : starter_(runner), timers_(starter_), folderWatches_(scripting::CreateFolderWatchService(starter_)) {
+    scripting::SetProcessScriptServices({&timers_, folderWatches_.get()});
+}
+
+ScriptServiceHost::~ScriptServiceHost() { Shutdown(); }
+
+void ScriptServiceHost::DeleteAll() {
+    timers_.DeleteAll();
+    folderWatches_->DeleteAll();
+}
+
+void ScriptServiceHost::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    // Builtins called from here on find no service and refuse.
+    scripting::SetProcessScriptServices({});
+    folderWatches_->Shutdown();
+    timers_.Shutdown();
+}
+
+}  // namespace vn::app

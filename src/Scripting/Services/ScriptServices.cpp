@@ -1,0 +1,37 @@
+#include "Scripting/Services/ScriptServices.h"
+
+#include <atomic>
+
+namespace vn::scripting {
+namespace {
+
+NullScriptTimerService g_nullTimers;
+NullScriptFolderWatchService g_nullWatches;
+std::atomic<IScriptTimerService*> g_timers{&g_nullTimers};
+std::atomic<IScriptFolderWatchService*> g_watches{&g_nullWatches};
+
+template <typename T, typename N>
+void Store(std::atomic<T*>& slot, T* service, N& null) {
+    slot.store(service ? service : &null, std::memory_order_release);
+}
+
+}  // namespace
+
+void SetProcessScriptServices(const ScriptServiceSet& services) noexcept {
+    Store<IScriptTimerService>(g_timers, services.timers, g_nullTimers);
+    Store<IScriptFolderWatchService>(g_watches, services.folderWatches, g_nullWatches);
+}
+
+IScriptTimerService& ProcessScriptTimers() noexcept { return *g_timers.load(std::memory_order_acquire); }
+IScriptFolderWatchService& ProcessFolderWatches() noexcept { return *g_watches.load(std::memory_order_acquire); }
+
+ScopedProcessScriptServices::ScopedProcessScriptServices(const ScriptServiceSet& services)
+    : previousTimers_(&ProcessScriptTimers()), previousWatches_(&ProcessFolderWatches()) {
+    SetProcessScriptServices(services);
+}
+
+ScopedProcessScriptServices::~ScopedProcessScriptServices() {
+    SetProcessScriptServices({previousTimers_, previousWatches_});
+}
+
+}  // namespace vn::scripting
