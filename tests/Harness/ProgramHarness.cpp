@@ -158,10 +158,35 @@ ScopedWineWindowsVersion::ScopedWineWindowsVersion(std::wstring exeName, std::ws
 
 ScopedWineWindowsVersion::~ScopedWineWindowsVersion() { ::RegDeleteTreeW(HKEY_CURRENT_USER, keyPath_.c_str()); }
 
+namespace {
+constexpr wchar_t kProgramKey[] = L"Software\\Vantrel";
+constexpr wchar_t kAcceptedTermsValue[] = L"AcceptedLicenseTermsVersion";
+}  // namespace
+
+bool SetLicenseConsent(LicenseConsent consent) {
+    if (consent == LicenseConsent::NotGiven) {
+        const LSTATUS status = ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kProgramKey, kAcceptedTermsValue);
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+    const DWORD version = 1;
+    return ::RegSetKeyValueW(HKEY_CURRENT_USER, kProgramKey, kAcceptedTermsValue, REG_DWORD, &version,
+                             sizeof version) == ERROR_SUCCESS;
+}
+
+std::optional<DWORD> RecordedLicenseTermsVersion() {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (::RegGetValueW(HKEY_CURRENT_USER, kProgramKey, kAcceptedTermsValue, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<ProgramRun> ProgramRun::Start(const std::wstring& exePath, const std::wstring& arguments,
-                                            const std::vector<std::wstring>& extraEnvironment) {
+                                            const std::vector<std::wstring>& extraEnvironment, LicenseConsent consent) {
     DesktopLock lock;
     if (!lock.Held()) return std::nullopt;
+    if (!SetLicenseConsent(consent)) return std::nullopt;
     HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
     if (!job) return std::nullopt;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};

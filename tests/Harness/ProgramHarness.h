@@ -106,6 +106,13 @@ private:
 bool BringToFront(HWND window);
 bool TypeKeyInto(HWND window, WORD virtualKey);
 
+// The user's answer to the licence agreement as the program finds it recorded at start-up
+// (HKCU\Software\Vantrel, "AcceptedLicenseTermsVersion"). Runs accept it, so that they start straight
+// away; the consent tests start with none. Set only while the desktop lock is held.
+enum class LicenseConsent { Accepted, NotGiven };
+bool SetLicenseConsent(LicenseConsent consent);
+std::optional<DWORD> RecordedLicenseTermsVersion();
+
 struct DialogButton {
     int id = 0;
     std::wstring text;
@@ -123,7 +130,8 @@ public:
     // Starts exe with the given arguments (the command line is "exe" args). limit bounds the whole run:
     // the destructor ends the process tree whether or not it is still running.
     static std::optional<ProgramRun> Start(const std::wstring& exePath, const std::wstring& arguments = {},
-                                           const std::vector<std::wstring>& extraEnvironment = {});
+                                           const std::vector<std::wstring>& extraEnvironment = {},
+                                           LicenseConsent consent = LicenseConsent::Accepted);
     ProgramRun(ProgramRun&&) noexcept;
     ProgramRun& operator=(ProgramRun&&) = delete;
     ~ProgramRun();

@@ -4,12 +4,22 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "App/Services/ServicePayloads.h"
 
 namespace vn::app {
 
 class IPresentationRouter;
+}  // namespace vn::app
+namespace vn::config {
+struct Settings;
+}  // namespace vn::config
+namespace vn::scripting {
+class ActionRunner;
+}  // namespace vn::scripting
+
+namespace vn::app {
 
 class IInputHookManager {
 public:
@@ -21,6 +31,24 @@ public:
     virtual bool IsStarted() const = 0;
     virtual bool HasApplicationGroupIndex() const = 0;
     virtual void SetSuspended(bool suspended) = 0;
+    // The runner of every action run; the shell runs the Load and Unload scripts on it. Null when none.
+    virtual scripting::ActionRunner* Runner() = 0;
+    // True when registered, when none is configured, and in Safe Mode; false when the system refused it.
+    virtual bool RegisterStopAllActionsHotkey(const config::Settings& settings) = 0;
+    // Registers every hotkey trigger in registered mode; returns the ones the system refused.
+    virtual std::vector<FailedHotkey> RegisterTriggerHotkeys(const config::Settings& settings) = 0;
+    // Training: strokes are named, not run. Sets the flag, reconciles the hooks and, without configured
+    // draw buttons, lets the right button draw (and restores the configured buttons when off).
+    virtual void SetTrainingMode(bool on) = 0;
+    // A plugin preview that draws the trail or a following hint needs the hooks while it runs.
+    virtual void SetPluginPreviewCapture(bool on) = 0;
+    // A macro recording survives an input restart: its capture and its Ctrl+Break stop hotkey are set
+    // again. False when the stop hotkey could not be registered.
+    virtual bool RestartMacroRecordingCapture() = 0;
+    // Timer 6: reinstalls hooks the system dropped while the main thread was stalled.
+    virtual void CheckHookHealth() = 0;
+    // The foreground window changed: the typed text no longer belongs to what is being typed into.
+    virtual void ResetTypedText() = 0;
 
     virtual void OnHotkey(int hotkeyId) = 0;
     virtual void StopAllActions() = 0;
@@ -53,6 +81,15 @@ public:
     bool IsStarted() const override { return false; }
     bool HasApplicationGroupIndex() const override { return false; }
     void SetSuspended(bool) override {}
+    scripting::ActionRunner* Runner() override { return nullptr; }
+    // Nothing is registered, so nothing failed.
+    bool RegisterStopAllActionsHotkey(const config::Settings&) override { return true; }
+    std::vector<FailedHotkey> RegisterTriggerHotkeys(const config::Settings&) override { return {}; }
+    void SetTrainingMode(bool) override {}
+    void SetPluginPreviewCapture(bool) override {}
+    bool RestartMacroRecordingCapture() override { return true; }
+    void CheckHookHealth() override {}
+    void ResetTypedText() override {}
     void OnHotkey(int) override {}
     void StopAllActions() override {}
     void TriggerRecovery() override {}

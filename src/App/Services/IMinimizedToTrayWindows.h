@@ -18,6 +18,8 @@ public:
     virtual void RestoreAll() = 0;
     virtual void ReaddIcons() = 0;
     virtual void RestoreAfterRestart(WindowHandle mainWindow, std::u16string statePath) = 0;
+    // Timer 3: drops the icons of windows that no longer exist.
+    virtual void Upkeep() = 0;
 };
 
 class NullMinimizedToTrayWindows final : public IMinimizedToTrayWindows {
@@ -27,6 +29,7 @@ public:
     void RestoreAll() override {}
     void ReaddIcons() override {}
     void RestoreAfterRestart(WindowHandle, std::u16string) override {}
+    void Upkeep() override {}
 };
 
 }  // namespace vn::app

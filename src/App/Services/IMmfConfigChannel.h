@@ -17,6 +17,10 @@ public:
     virtual void AttachConfigWindow(WindowHandle configWindow) = 0;
     // page: 0 none, 1 profiles, 2 welcome.
     virtual void OpenConfigWindow(int page) = 0;
+    // The configuration window holds an edit of the settings open (the tray leaves Global Actions alone).
+    virtual bool IsEditModeOpen() const = 0;
+    // topic: 0 home, 1 script.
+    virtual void ShowConfigHelp(int topic) = 0;
     // Records the last-write time (a FILETIME value) of the program's own write of the configuration, so
     // that the link tells its own writes from outside changes. Any thread.
     virtual void NoteOwnConfigWrite(std::uint64_t lastWriteFileTime) = 0;
@@ -30,6 +34,8 @@ public:
     void SetExitRequestedByProgram(bool) override {}
     void AttachConfigWindow(WindowHandle) override {}
     void OpenConfigWindow(int) override {}
+    bool IsEditModeOpen() const override { return false; }
+    void ShowConfigHelp(int) override {}
     void NoteOwnConfigWrite(std::uint64_t) override {}
     void Shutdown() override {}
 };

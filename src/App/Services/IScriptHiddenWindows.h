@@ -16,6 +16,9 @@ public:
     virtual void Forget(WindowHandle window) = 0;
     virtual void ShowAll() = 0;
     virtual void RestoreAfterRestart(WindowHandle mainWindow, std::u16string statePath) = 0;
+    virtual bool HasEntries() const = 0;
+    // Timer 10: forgets windows that are gone or shown again.
+    virtual void Upkeep() = 0;
 };
 
 class NullScriptHiddenWindows final : public IScriptHiddenWindows {
@@ -24,6 +27,8 @@ public:
     void Forget(WindowHandle) override {}
     void ShowAll() override {}
     void RestoreAfterRestart(WindowHandle, std::u16string) override {}
+    bool HasEntries() const override { return false; }
+    void Upkeep() override {}
 };
 
 }  // namespace vn::app

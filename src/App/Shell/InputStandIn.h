@@ -19,7 +19,7 @@ public:
     // the recovery message (WM_APP+0x19) to the main window.
     explicit InputStandIn(std::function<void()> onLimitReached);
 
-    scripting::ActionRunner& Runner() { return runner_; }
+    scripting::ActionRunner* Runner() override { return &runner_; }
 
     // Stops and collects the runner's runs (500 ms); the script services would stay with keepScriptServices.
     void Stop(bool keepScriptServices) override;

@@ -37,6 +37,7 @@
 #include "App/Services/IScriptHiddenWindows.h"
 #include "App/Services/ITrainingModeState.h"
 #include "App/Services/ITrayIconManager.h"
+#include "App/Services/ITrayPasswordCommands.h"
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
@@ -109,6 +110,23 @@ public:
     void OnDeviceChange(WPARAM event);
     bool OnTimer(HWND window, UINT_PTR timerId);
     void SetEnabledState(EnabledState state);
+    // The tray state follows these (main thread).
+    void UpdateTrayTooltip();
+    void SetNoGlobalActionsNotice(bool on, std::u16string_view groupName);
+    void SetTrainingMode(bool on);
+    // After a settings change, a display change or a resume: starts the input side again.
+    void RestartInput();
+    // The tray's "Open Config Folder": Explorer with the configuration file selected.
+    bool OpenConfigFolder();
+    void ApplyFirstRunPresentation();
+    // Registers the hotkey triggers; tells the user about the ones another program holds.
+    void RegisterConfiguredHotkeys();
+    std::vector<FailedHotkey> FailedHotkeys();
+    // The script request of a temporary macro recording (or a recording started otherwise): shows the
+    // start notice when the settings ask for it. False when a recording runs or a notice is pending.
+    bool NotifyMacroRecordingStart(bool temporary);
+    // The tray's password command; the Null one leaves the menu item out.
+    void SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands);
     EnabledState GetEnabledState() const { return enabledState_.load(); }
     void UpdateOverlayZOrder();
 
@@ -172,6 +190,10 @@ public:
 
 private:
     ApplicationController();
+    class StartupSteps;
+    class ShutdownSteps;
+    friend class StartupSteps;
+    friend class ShutdownSteps;
 
     void CreateServices();
     // Locates config.toml and loads it (following its redirect stub) into settings; false when the
@@ -197,22 +219,19 @@ private:
     void OnForegroundNotice();
     void OnTypedOutputNotice(WPARAM which);
     void StartMainWindowTimer(UINT_PTR id, UINT milliseconds);
-    // Runs the Load global event's body while handling messages; a run still going after
-    // load_script_timeout_ms (or at a start-up abort) is handed to the runner and start-up goes on.
-    void RunLoadScriptWithMessagePump();
     void KillMainWindowTimer(UINT_PTR id);
 
     // Operations whose bodies belong to other parts of the shell; here they do what their present
     // owners allow.
     bool HandleTrayCommand(WPARAM command);
+    void ToggleGlobalActions();
     void ShowTrayMenu();
-    void NotifyMacroRecordingStart(bool temporary);
+    void StartMacroRecording(bool temporary);
     void OnTrayPasswordOperationDone(WPARAM operation, LPARAM outcome);
     void OnGlobalActionsSaved(LPARAM outcome);
     void SwitchGestureProfile(const std::string& profileIdUtf8);
-    void RestartInput();
     void PublishHookState();
-    void UpdateTrayTooltip();
+    void ShowInitialLoadNotices(const config::ConfigLoadResult& load);
     bool PublishedSettingsHaveProfile(const std::string& profileIdUtf8) const;
     std::u16string StateFilePath(std::u16string_view fileName);
     // Loads storage.toml beside the configuration in use; its saves go through the save queue.
@@ -232,10 +251,6 @@ private:
 
     private:
         ApplicationController& controller_;
-    };
-    struct FailedHotkey {
-        std::uint32_t virtualKey = 0;
-        std::uint32_t modifiers = 0;
     };
 
     // Members in the order of their lifetimes (destroyed in reverse).
@@ -288,6 +303,12 @@ private:
     std::unique_ptr<IForegroundWatcher> foregroundWatcher_;
     std::unique_ptr<ITrainingModeState> trainingMode_;
     bool macroRecordingActive_ = false;
+    bool trainingActive_ = false;
+    // The macro start notice is on screen or its delay runs; a second request meanwhile is ignored.
+    // (Kept apart from the recorder's own flag of a posted start request.)
+    bool macroStartNoticePending_ = false;
+    bool macroStartTemporary_ = false;
+    std::unique_ptr<ITrayPasswordCommands> trayPassword_ = std::make_unique<NullTrayPasswordCommands>();
     std::unique_ptr<scripting::IScriptLockTable> scriptLocks_;
     std::unique_ptr<IMacroRecorder> macroRecorder_;
     std::unique_ptr<IPresentationRouter> presentationRouter_;

@@ -8,6 +8,7 @@
 #include <dwmapi.h>
 #include <wtsapi32.h>
 
+#include "App/Shell/MainWindowTimers.h"
 #include "App/Shell/StartupState.h"
 #include "App/Win32/ApplicationController.h"
 #include "App/Win32/MainThreadCalls.h"
@@ -21,14 +22,12 @@ constexpr wchar_t kConfigExitRequestedMessage[] = L"Vantrel.ConfigUI.ExitRequest
 constexpr wchar_t kConfigRequestAttachMessage[] = L"Vantrel.ConfigUI.RequestAttach";
 constexpr wchar_t kConfigOpenRequestedMessage[] = L"Vantrel.ConfigUI.OpenRequested";
 
-// Main-window timers (ids are fixed: other parts of the program start and stop them by number).
-constexpr UINT_PTR kSettleTimer = 1;
-constexpr UINT kSettleMilliseconds = 750;
-constexpr UINT_PTR kTrayClickTimer = 2;
-constexpr UINT_PTR kTypedOutputGuardTimer = 8;
-constexpr UINT kTypedOutputGuardMilliseconds = 100;
-constexpr UINT_PTR kHeldKeyReplayTimer = 9;
-constexpr std::chrono::milliseconds kMinimumReplayDelay{10};
+constexpr UINT_PTR kSettleTimer = TimerId(MainWindowTimer::Settle);
+constexpr UINT kSettleMilliseconds = static_cast<UINT>(kSettleDelay.count());
+constexpr UINT_PTR kTrayClickTimer = TimerId(MainWindowTimer::TrayClick);
+constexpr UINT_PTR kTypedOutputGuardTimer = TimerId(MainWindowTimer::TypedOutputGuard);
+constexpr UINT kTypedOutputGuardMilliseconds = static_cast<UINT>(kTypedOutputGuardInterval.count());
+constexpr UINT_PTR kHeldKeyReplayTimer = TimerId(MainWindowTimer::HeldKeyReplay);
 
 constexpr int kNoPage = 0;
 constexpr unsigned kLastCaptureButtonIndex = 5;
@@ -265,7 +264,7 @@ LRESULT ApplicationController::OnClose(bool& handled) {
         AbortStartup();
         return 0;
     }
-    if (passwordOperationRunning_) {
+    if (trayPassword_->IsOperationRunning()) {
         closeDeferred_ = true;  // the password operation closes the window when it ends
         return 0;
     }
@@ -379,72 +378,12 @@ void ApplicationController::OnTypedOutputNotice(WPARAM which) {
     }
 }
 
-bool ApplicationController::OnTimer(HWND window, UINT_PTR timerId) {
-    switch (timerId) {
-        case kSettleTimer: {
-            ::KillTimer(window, kSettleTimer);
-            if (shutDown_) return true;
-            if (mainWindow_->CurrentMode() == MainWindow::Mode::Overlay) {
-                const std::int32_t mode = mainWindow_->ZOrderMode();
-                if (mode == static_cast<std::int32_t>(OverlayZOrderMode::Parked)) {
-                    mainWindow_->SetOverlayZOrder(mode);
-                } else {
-                    mainWindow_->CoverVirtualScreen(0);
-                    if (mode == static_cast<std::int32_t>(OverlayZOrderMode::BottomFullScreen))
-                        mainWindow_->SetOverlayZOrder(mode);
-                }
-            }
-            foregroundWatcher_->Stop();
-            input_->Stop(true);
-            presentationRouter_->Reset();
-            RestartInput();
-            return true;
-        }
-        case kTrayClickTimer: {
-            ::KillTimer(window, kTrayClickTimer);
-            const EnabledState state = enabledState_;
-            SetEnabledState(state == 0 || state > 2 ? 1 : 0);
-            return true;
-        }
-        case kTypedOutputGuardTimer:
-            if (!input_->OnTypedOutputGuardTick()) ::KillTimer(window, kTypedOutputGuardTimer);
-            return true;
-        case kHeldKeyReplayTimer:
-            if (!input_->ReplayHeldBackKeys()) {
-                ::KillTimer(window, kHeldKeyReplayTimer);
-                input_->SetReplayRunning(false);
-            }
-            return true;
-        default:
-            // The upkeep, recording, hook-health and foreground timers are handled by their owners once
-            // part of this build.
-            return false;
-    }
-}
-
 void ApplicationController::StartMainWindowTimer(UINT_PTR id, UINT milliseconds) {
     if (mainWindow_ && mainWindow_->Exists()) ::SetTimer(mainWindow_->Window(), id, milliseconds, nullptr);
 }
 
 void ApplicationController::KillMainWindowTimer(UINT_PTR id) {
     if (mainWindow_ && mainWindow_->Exists()) ::KillTimer(mainWindow_->Window(), id);
-}
-
-bool ApplicationController::HandleTrayCommand(WPARAM) {
-    // The tray menu's commands are handled here once the tray menu is part of this build.
-    return false;
-}
-
-void ApplicationController::ShowTrayMenu() {
-    // The tray menu is shown here once the tray is part of this build.
-}
-
-void ApplicationController::NotifyMacroRecordingStart(bool) {
-    // The recording-start notice follows the macro recorder.
-}
-
-void ApplicationController::OnTrayPasswordOperationDone(WPARAM, LPARAM) {
-    // The tray password operations report here once they are part of this build.
 }
 
 void ApplicationController::OnGlobalActionsSaved(LPARAM) {

@@ -8,6 +8,7 @@
 #include "App/Shell/SeedText.h"
 #include "Presentation/Dialogs/MessageBox.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
+#include "App/Win32/ShellNotices.h"
 #include "Storage/Win32/ConfigLocation.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
 #include "Storage/ConfigStore.h"
@@ -99,9 +100,9 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
             ConfigLoadFailureChoice::Exit)
             return false;
     }
+    ShowInitialLoadNotices(load);
     pendingLoadIssues_ = std::make_shared<PendingLoadIssues>(
         PendingLoadIssues{std::move(load.loadIssues), std::move(load.checkIssues)});
-    // The notices on discarded Global groups and removed profile references follow their owner.
     SetEffectiveConfigPath(std::move(effectivePath));
     return true;
 }
@@ -179,21 +180,27 @@ bool ApplicationController::ReloadConfiguration(ConfigReloadFailure* failure) {
     }
     saveGenerations_.SupersedeEarlierSaves();
     saveLock.unlock();
-    // The notices on discarded Global groups and removed profile references follow their owner, as does
-    // the warnings report of this load.
-    if (load && load->status == config::ConfigLoadStatus::Loaded) ShowConfigTooLargeWarning(path);
+    // The warnings report of this load follows the settings apply's own issue.
+    if (load && load->status == config::ConfigLoadStatus::Loaded) {
+        ShowConfigTooLargeWarning(path);
+        ShowInitialLoadNotices(*load);
+    }
     ApplyLoadedSettings(std::move(settings), path);
     if (decision.saveNeeded) QueueSettingsSave(nullptr, {}, decision.saveMode);
     return true;
+}
+
+void ApplicationController::ShowInitialLoadNotices(const config::ConfigLoadResult& load) {
+    if (load.discardedGlobalGroups) ShowMultipleGlobalGroupsWarning();
+    if (load.removedProfileIds) ShowRemovedProfileReferencesWarning(load.profileIdCleanups);
 }
 
 void ApplicationController::ShowConfigTooLargeWarning(std::u16string_view path) {
     const config::FileProbe probe = config::ProbeFile(path);
     if (probe.state != config::FileProbeState::Exists || probe.isDirectory) return;
     if (!config::ExceedsConfigWindowLimit(probe.size, config::IsProtectedFile(path))) return;
-    ShowMessageBox(base::LoadLocalizedString(base::StringId::ConfigWarningCaption),
-                   base::LoadLocalizedString(base::StringId::ConfigTooLargeText), MessageBoxButtonSet::Ok,
-                   MessageBoxIcon::Warning);
+    ShowLocalizedMessageBox(base::StringId::ConfigWarningCaption, base::LoadLocalizedString(base::StringId::ConfigTooLargeText),
+                            MessageBoxIcon::Warning);
 }
 
 void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::u16string path) {

@@ -1,28 +1,28 @@
 #pragma once
-// What happens when the configuration cannot be loaded at start-up: the user is told which file was
-// looked for and why it failed. The full flow (browse for another file and remember it through a redirect
-// stub, or start fresh after moving the broken file aside) joins here; until it does, the program shows
-// the path and the reason in a message box and does not start, leaving every file as it is.
+// The configuration load-failure flow on screen: the dialog that says which file was looked for and
+// why it failed and offers to browse for another file, to start fresh or to close; the system file
+// picker; and the error box. The loop itself is App/Shell/LoadFailureLoop.
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "App/Shell/LoadFailureLoop.h"
 #include "Settings/Settings.h"
 
 namespace vn::app {
 
-enum class ConfigLoadFailureChoice : int {
-    Continue = 0,  // settings and chosenPath hold the configuration to run with
-    Exit = 1,      // the program is to close
-};
-
-// Main thread. rewriteRequested (may be null) receives whether the chosen file asks to be written back.
+// Main thread. rewriteRequested (may be null) receives whether the chosen file asks to be written back;
+// without it such a file is written back here at once.
 ConfigLoadFailureChoice HandleConfigLoadFailure(std::u16string_view localPath, std::u16string_view effectivePath,
                                                 std::string_view detailsUtf8, config::Settings& settings,
                                                 std::u16string& chosenPath, bool* rewriteRequested);
 
-// The message box text: where the configuration was looked for (and where it was redirected to, when
-// that differs) and the details.
-std::u16string ConfigLoadFailureText(std::u16string_view localPath, std::u16string_view effectivePath,
-                                     std::string_view detailsUtf8);
+// 1001, 1002 or 1003; closing the dialog without a choice gives 1003.
+std::int32_t ShowConfigLoadFailureDialog(std::u16string_view localPath, std::u16string_view effectivePath,
+                                         std::string_view detailsUtf8);
+
+// The configuration file the user picked in the system's file-open dialog; nothing when cancelled or
+// when the dialog could not be shown.
+std::optional<std::u16string> BrowseForConfigFile();
 
 }  // namespace vn::app

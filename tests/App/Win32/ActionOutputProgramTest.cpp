@@ -18,6 +18,7 @@
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
+#include "App/Win32/OutputLogSupport.h"
 
 namespace vn::testing {
 namespace {
@@ -36,61 +37,6 @@ std::string LoadEventConfig(std::string_view engine, std::string_view body, conf
         event.body = config::MakeActionBody(engine, body);
     }
     return config::SerializeConfig(settings);
-}
-
-// The system's temporary folder, where the program keeps its logs.
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t path[MAX_PATH];
-        const DWORD length = ::GetTempPathW(MAX_PATH, path);
-        path_.assign(path, length);
-    }
-    std::wstring File(std::wstring_view name) const { return path_ + std::wstring(name); }
-    std::optional<std::string> ReadFile(std::wstring_view name) const {
-        base::UniqueFile file(::CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!file) return std::nullopt;
-        std::string bytes;
-        char block[4096];
-        DWORD read = 0;
-        while (::ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0) bytes.append(block, read);
-        return bytes;
-    }
-    // Logs a program killed earlier left behind.
-    void DeleteLogs() const {
-        ::DeleteFileW(File(L"Vantrel.PrintOutput.log").c_str());
-        ::DeleteFileW(File(L"Vantrel.SystemOutput.log").c_str());
-    }
-
-private:
-    std::wstring path_;
-};
-
-// The log's lines as written: UTF-8 without a byte-order mark, each ended by CR LF.
-std::vector<std::string> LogLines(const TempFolder& temp, const wchar_t* name) {
-    std::vector<std::string> lines;
-    const auto bytes = temp.ReadFile(name);
-    if (!bytes) return lines;
-    EXPECT_EQ(bytes->rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
-    std::size_t start = 0;
-    for (std::size_t end; (end = bytes->find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(bytes->substr(start, end - start));
-    EXPECT_EQ(start, bytes->size()) << "every line ends in CR LF";
-    return lines;
-}
-
-// A printed line: a time stamp (date, blank, time, two blanks), then the text.
-std::string WithoutStamp(const std::string& line) {
-    const std::size_t stampEnd = line.find("  ");
-    if (stampEnd == std::string::npos || stampEnd == 0 || line.find(' ') >= stampEnd) return "no stamp: " + line;
-    return line.substr(stampEnd + 2);
-}
-
-std::vector<std::string> StampedLines(const TempFolder& temp, const wchar_t* name) {
-    std::vector<std::string> lines = LogLines(temp, name);
-    for (std::string& line : lines) line = WithoutStamp(line);
-    return lines;
 }
 
 TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
@@ -171,8 +117,8 @@ TEST(ActionOutputProgram, APersistentCountGrowsByOneWithEachStart) {
     EXPECT_NE(stored->find("starts = 2"), std::string::npos) << *stored;
 }
 
-// A Load body still running at its time-out is handed to the runner: start-up goes on, and closing the
-// program stops the run (the waiting AutoHotkey process is ended).
+// A Load body still running at its time-out asks whether to keep waiting; No hands it to the runner:
+// start-up goes on, and closing the program stops the run (the waiting AutoHotkey process is ended).
 TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
     DesktopLock desktop;
     TempFolder temp;
@@ -184,6 +130,11 @@ TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
     ASSERT_TRUE(run);
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     ASSERT_NE(window, nullptr);
+    // Past the time-out the user is asked whether to keep waiting; No lets start-up go on.
+    const auto question = run->WaitForMessageBox(20s);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->caption, base::ToWide(base::EnglishText(base::StringId::LoadScriptWaitCaption)));
+    ASSERT_TRUE(ProgramRun::PressButton(question->window, IDNO));
     ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));  // start-up did not wait a minute
     EXPECT_TRUE(Eventually([&] { return StampedLines(temp, L"Vantrel.PrintOutput.log").size() >= 4; }, 20s, 20ms));
     const auto lines = StampedLines(temp, L"Vantrel.PrintOutput.log");

@@ -124,9 +124,22 @@ TEST(ConfigProgram, AnOlderSeedVersionIsSeededAndWrittenBeforeTheMainWindow) {
     }
 }
 
-// A configuration that cannot be loaded is reported with its path and the reason; start-up ends and no
-// file is written, moved or replaced: in particular a locked or unreadable file never gets a default
-// configuration written over it.
+// Every text of the dialog's controls, one after another.
+std::wstring ChildTexts(HWND dialog) {
+    std::wstring texts;
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) -> BOOL {
+            *reinterpret_cast<std::wstring*>(param) += WindowText(child) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// A configuration that cannot be loaded is reported with its path and the reason; "Close Vantrel" ends
+// start-up and no file is written, moved or replaced: in particular a locked or unreadable file never
+// gets a default configuration written over it.
 TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) {
     TemporaryFolder elsewhere;
     const std::wstring missingTarget = elsewhere.File(L"gone.toml");
@@ -166,18 +179,18 @@ TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) 
             ASSERT_TRUE(box);
             EXPECT_EQ(box->caption, English(base::StringId::ProductName));
             EXPECT_NE(box->text.find(English(base::StringId::ConfigLoadFailedHeading)), std::wstring::npos);
-            EXPECT_NE(box->text.find(English(base::StringId::ConfigLoadFailedLocalFileLabel) + L" " +
-                                     install.Folder().File(L"config.toml")),
-                      std::wstring::npos)
+            EXPECT_NE(box->text.find(English(base::StringId::ConfigLoadFailedLocalFileLabel)), std::wstring::npos);
+            EXPECT_NE(box->text.find(install.Folder().File(L"config.toml")), std::wstring::npos)
                 << std::string(box->text.begin(), box->text.end());
-            EXPECT_NE(box->text.find(row.reason), std::wstring::npos);
+            // The details are in the dialog's read-only text box.
+            EXPECT_NE(ChildTexts(box->window).find(row.reason), std::wstring::npos);
             EXPECT_EQ(box->text.find(English(base::StringId::ConfigLoadFailedRedirectedToLabel)) != std::wstring::npos,
                       !row.redirectedTo.empty());
             if (!row.redirectedTo.empty()) {
                 EXPECT_NE(box->text.find(row.redirectedTo), std::wstring::npos);
             }
             EXPECT_EQ(run->FindWindowOfClass(L"Vantrel"), nullptr);  // start-up stopped before the window
-            ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
+            ASSERT_TRUE(ProgramRun::PressButton(box->window, 1003));  // "Close Vantrel"
             EXPECT_EQ(run->WaitForExit(20s), 0u);
         }
         if (held != INVALID_HANDLE_VALUE) ::CloseHandle(held);

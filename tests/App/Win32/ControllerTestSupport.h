@@ -64,6 +64,11 @@ inline void InitializeControllerOnce() {
     ASSERT_FALSE(IsStartupAborted());
     ASSERT_TRUE(WriteTestFile(vn::testing::TestBinaryFolder() + L"\\portable.txt", ""));
     ASSERT_TRUE(WriteTestFile(TestConfigPath(), DefaultConfigText()));
+    // The agreement was accepted before: no consent dialog. Other test processes change the record only
+    // under the desktop lock.
+    vn::testing::DesktopLock desktop;
+    ASSERT_TRUE(desktop.Held());
+    ASSERT_TRUE(vn::testing::SetLicenseConsent(vn::testing::LicenseConsent::Accepted));
     ASSERT_TRUE(ApplicationController::Instance().Initialize(::GetModuleHandleW(nullptr)));
     initialized = true;
 }

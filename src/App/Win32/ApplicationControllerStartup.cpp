@@ -1,0 +1,330 @@
+// The controller's way up and down: the user interface created at the end of Initialize, the start-up
+// sequence that brings the program from the splash to its running state, the input restart it shares
+// with the settings apply and the display-change timer, and Shutdown. The order of the steps is
+// App/Shell/StartupSequence's; the steps here are calls on their owners.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <array>
+
+#include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/SplashLayout.h"
+#include "App/Shell/StartupSequence.h"
+#include "App/Shell/StartupState.h"
+#include "App/Win32/ApplicationController.h"
+#include "App/Win32/LicenseConsent.h"
+#include "App/Win32/ScriptWithMessagePump.h"
+#include "App/Win32/ShellNotices.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/PrintfFormat.h"
+#include "Base/Text/Utf.h"
+#include "Base/Win32/WideText.h"
+#include "Builtins/Mouse/MouseSpeedRestore.h"
+#include "Builtins/Storage/PersistentStorageSaver.h"
+#include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
+#include "Storage/ConfigPaths.h"
+#include "Storage/Win32/StateFileStore.h"
+
+namespace vn::app {
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"Vantrel";
+constexpr int kWelcomePage = 2;
+
+// Keeps the splash up until duration has passed since start, handling messages meanwhile.
+void WaitOutSplash(std::chrono::steady_clock::time_point start, std::chrono::milliseconds duration) {
+    using namespace std::chrono;
+    if (duration <= milliseconds::zero()) return;
+    for (;;) {
+        if (!PumpPendingMessages()) return;
+        const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start);
+        if (elapsed >= duration) return;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((duration - elapsed).count()),
+                                    QS_ALLINPUT | QS_POINTER | QS_TOUCH);
+    }
+}
+
+const config::GlobalEvent* FirstGlobalEvent(const config::Settings& settings, config::GlobalEventKind kind) {
+    for (const config::GlobalEvent& event : settings.global_events)
+        if (event.kind == kind) return &event;
+    return nullptr;
+}
+
+// Groups that act only while their application is full screen need the watcher's full-screen poll.
+bool NeedsFullScreenPoll(const config::Settings& settings) {
+    for (const config::ApplicationGroup& group : settings.application_groups)
+        if (group.enabled && group.is_ignored && group.ignore_only_when_fullscreen) return true;
+    return false;
+}
+
+}  // namespace
+
+bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settings) {
+    if (IsStartupAborted()) return false;
+    PublishSettings(std::make_shared<const config::Settings>(std::move(settings)));
+    base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
+    pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
+    console_->SetModule(instance);
+    ShowConfigTooLargeWarning(GetEffectiveConfigPath());
+    // The load warnings, the password cache and the protected-file reconciliation follow their owners;
+    // the seed comes after them, in the user interface language just selected.
+    SeedOlderConfiguration();
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    if (IsStartupAborted()) return false;
+    // Declining the agreement ends start-up quietly (exit code 0); so does a close request meanwhile.
+    if (!EnsureLicenseTermsAccepted()) return false;
+    if (IsStartupAborted()) return false;
+    return mainWindow_->Create(instance, kMainWindowClass,
+                               static_cast<Theme>(static_cast<std::int32_t>(currentSettings_->general.theme)));
+}
+
+// The start-up steps on the controller's members.
+class ApplicationController::StartupSteps final : public IStartupSteps {
+public:
+    StartupSteps(ApplicationController& controller, std::chrono::milliseconds splashDuration)
+        : c_(controller), splashDuration_(splashDuration) {}
+
+    void ShowSplash() override {
+        c_.mainWindow_->ShowSplash();
+        splashStart_ = std::chrono::steady_clock::now();
+        (void)PumpPendingMessages();
+    }
+    void AllowSetForeground() override { ::AllowSetForegroundWindow(ASFW_ANY); }
+    void ClearForegroundLockTimeout() override {
+        if (!c_.currentSettings_->general.allow_set_foreground_lock_timeout) return;
+        DWORD timeout = 0;
+        if (::SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0) && timeout != 0)
+            ::SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
+    }
+    // The autostart entry is repaired by the desktop-integration helpers once part of this build.
+    void RefreshAutostartEntry() override {}
+    void RestoreActiveGestureProfile() override {
+        const std::u16string path = c_.StateFilePath(config::kGestureProfileStateName);
+        // Taken as stored, even when no profile of the settings has that id any more.
+        if (!path.empty()) ActiveGestureProfile::Instance().Set(config::LoadGestureProfileState(path));
+    }
+    void LoadScriptStorage() override { c_.StartScriptStorage(); }
+    void StartPlugins() override {
+        c_.pluginSupervisor_->StartRegisteredPlugins([this](std::u16string_view displayName) {
+            const std::u16string format = base::LoadLocalizedString(base::StringId::SplashLoadingPlugin, 128);
+            const std::array<base::PrintfArgument, 1> inserts{displayName};
+            auto status = base::FormatPrintfText(format, inserts, 255);
+            if (!status) status = base::FormatPrintfText(base::EnglishText(base::StringId::SplashLoadingPlugin), inserts, 255);
+            c_.mainWindow_->SetStatusText(status.value_or(std::u16string(displayName)));
+            const int dpi = static_cast<int>(::GetDpiForWindow(c_.mainWindow_->Window()));
+            const SplashRect area = ScaleForDpi(kStatusRect, dpi);
+            const RECT invalid{area.left, area.top, area.right, area.bottom};
+            ::InvalidateRect(c_.mainWindow_->Window(), &invalid, TRUE);
+            (void)PumpPendingMessages();
+        });
+    }
+    void InitializePresentationRouter() override {
+        c_.presentationRouter_->Initialize(c_.mainWindow_->Window(), *c_.hintWindow_, *c_.displayMessages_,
+                                           *c_.pluginSupervisor_);
+    }
+    void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
+    bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
+    void StartForegroundWatcher() override { c_.foregroundWatcher_->Start(NeedsFullScreenPoll(*c_.currentSettings_)); }
+    void RegisterSessionNotifications() override {
+        ::WTSRegisterSessionNotification(c_.mainWindow_->Window(), NOTIFY_FOR_THIS_SESSION);
+    }
+    void AddForegroundListeners() override {
+        ApplicationController& c = c_;
+        c_.foregroundWatcher_->AddListener([&c](WindowHandle) {
+            if (c.enabledState_.load() != 0) return;
+            const auto settings = c.currentSettings_;
+            const config::GlobalEvent* event = FirstGlobalEvent(*settings, config::GlobalEventKind::ForegroundChanged);
+            scripting::ActionRunner* runner = c.input_->Runner();
+            if (!event || !event->enabled || !runner) return;
+            config::TriggerContext trigger;
+            trigger.action_name = config::GlobalEventActionName(config::GlobalEventKind::ForegroundChanged);
+            runner->RunAction(event->body, std::move(trigger), {}, false, std::nullopt);
+        });
+        c_.foregroundWatcher_->AddListener([&c](WindowHandle) { c.input_->ResetTypedText(); });
+    }
+    void RegisterStopAllActionsHotkey() override {
+        if (!c_.input_->RegisterStopAllActionsHotkey(*c_.currentSettings_)) ShowStopAllHotkeyFailure();
+    }
+    void RegisterConfiguredHotkeys() override { c_.RegisterConfiguredHotkeys(); }
+    // The AutoHotkey executable is checked by the desktop-integration helpers once part of this build.
+    void CheckAutoHotkeyExecutable() override {}
+    void RunLoadScript() override {
+        const std::shared_ptr<const config::Settings> settings = c_.currentSettings_;  // held for the run
+        const config::GlobalEvent* load = FirstGlobalEvent(*settings, config::GlobalEventKind::Load);
+        scripting::ActionRunner* runner = c_.input_->Runner();
+        if (!load || !load->enabled || !runner) return;
+        const PumpedScriptTexts texts{base::StringId::LoadScriptWaitCaption, base::StringId::LoadScriptWaitText,
+                                      base::EnglishText(base::StringId::LoadScriptWaitCaption),
+                                      base::EnglishText(base::StringId::LoadScriptWaitText)};
+        RunScriptWithMessagePump(*runner, load->body, std::chrono::milliseconds(settings->general.load_script_timeout_ms),
+                                 texts, config::GlobalEventKind::Load, true);
+    }
+    void WaitOutSplash() override { vn::app::WaitOutSplash(splashStart_, splashDuration_); }
+    bool MainWindowExists() override { return c_.mainWindow_->Exists(); }
+    void BecomeOverlay() override {
+        c_.mainWindow_->BecomeOverlay(c_.currentSettings_->gesture_trail.opacity);
+        c_.UpdateOverlayZOrder();
+    }
+    void AllowTaskbarCreated() override {
+        if (const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated"); taskbarCreated != 0)
+            ::ChangeWindowMessageFilterEx(c_.mainWindow_->Window(), taskbarCreated, MSGFLT_ALLOW, nullptr);
+    }
+    void AddTrayIcon() override {
+        if (!c_.tray_->Add(c_.instance_, c_.mainWindow_->Window()))
+            base::PrintSystemLine(u"Vantrel: the notification-area icon could not be added (Shell_NotifyIconW)");
+        c_.UpdateTrayTooltip();
+    }
+    void RestoreMinimizedWindows() override {
+        c_.minimizedWindows_->RestoreAfterRestart(c_.mainWindow_->Window(),
+                                                  c_.StateFilePath(config::kMinimizedTrayStateName));
+    }
+    void RestoreHiddenWindows() override {
+        c_.hiddenWindows_->RestoreAfterRestart(c_.mainWindow_->Window(), c_.StateFilePath(config::kHiddenWindowStateName));
+    }
+    void PublishHookState() override {
+        c_.PublishHookState();
+        c_.UpdateOverlayZOrder();
+    }
+    void AttachRunningConfigWindow() override {
+        if (HWND configWindow = FindConfigWindow()) c_.configChannel_->AttachConfigWindow(configWindow);
+    }
+    void ApplyFirstRunPresentation() override { c_.ApplyFirstRunPresentation(); }
+    void OpenWelcomePageForNewConfiguration() override {
+        if (!c_.newConfigurationCreated_ || IsStartupAborted()) return;
+        c_.newConfigurationCreated_ = false;
+        c_.configChannel_->OpenConfigWindow(kWelcomePage);
+    }
+
+private:
+    ApplicationController& c_;
+    std::chrono::milliseconds splashDuration_;
+    std::chrono::steady_clock::time_point splashStart_ = std::chrono::steady_clock::now();
+};
+
+void ApplicationController::RunStartupSequence(std::optional<std::chrono::milliseconds> splashDuration) {
+    if (!mainWindow_ || !mainWindow_->Exists()) return;
+    StartupSteps steps(*this, splashDuration.value_or(
+                                  std::chrono::milliseconds(currentSettings_->general.splash_display_duration_ms)));
+    RunStartupSteps(steps, SafeModeActive.load());
+}
+
+void ApplicationController::RestartInput() {
+    if (!SafeModeActive) {
+        presentationRouter_->Initialize(mainWindow_->Window(), *hintWindow_, *displayMessages_, *pluginSupervisor_);
+        input_->Start(*presentationRouter_);
+        if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
+        if (pluginPreview_->NeedsInputHooks() && input_->IsStarted()) input_->SetPluginPreviewCapture(true);
+        if (trainingActive_ && input_->IsStarted()) input_->SetTrainingMode(true);
+        // The stop hotkey's warning belongs to the macro recorder, which shows it once part of this build.
+        if (macroRecorder_->IsRecording()) (void)input_->RestartMacroRecordingCapture();
+    }
+    if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
+    RegisterConfiguredHotkeys();
+}
+
+void ApplicationController::RegisterConfiguredHotkeys() {
+    std::vector<FailedHotkey> failures = input_->RegisterTriggerHotkeys(*currentSettings_);
+    {
+        std::lock_guard lock(failedHotkeysMutex_);
+        failedHotkeys_ = failures;
+    }
+    // Shown on every start and every apply while the conflict lasts.
+    if (!failures.empty()) ShowHotkeyRegistrationFailures(failures);
+}
+
+std::vector<FailedHotkey> ApplicationController::FailedHotkeys() {
+    std::lock_guard lock(failedHotkeysMutex_);
+    return failedHotkeys_;
+}
+
+void ApplicationController::ApplyFirstRunPresentation() {
+    // The style program is registered through the plugin host on a first start; until the plugin host
+    // is part of this build there is nothing to register it with.
+    if (SafeModeActive) return;
+}
+
+bool ApplicationController::OpenConfigFolder() {
+    const std::wstring parameters = L"/select,\"" + base::ToWide(GetEffectiveConfigPath()) + L"\"";
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL));
+    return result > 32;
+}
+
+// The shutdown steps on the controller's members.
+class ApplicationController::ShutdownSteps final : public IShutdownSteps {
+public:
+    explicit ShutdownSteps(ApplicationController& controller) : c_(controller) {}
+
+    void JoinWorkers() override {
+        // Waited for without a stop request: an encryption or a plugin registration is not cut short.
+        if (c_.passwordOperationWorker_.joinable()) c_.passwordOperationWorker_.join();
+        if (c_.firstRunWorker_.joinable()) c_.firstRunWorker_.join();
+    }
+    void CloseConsole() override { c_.console_->CloseForShutdown(); }
+    // Window properties set by scripts are removed by the window builtins' registry once part of this build.
+    void RemoveScriptWindowProperties() override {}
+    void DeleteOutputLogs() override { DiagnosticOutput::DeleteLogFiles(); }
+    void RunUnloadScript(bool sessionEnding) override {
+        const std::shared_ptr<const config::Settings> settings = c_.currentSettings_;  // held for the run
+        const config::GlobalEvent* unload = FirstGlobalEvent(*settings, config::GlobalEventKind::Unload);
+        scripting::ActionRunner* runner = c_.input_->Runner();
+        if (!unload || !unload->enabled || !runner) return;
+        // At the end of the session nobody is there to answer: the script gets its time-out, no more.
+        const PumpedScriptTexts texts{base::StringId::UnloadScriptWaitCaption, base::StringId::UnloadScriptWaitText,
+                                      base::EnglishText(base::StringId::UnloadScriptWaitCaption),
+                                      sessionEnding ? std::u16string_view{}
+                                                    : base::EnglishText(base::StringId::UnloadScriptWaitText)};
+        RunScriptWithMessagePump(*runner, unload->body,
+                                 std::chrono::milliseconds(settings->general.unload_script_timeout_ms), texts,
+                                 config::GlobalEventKind::Unload, !sessionEnding);
+    }
+    void EndScriptAutoHotkeyProcesses() override { scripting::AutoHotkeyProcessTracker::Instance().EndAll(); }
+    void StopMacroRecording() override { c_.macroRecorder_->StopForShutdown(); }
+    void CloseConfigWindow() override {
+        if (HWND configWindow = FindConfigWindow()) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
+    }
+    void StopForegroundWatcher() override { c_.foregroundWatcher_->Stop(); }
+    // The plugin host detaches its run observer here once it is part of this build (it registers none yet).
+    void DetachPluginSupervisorFromRuns() override {}
+    void StopInput() override { c_.input_->Stop(false); }
+    // A pointer speed a script set lasts until sign-out; the user's own comes back when we exit.
+    void RestoreMouseSpeed() override { scripting::RestoreMouseSpeedAtExit(); }
+    void ClearKeepAwake() override { c_.keepAwake_->ClearForShutdown(); }
+    void CloseCapturePreviews() override { c_.capturePreviews_->CloseAllAndJoin(); }
+    void CloseDisplayMessages() override { c_.displayMessages_->CloseAllAndJoin(); }
+    void StopPluginPreview() override { c_.pluginPreview_->Stop(); }
+    void ClearProcessPluginSupervisor() override { ProcessPluginSupervisor().store(nullptr, std::memory_order_release); }
+    void ShutDownPlugins() override { c_.pluginSupervisor_->Shutdown(); }
+    void StopConfigWindowSession() override { c_.configChannel_->Shutdown(); }
+    void FlushSaveQueue() override {
+        // A storage.toml that could not be written (another program held it) gets a last try.
+        if (c_.scriptStorageSaver_) c_.scriptStorageSaver_->RequeueFailedSave();
+        // On this thread: the jobs only post their results, so none can wait for the thread that runs it.
+        c_.saveQueue_->Flush();
+    }
+    void ResetPresentationRouter() override { c_.presentationRouter_->Reset(); }
+    void DestroyHintWindow() override { c_.hintWindow_->DestroyWindow(); }
+    void DestroyConsoleWindow() override { c_.console_->DestroyWindow(); }
+    // The dated configuration backup is written by the configuration store once part of this build.
+    void WriteDatedBackup() override {}
+    void RemoveTrayIcon() override { c_.tray_->Remove(); }
+
+private:
+    ApplicationController& c_;
+};
+
+void ApplicationController::Shutdown(bool sessionEnding) {
+    const bool already = shutDown_;
+    ShutdownSteps steps(*this);
+    RunShutdownSteps(steps, sessionEnding, shutDown_);
+    if (already) return;
+    // Lines printed from here on still reach the log files, but start no message action.
+    static NullDiagnosticOutputHost noHost;
+    ProcessDiagnosticOutput().SetHost(noHost);
+}
+
+}  // namespace vn::app
