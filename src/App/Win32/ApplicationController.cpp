@@ -118,12 +118,11 @@ void ApplicationController::CreateServices() {
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());
     // A run started at the concurrency limit leads the main thread to recover and stop all actions.
-    auto input = std::make_unique<InputStandIn>(
-        [window = mainWindow_.get()] { window->Post(MainWindowMessage::InputRecovery, 0, 0); });
-    inputStandIn_ = input.get();
+    auto input = std::make_unique<InputHookService>(*mainWindow_, [] { return Instance().SharedSettingsSnapshot(); });
+    inputService_ = input.get();
     input_ = std::move(input);
     // Every floor's System and User lines reach the output streams from here on.
-    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(inputStandIn_->Runner(), *mainWindow_);
+    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(inputService_->Runner(), *mainWindow_);
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
     base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
     macroRecordingActive_ = false;
@@ -260,7 +259,7 @@ void ApplicationController::Shutdown(bool sessionEnding) {
 }
 
 void ApplicationController::RunLoadScriptWithMessagePump() {
-    if (!inputStandIn_) return;
+    if (!inputService_) return;
     const std::shared_ptr<const config::Settings> settings = currentSettings_;
     const config::GlobalEvent* load = nullptr;
     for (const config::GlobalEvent& event : settings->global_events) {
@@ -276,7 +275,7 @@ void ApplicationController::RunLoadScriptWithMessagePump() {
     }
     config::TriggerContext trigger;
     trigger.action_name = config::GlobalEventActionName(config::GlobalEventKind::Load);
-    scripting::ActionRunner& runner = inputStandIn_->Runner();
+    scripting::ActionRunner& runner = inputService_->Runner();
     scripting::ActionRun run = runner.StartAction(load->body, std::move(trigger), {}, std::nullopt);
     if (run.thread.joinable()) runner.SetPumpedRunStopSource(run.thread.get_stop_source());
     const auto deadline =
@@ -366,7 +365,8 @@ void ApplicationController::RestartInput() {
 }
 
 void ApplicationController::PublishHookState() {
-    // The hook-state mirror is published by the input side once part of this build.
+    // Capture mode and training follow with the macro recorder, plugin preview and gesture training.
+    input_->PublishEnabledState(enabledState_.load());
 }
 
 void ApplicationController::UpdateTrayTooltip() { tray_->UpdateTooltip(); }

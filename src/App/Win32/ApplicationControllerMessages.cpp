@@ -25,6 +25,7 @@ constexpr wchar_t kConfigOpenRequestedMessage[] = L"Vantrel.ConfigUI.OpenRequest
 constexpr UINT_PTR kSettleTimer = 1;
 constexpr UINT kSettleMilliseconds = 750;
 constexpr UINT_PTR kTrayClickTimer = 2;
+constexpr UINT_PTR kHookHealthTimer = 6;
 constexpr UINT_PTR kTypedOutputGuardTimer = 8;
 constexpr UINT kTypedOutputGuardMilliseconds = 100;
 constexpr UINT_PTR kHeldKeyReplayTimer = 9;
@@ -361,6 +362,7 @@ void ApplicationController::OnSessionChange(WPARAM change) {
 }
 
 void ApplicationController::OnForegroundNotice() {
+    input_->CheckForegroundElevation();
     foregroundWatcher_->CheckForegroundElevation();
     if (!foregroundWatcher_->IsActive()) return;
     HWND foreground = ::GetForegroundWindow();
@@ -406,6 +408,9 @@ bool ApplicationController::OnTimer(HWND window, UINT_PTR timerId) {
             SetEnabledState(state == 0 || state > 2 ? 1 : 0);
             return true;
         }
+        case kHookHealthTimer:
+            input_->OnHookHealthTimer();
+            return true;
         case kTypedOutputGuardTimer:
             if (!input_->OnTypedOutputGuardTick()) ::KillTimer(window, kTypedOutputGuardTimer);
             return true;
