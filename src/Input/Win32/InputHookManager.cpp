@@ -344,10 +344,10 @@ void InputHookManager::ReportRegexTooComplex() {
 namespace {
 
 // The last sub-authority of the token's integrity SID; nothing when it cannot be read.
-std::optional<std::uint32_t> TokenIntegrityLevel(HANDLE token) {
+std::optional<std::uint32_t> IntegrityLevelOfToken(HANDLE token) {
     alignas(TOKEN_MANDATORY_LABEL) unsigned char buffer[64];
     DWORD size = 0;
-    if (!::GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) return std::nullopt;
+    if (!::GetTokenInformation(token, ::TokenIntegrityLevel, buffer, sizeof buffer, &size)) return std::nullopt;
     const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer);
     const DWORD count = *::GetSidSubAuthorityCount(label->Label.Sid);
     if (count == 0) return std::nullopt;
@@ -358,7 +358,7 @@ std::optional<std::uint32_t> ProcessIntegrityLevel(HANDLE process) {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return std::nullopt;
     base::UniqueHandle owned(token);
-    return TokenIntegrityLevel(token);
+    return IntegrityLevelOfToken(token);
 }
 
 }  // namespace
