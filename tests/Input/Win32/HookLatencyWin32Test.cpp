@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Harness/ProgramHarness.h"
 #include "Input/Hooks/Win32/HookProcedures.h"
 
 namespace vn::input {
@@ -32,6 +33,7 @@ LRESULT CALLBACK Timed(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(HookLatencyWin32, DISABLED_ProceduresDuringAThousandEventsASecond) {
+    testing::DesktopLock desktop;
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     g_ticksPerMicrosecond = static_cast<double>(frequency.QuadPart) / 1e6;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "Harness/ProgramHarness.h"
 #include "Input/Hooks/Win32/HookProcedures.h"
 #include "Input/Injection/InjectedInputTags.h"
 #include "Input/Injection/InputBuilders.h"
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A top-level window with an edit control that has the focus; it counts the private messages the hook
-// side posts to it.
+// side posts to it. It holds the desktop, whose keyboard and focus every test process shares.
 class TestWindows {
 public:
     TestWindows() {
@@ -75,6 +76,7 @@ public:
     static inline std::atomic<int> foregroundPosts{0};
 
 private:
+    testing::DesktopLock desktop_;
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == input::kHookPostsKeyboardRecovery) ++stopAllPosts;
         if (message == input::kHookPostsForegroundNotice) ++foregroundPosts;
