@@ -71,9 +71,15 @@ public:
     virtual bool OnTypedOutputGuardTick() = 0;
     // Sends the next held-back keys; false when no hold-back is active.
     virtual bool ReplayHeldBackKeys() = 0;
+
+    // Which foreground window's injected input the hooks take as the user's (WM_APP+0x24).
+    virtual void CheckForegroundElevation() = 0;
+    // The controller's enabled state as the hooks read it (0 enabled, 1 disabled, 2 suspended, 3 the
+    // next stroke passes).
+    virtual void PublishEnabledState(std::uint8_t state) = 0;
 };
 
-// Does nothing and reports nothing started; InputStandIn builds on it.
+// Does nothing and reports nothing started; InputHookService builds on it.
 class NullInputHookManager : public IInputHookManager {
 public:
     void Start(IPresentationRouter&) override {}
@@ -105,6 +111,8 @@ public:
     void SetReplayRunning(bool) override {}
     bool OnTypedOutputGuardTick() override { return false; }
     bool ReplayHeldBackKeys() override { return false; }
+    void CheckForegroundElevation() override {}
+    void PublishEnabledState(std::uint8_t) override {}
 };
 
 }  // namespace vn::app

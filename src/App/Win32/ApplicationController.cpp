@@ -85,12 +85,11 @@ void ApplicationController::CreateServices() {
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());
     // A run started at the concurrency limit leads the main thread to recover and stop all actions.
-    auto input = std::make_unique<InputStandIn>(
-        [window = mainWindow_.get()] { window->Post(MainWindowMessage::InputRecovery, 0, 0); });
-    inputStandIn_ = input.get();
+    auto input = std::make_unique<InputHookService>(*mainWindow_, [] { return Instance().SharedSettingsSnapshot(); });
+    inputService_ = input.get();
     input_ = std::move(input);
     // Every floor's System and User lines reach the output streams from here on.
-    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputStandIn_->Runner(), *mainWindow_);
+    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputService_->Runner(), *mainWindow_);
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
     base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
     macroRecordingActive_ = false;
@@ -166,7 +165,8 @@ void ApplicationController::UpdateOverlayZOrder() {
 }
 
 void ApplicationController::PublishHookState() {
-    // The hook-state mirror is published by the input side once part of this build.
+    // Capture mode and training follow with the macro recorder, plugin preview and gesture training.
+    input_->PublishEnabledState(enabledState_.load());
 }
 
 void ApplicationController::SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands) {

@@ -41,10 +41,10 @@
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
-#include "App/Shell/InputStandIn.h"
 #include "Storage/SecurePasswordBuffer.h"
 #include "App/Shell/SettingsSave.h"
 #include "App/Shell/SharedSettings.h"
+#include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
 #include "Console/DiagnosticOutput.h"
 #include "Settings/ConfigIssue.h"
@@ -298,7 +298,7 @@ private:
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
     std::unique_ptr<IInputHookManager> input_;
     // The action runner's owner until the input side is part of this build (null before CreateServices).
-    InputStandIn* inputStandIn_ = nullptr;
+    InputHookService* inputService_ = nullptr;
     std::unique_ptr<IDiagnosticOutputHost> diagnosticHost_;
     std::unique_ptr<IForegroundWatcher> foregroundWatcher_;
     std::unique_ptr<ITrainingModeState> trainingMode_;

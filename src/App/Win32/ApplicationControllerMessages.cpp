@@ -360,6 +360,7 @@ void ApplicationController::OnSessionChange(WPARAM change) {
 }
 
 void ApplicationController::OnForegroundNotice() {
+    input_->CheckForegroundElevation();
     foregroundWatcher_->CheckForegroundElevation();
     if (!foregroundWatcher_->IsActive()) return;
     HWND foreground = ::GetForegroundWindow();

@@ -1,0 +1,39 @@
+#include "App/Win32/InputHookService.h"
+
+#include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/StartupState.h"
+#include "App/Win32/MainWindow.h"
+#include "Input/Injection/HookThreadSettings.h"
+
+namespace vn::app {
+
+InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings)
+    : mainWindow_(mainWindow), settings_(std::move(settings)) {}
+
+void InputHookService::Start(IPresentationRouter&) {
+    ActiveGestureProfile& profile = ActiveGestureProfile::Instance();
+    manager_.Start({settings_(), SafeModeActive.load(), mainWindow_.Window(), profile.Id()});
+    if (manager_.IsStarted()) profile.activeProfileBit.store(manager_.ApplyActiveGestureProfile(profile.Id()));
+}
+
+void InputHookService::HandBackDrawButton(std::shared_ptr<DrawButtonHandBack> press) {
+    if (press) manager_.OnHandBackDrawButton(*press);
+}
+
+void InputHookService::HandBackDrawButtonClick(std::shared_ptr<DrawButtonClickHandBack> click, bool restoreCursor) {
+    if (!click) return;
+    if (!restoreCursor) click->restorePoint.reset();
+    manager_.OnHandBackCapturePress(*click);
+}
+
+void InputHookService::EndTimedOutCapture(unsigned buttonIndex, std::uint32_t captureSequence) {
+    manager_.EndTimedOutCapture(static_cast<std::uint8_t>(buttonIndex), static_cast<std::int32_t>(captureSequence));
+}
+
+void InputHookService::CompleteSwallowedKeyUps(std::shared_ptr<SwallowedKeyUps> keys) {
+    if (keys) manager_.CompleteSwallowedKeyUps(keys->virtualKeys);
+}
+
+std::chrono::milliseconds InputHookService::TypingDelay() const { return input::PublishedInterCharacterDelay(); }
+
+}  // namespace vn::app

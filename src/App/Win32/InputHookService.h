@@ -1,0 +1,56 @@
+#pragma once
+// The shell's input service over the hook manager: hooks, the input chain, the action runner for the
+// program's whole run, and the main-window message bodies that belong to the input side. Duties of later
+// parts of the input side (hotkey registration, typed output, autocorrect) stay as the null service does.
+//
+// Thread: main; the runner itself is safe from any thread.
+#include <functional>
+#include <memory>
+
+#include "App/Services/IInputHookManager.h"
+#include "App/Shell/ScriptServiceHost.h"
+#include "Input/Win32/InputHookManager.h"
+#include "Settings/Settings.h"
+
+namespace vn::app {
+
+class MainWindow;
+
+class InputHookService final : public NullInputHookManager {
+public:
+    using SettingsSource = std::function<std::shared_ptr<const config::Settings>()>;
+    InputHookService(MainWindow& mainWindow, SettingsSource settings);
+
+    scripting::ActionRunner* Runner() override { return &manager_.Runner(); }
+    InputHookManager& Manager() { return manager_; }
+
+    void Start(IPresentationRouter& router) override;
+    void Stop(bool keepScriptServices) override { manager_.Stop(keepScriptServices); }
+    bool IsStarted() const override { return manager_.IsStarted(); }
+    bool HasApplicationGroupIndex() const override { return manager_.HasApplicationGroupIndex(); }
+    void SetSuspended(bool suspended) override { manager_.SetSuspended(suspended); }
+    void StopAllActions() override { manager_.StopAllActions(); }
+    void TriggerRecovery() override {
+        manager_.TriggerRecovery();
+        scriptServices_.DeleteAll();
+    }
+    void ReportRegexTooComplex() override { manager_.ReportRegexTooComplex(); }
+    void HandBackDrawButton(std::shared_ptr<DrawButtonHandBack> press) override;
+    void HandBackDrawButtonClick(std::shared_ptr<DrawButtonClickHandBack> click, bool restoreCursor) override;
+    void EndTimedOutCapture(unsigned buttonIndex, std::uint32_t captureSequence) override;
+    void CompleteSwallowedKeyUps(std::shared_ptr<SwallowedKeyUps> keys) override;
+    void OnSessionChange() override { manager_.OnSessionChange(); }
+    std::chrono::milliseconds TypingDelay() const override;
+    void CheckHookHealth() override { manager_.OnHealthTimer(); }
+    void CheckForegroundElevation() override { vn::app::CheckForegroundElevation(); }
+    void PublishEnabledState(std::uint8_t state) override { manager_.PublishEnabledState(state); }
+
+private:
+    MainWindow& mainWindow_;
+    SettingsSource settings_;
+    InputHookManager manager_;
+    // Timers and folder watches start their runs on the manager's runner: built after it, torn down first.
+    ScriptServiceHost scriptServices_{manager_.Runner()};
+};
+
+}  // namespace vn::app

@@ -1,0 +1,386 @@
+#include "Input/Win32/InputHookManager.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "Input/GlobalEventDispatchAction.h"
+#include "Input/Hooks/HookManagerDecisions.h"
+#include "Input/Hooks/Win32/HookProcedures.h"
+#include "Input/Injection/InputBuilders.h"
+#include "Input/Injection/InputSink.h"
+#include "Input/Injection/PhysicalInputLeaseTable.h"
+
+namespace vn::app {
+namespace {
+
+constexpr UINT kInputRecoveryMessage = WM_APP + 0x19;
+constexpr UINT kRegexTooComplexMessage = WM_APP + 0x1C;
+constexpr auto kStopLimit = std::chrono::milliseconds(500);
+constexpr DWORD kHandBackPauseMs = 20;
+
+input::HookCore& Core() { return input::ProcessHookCore(); }
+
+std::vector<input::InputRecord> ButtonRecords(std::uint8_t button, input::ScreenPoint point, bool release) {
+    const input::ButtonFlags flags = input::ButtonInputFlags(button);
+    input::InputRecord record = input::MakeMouseRecord(release ? flags.release : flags.press, flags.mouseData);
+    // The button record carries the point as an absolute position too, so it lands where the user pressed.
+    const input::InputRecord move = input::MakeAbsoluteMouseMove(point);
+    record.mi.dx = move.mi.dx;
+    record.mi.dy = move.mi.dy;
+    record.mi.dwFlags |= input::kMouseEventAbsolute | input::kMouseEventVirtualDesk;
+    return {record};
+}
+
+}  // namespace
+
+InputHookManager::InputHookManager() {
+    actionRunner_.SetOnLimitReached([] {
+        if (HWND window = input::HookMainWindow()) ::PostMessageW(window, kInputRecoveryMessage, 0, 0);
+    });
+    scripting::SetRunInputSupport(&runSupport_);
+}
+
+InputHookManager::~InputHookManager() {
+    Stop(false);
+    scripting::SetRunInputSupport(nullptr);
+}
+
+bool InputHookManager::Enabled() const {
+    const std::uint8_t state = Core().EnabledState().load(std::memory_order_acquire);
+    return state != 1 && state != 2;
+}
+
+void InputHookManager::Start(const StartArguments& arguments) {
+    if (started_ || arguments.safeMode || !arguments.settings) return;
+    settings_ = arguments.settings;
+    mainWindow_ = arguments.mainWindow;
+    input::SetHookMainWindow(mainWindow_);
+    const config::Settings& settings = *settings_;
+
+    HWND window = mainWindow_;
+    groupIndex_ = input::ApplicationGroupIndex::Build(
+        settings_,
+        [window] {
+            if (window) ::PostMessageW(window, kRegexTooComplexMessage, 0, 0);
+        },
+        settings.general.cache_window_executables);
+
+    input::HookPublication publication;
+    publication.index = groupIndex_.get();
+    publication.activeProfileBit = input::ActiveProfileBit(settings, arguments.activeProfileId);
+    // The gesture capture is not part of this build: no press may start a capture nobody would end.
+    publication.settings = input::HookThreadSettingsFrom(settings, false);
+    drawButtonMask_ = publication.settings.drawButtonMask;
+    const input::GlobalMouseMasks masks = input::GlobalMouseEventMasks(settings);
+    publication.globalEnabledMask = masks.enabled;
+    publication.globalConsumeMask = masks.consume;
+    input::PublishHookThreadSettings(publication.settings);
+    Core().Publish(publication);
+    input::PhysicalInputLeases().SetCapSeconds(input::MaxLeaseSeconds(settings.general.consume_physical_input_max_seconds));
+    Core().UnregisteredHotkeys().Publish(input::UnregisteredHotkeyPairs(settings));
+
+    dispatcher_ = std::make_unique<input::InputEventDispatcher>(input::GetInputEventQueue());
+    dispatcher_->Append(std::make_unique<input::GlobalEventDispatchAction>(
+        settings_, groupIndex_,
+        [runner = &actionRunner_](const config::ActionBody& body, config::TriggerContext context) {
+            runner->RunAction(body, std::move(context), {}, false, std::nullopt);
+        },
+        // Wheel bodies run one after another on a deferred-run queue per axis, which is not part of
+        // this build: until it is, the wheel events run nothing.
+        nullptr, [this] { return trainingMode_; }));
+    dispatcher_->StartWorker();
+
+    mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
+    started_ = true;
+    UpdateHooks();
+}
+
+std::uint64_t InputHookManager::ApplyActiveGestureProfile(const std::string& activeProfileId) {
+    if (!settings_) return 0;
+    input::HookPublication publication = Core().Published();
+    publication.activeProfileBit = input::ActiveProfileBit(*settings_, activeProfileId);
+    Core().Publish(publication);
+    return publication.activeProfileBit;
+}
+
+void InputHookManager::RemoveMouseHook() {
+    if (!mouseHook_) return;
+    mouseHook_.Reset();
+    Core().PostCaptureEndedEvent();
+}
+
+void InputHookManager::RemoveKeyboardHook() {
+    if (!keyboardHook_) return;
+    keyboardHook_.Reset();
+    Core().FlushHeldBackKeys();
+    input::HookGeneration().fetch_add(1, std::memory_order_acq_rel);
+    Core().ClearKeyOrigins();
+}
+
+void InputHookManager::UpdateHooks() {
+    const input::WantedHooks wanted = input::ChooseHooks({started_, disabledByRecovery_, suspended_, trainingMode_,
+                                                          macroRecording_, pluginPreview_, mouseFeaturesNeeded_});
+    if (mouseHook_ && !wanted.mouse) RemoveMouseHook();
+    if (keyboardHook_ && !wanted.keyboard) RemoveKeyboardHook();
+    if (wanted.keyboard && !keyboardHook_) Core().ResyncKeyboardState();
+    if (wanted.mouse && !mouseHook_ && keyboardHook_) Core().ClearMouseButtonState();
+    bool installed = false;
+    if (wanted.mouse && !mouseHook_) {
+        mouseHook_.Reset(::SetWindowsHookExW(WH_MOUSE_LL, input::MouseHookProc, nullptr, 0));
+        installed = true;
+        ++installCount_;
+    }
+    if (wanted.keyboard && !keyboardHook_) {
+        keyboardHook_.Reset(::SetWindowsHookExW(WH_KEYBOARD_LL, input::KeyboardHookProc, nullptr, 0));
+        installed = true;
+        ++installCount_;
+    }
+    if (installed) {
+        Core().SetLastHookCallTick(::GetTickCount());
+        lastHealthCheckTick_ = ::GetTickCount64();
+    }
+    const bool anyHook = mouseHook_ || keyboardHook_;
+    if (anyHook && !healthTimerOn_ && mainWindow_) {
+        healthTimerOn_ = ::SetCoalescableTimer(mainWindow_, kHealthTimerId, kHealthTimerMs, nullptr, 20) != 0;
+        lastHealthCheckTick_ = ::GetTickCount64();
+    } else if (!anyHook && healthTimerOn_) {
+        ::KillTimer(mainWindow_, kHealthTimerId);
+        healthTimerOn_ = false;
+    }
+}
+
+void InputHookManager::OnHealthTimer() {
+    const std::uint64_t now = ::GetTickCount64();
+    const std::uint64_t gap = now - lastHealthCheckTick_;
+    lastHealthCheckTick_ = now;
+    UpdateHooks();
+    if (!mouseHook_ && !keyboardHook_) return;
+    LASTINPUTINFO info{sizeof info, 0};
+    const std::optional<std::uint32_t> lastInput =
+        ::GetLastInputInfo(&info) ? std::optional<std::uint32_t>(info.dwTime) : std::nullopt;
+    if (!input::HealthCheckWantsReinstall(gap, lastInput, Core().LastHookCallTick())) return;
+    // The system may have dropped a hook that overran its time-out without telling us: put both back.
+    Core().PostCaptureEndedEvent();
+    RemoveMouseHook();
+    RemoveKeyboardHook();
+    UpdateHooks();
+}
+
+void InputHookManager::Stop(bool keepServices) {
+    disabledByRecovery_ = false;
+    if (started_) {
+        started_ = false;
+        trainingMode_ = macroRecording_ = pluginPreview_ = false;
+        UpdateHooks();
+        // The chain's only action starts runs and never waits, so the worker ends at once.
+        if (dispatcher_) dispatcher_->RequestStop();
+        dispatcher_.reset();
+        Core().UnregisteredHotkeys().Clear();
+        if (!keepServices) actionRunner_.StopAll(kStopLimit);
+        input::HookPublication publication = Core().Published();
+        publication.index = nullptr;
+        Core().Publish(publication);
+        groupIndex_.reset();
+        settings_.reset();
+        return;
+    }
+    if (!keepServices) actionRunner_.StopAll(kStopLimit);
+}
+
+void InputHookManager::SetSuspended(bool suspended) {
+    suspended_ = suspended;
+    UpdateHooks();
+}
+void InputHookManager::SetTrainingMode(bool on) {
+    trainingMode_ = on;
+    Core().SetTrainingActive(on);
+    UpdateHooks();
+}
+void InputHookManager::SetMacroRecording(bool on) {
+    macroRecording_ = on;
+    UpdateHooks();
+}
+void InputHookManager::SetPluginPreview(bool on) {
+    pluginPreview_ = on;
+    UpdateHooks();
+}
+void InputHookManager::PublishEnabledState(std::uint8_t state) { Core().EnabledState().store(state, std::memory_order_release); }
+
+void InputHookManager::HandBackDrawButton(std::uint8_t button, input::ScreenPoint press, input::ScreenPoint end,
+                                          std::optional<input::ScreenPoint> restore) {
+    if (!started_) return;
+    if (button == input::HookCore::kDrawKeyButton) {
+        const std::uint8_t drawKey = input::CurrentHookThreadSettings().drawKey;
+        if (keyboardHook_ && drawKey != 0) {
+            const input::InputRecord keys[2] = {input::MakeKeyRecord(drawKey, false), input::MakeKeyRecord(drawKey, true)};
+            input::SendInputBatch(keys);
+        }
+        return;
+    }
+    if (!mouseHook_) return;
+    const auto pressRecords = ButtonRecords(button, press, false);
+    const auto releaseRecords = ButtonRecords(button, end, true);
+    if (Core().CaptureActive()) {
+        std::vector<input::InputRecord> all{input::MakeAbsoluteMouseMove(press)};
+        all.insert(all.end(), pressRecords.begin(), pressRecords.end());
+        if (!(end == press)) all.push_back(input::MakeAbsoluteMouseMove(end));
+        all.insert(all.end(), releaseRecords.begin(), releaseRecords.end());
+        if (restore) all.push_back(input::MakeAbsoluteMouseMove(*restore));
+        input::SendInputBatch(all);
+        return;
+    }
+    // Outside a capture the program's own hook must not see the replay at all: it goes out with the
+    // mouse hook removed, paced so that the application sees a real click.
+    mouseHook_.Reset();
+    const input::InputRecord toPress = input::MakeAbsoluteMouseMove(press);
+    input::SendInputBatch(std::span(&toPress, 1));
+    ::Sleep(kHandBackPauseMs);
+    if (!(end == press)) {
+        std::vector<input::InputRecord> dragged = pressRecords;
+        dragged.push_back(input::MakeAbsoluteMouseMove(end));
+        input::SendInputBatch(dragged);
+        ::Sleep(kHandBackPauseMs);
+        input::SendInputBatch(releaseRecords);
+    } else {
+        std::vector<input::InputRecord> click = pressRecords;
+        click.insert(click.end(), releaseRecords.begin(), releaseRecords.end());
+        input::SendInputBatch(click);
+    }
+    if (restore) {
+        const input::InputRecord back = input::MakeAbsoluteMouseMove(*restore);
+        input::SendInputBatch(std::span(&back, 1));
+    }
+    mouseHook_.Reset(::SetWindowsHookExW(WH_MOUSE_LL, input::MouseHookProc, nullptr, 0));
+}
+
+void InputHookManager::HandBackCapturePress(std::uint8_t button, input::ScreenPoint press,
+                                            std::optional<input::ScreenPoint> restore, std::int32_t sequence) {
+    const bool keyboardButton = button == input::HookCore::kDrawKeyButton;
+    if (!started_ || !(keyboardButton ? keyboardHook_ : mouseHook_) || !Enabled()) return;
+    input::HookCore& core = Core();
+    if (core.CaptureActive() && core.CaptureSequence() == sequence) {
+        core.EndCaptureWithoutEvent();
+        if (keyboardButton) {
+            const std::uint8_t drawKey = input::CurrentHookThreadSettings().drawKey;
+            core.SetKeySwallowed(drawKey, false);
+            if (drawKey != 0) {
+                const input::InputRecord down = input::MakeKeyRecord(drawKey, false);
+                input::SendInputBatch(std::span(&down, 1));
+            }
+            return;
+        }
+        std::vector<input::InputRecord> records{input::MakeAbsoluteMouseMove(press)};
+        const auto pressRecords = ButtonRecords(button, press, false);
+        records.insert(records.end(), pressRecords.begin(), pressRecords.end());
+        if (restore) {
+            POINT cursor{};
+            const input::ScreenPoint back =
+                ::GetCursorPos(&cursor) ? input::ScreenPoint{cursor.x, cursor.y} : *restore;
+            records.push_back(input::MakeAbsoluteMouseMove(back));
+        }
+        input::SendInputBatch(records);
+    } else if (!core.CaptureActive() && sequence == core.LastEndedSequence()) {
+        HandBackDrawButton(button, press, restore.value_or(press), std::nullopt);
+    }
+}
+
+void InputHookManager::OnHandBackDrawButton(const DrawButtonHandBack& record) {
+    std::optional<input::ScreenPoint> restore;
+    if (record.check) {
+        if (!Enabled() || !started_ || !mouseHook_ || record.runGeneration != RunGeneration()) return;
+        POINT cursor{};
+        if (::GetCursorPos(&cursor)) restore = input::ScreenPoint{cursor.x, cursor.y};
+    }
+    HandBackDrawButton(record.button, record.pressPoint, record.pressPoint, restore);
+}
+
+void InputHookManager::OnHandBackCapturePress(const DrawButtonClickHandBack& record) {
+    HandBackCapturePress(record.button, record.pressPoint, record.restorePoint, record.captureSequence);
+}
+
+void InputHookManager::CompleteSwallowedKeyUps(const std::vector<std::uint32_t>& keys) {
+    if (!started_ || !keyboardHook_ || keys.empty()) return;
+    std::vector<input::InputRecord> records;
+    records.reserve(keys.size());
+    for (const std::uint32_t key : keys) {
+        input::InputRecord record = input::MakeKeyRecord(static_cast<std::uint16_t>(key), true);
+        record.ki.dwFlags = input::kKeyEventKeyUp;  // no other flags
+        records.push_back(record);
+    }
+    input::SendInputBatch(records);
+}
+
+void InputHookManager::EndTimedOutCapture(std::uint8_t button, std::int32_t captureSequence) {
+    const bool keyboardButton = button == input::HookCore::kDrawKeyButton;
+    if (!started_ || !(keyboardButton ? keyboardHook_ : mouseHook_) || !Enabled()) return;
+    input::HookCore& core = Core();
+    if (!core.CaptureActive() || core.CaptureSequence() != captureSequence) return;
+    core.EndCaptureWithoutEvent();
+    if (!keyboardButton) core.SetButtonSwallowed(button, true);
+}
+
+void InputHookManager::OnSessionChange() {
+    Core().PostCaptureEndedEvent();
+    if (keyboardHook_) Core().ResyncKeyboardState();
+}
+
+void InputHookManager::StopAllActions() {
+    runGeneration_.fetch_add(1, std::memory_order_acq_rel);
+    actionRunner_.RequestStopAll();
+}
+
+void InputHookManager::TriggerRecovery() {
+    // Script timers, folder watches and serial monitors, and the toast that names the recovery, belong to
+    // services that are not part of this build; the foreground watcher is stopped by the controller.
+    input::PhysicalInputLeases().ClearAll();
+    disabledByRecovery_ = true;
+    UpdateHooks();
+}
+
+void InputHookManager::ReportRegexTooComplex() {
+    if (groupIndex_) input::ReportTooComplexRegexes(*groupIndex_);
+}
+
+namespace {
+
+// The last sub-authority of the token's integrity SID; nothing when it cannot be read.
+std::optional<std::uint32_t> IntegrityLevelOfToken(HANDLE token) {
+    alignas(TOKEN_MANDATORY_LABEL) unsigned char buffer[64];
+    DWORD size = 0;
+    if (!::GetTokenInformation(token, ::TokenIntegrityLevel, buffer, sizeof buffer, &size)) return std::nullopt;
+    const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer);
+    const DWORD count = *::GetSidSubAuthorityCount(label->Label.Sid);
+    if (count == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(*::GetSidSubAuthority(label->Label.Sid, count - 1));
+}
+
+std::optional<std::uint32_t> ProcessIntegrityLevel(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &token)) return std::nullopt;
+    base::UniqueHandle owned(token);
+    return IntegrityLevelOfToken(token);
+}
+
+}  // namespace
+
+std::uint32_t CheckForegroundElevation() {
+    constexpr std::uint32_t kMediumLevel = 0x2000;
+    static const std::uint32_t ownLevel = ProcessIntegrityLevel(::GetCurrentProcess()).value_or(kMediumLevel);
+    HWND foreground = ::GetForegroundWindow();
+    DWORD processId = 0;
+    if (foreground) ::GetWindowThreadProcessId(foreground, &processId);
+    input::HookCore& core = input::ProcessHookCore();
+    if (!foreground || processId == 0) {
+        core.SetForegroundTrust(ownLevel == 0 ? foreground : nullptr, foreground);
+        return 0;
+    }
+    std::uint32_t level = 0;
+    if (HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)) {
+        base::UniqueHandle owned(process);
+        level = ProcessIntegrityLevel(process).value_or(0);
+    }
+    core.SetForegroundTrust(level >= std::min(ownLevel, kMediumLevel) ? foreground : nullptr, foreground);
+    return level;
+}
+
+}  // namespace vn::app

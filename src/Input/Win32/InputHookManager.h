@@ -1,0 +1,118 @@
+#pragma once
+// The one object that turns the program's input machinery on and off: it installs and removes the two
+// low-level hooks, builds the input chain and its worker from a settings snapshot, publishes what the
+// hook procedures read without locks, watches the hooks' health (main-window timer 6), owns the action
+// runner, and runs the main-window message bodies that give swallowed input back.
+//
+// Thread: main. Every method runs there, as do the hook procedures.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Base/Win32/UniqueHandle.h"
+#include "Input/ApplicationGroupIndex.h"
+#include "Input/HandBackRecords.h"
+#include "Input/Hooks/HookCore.h"
+#include "Input/Injection/ModifierRelease.h"
+#include "Input/InputEventDispatcher.h"
+#include "Scripting/Actions/ActionRunner.h"
+#include "Settings/Settings.h"
+
+namespace vn::app {
+
+class InputHookManager {
+public:
+    static constexpr UINT_PTR kHealthTimerId = 6;
+    static constexpr UINT kHealthTimerMs = 200;
+
+    struct StartArguments {
+        std::shared_ptr<const config::Settings> settings;
+        bool safeMode = false;
+        HWND mainWindow = nullptr;
+        std::string activeProfileId;
+    };
+
+    // The runner's limit callback posts WM_APP+0x19 to the published main window.
+    InputHookManager();
+    ~InputHookManager();
+    InputHookManager(const InputHookManager&) = delete;
+    InputHookManager& operator=(const InputHookManager&) = delete;
+
+    void Start(const StartArguments& arguments);
+    void Stop(bool keepServices);
+    void UpdateHooks();
+    // Timer 6.
+    void OnHealthTimer();
+    // Returns the bit published for the hooks.
+    std::uint64_t ApplyActiveGestureProfile(const std::string& activeProfileId);
+
+    void SetSuspended(bool suspended);
+    void SetTrainingMode(bool on);
+    void SetMacroRecording(bool on);
+    void SetPluginPreview(bool on);
+    // The controller's enabled state (0 enabled, 1 disabled, 2 suspended, 3 next stroke passes).
+    void PublishEnabledState(std::uint8_t state);
+
+    // Main-window message bodies.
+    void OnHandBackDrawButton(const DrawButtonHandBack& record);                                 // WM_APP+0x03
+    void OnHandBackCapturePress(const DrawButtonClickHandBack& record);                          // +0x04, +0x08
+    void CompleteSwallowedKeyUps(const std::vector<std::uint32_t>& keys);                        // +0x05
+    void EndTimedOutCapture(std::uint8_t button, std::int32_t captureSequence);                  // +0x25
+    void OnSessionChange();
+    void StopAllActions();
+    void TriggerRecovery();
+    void ReportRegexTooComplex();
+
+    void HandBackDrawButton(std::uint8_t button, input::ScreenPoint press, input::ScreenPoint end,
+                            std::optional<input::ScreenPoint> restore);
+    void HandBackCapturePress(std::uint8_t button, input::ScreenPoint press,
+                              std::optional<input::ScreenPoint> restore, std::int32_t sequence);
+
+    bool IsStarted() const { return started_; }
+    bool HasApplicationGroupIndex() const { return groupIndex_ != nullptr; }
+    bool MouseHookInstalled() const { return static_cast<bool>(mouseHook_); }
+    bool KeyboardHookInstalled() const { return static_cast<bool>(keyboardHook_); }
+    bool DisabledByRecovery() const { return disabledByRecovery_; }
+    std::uint32_t RunGeneration() const { return runGeneration_.load(std::memory_order_acquire); }
+    scripting::ActionRunner& Runner() { return actionRunner_; }
+    // How many times a hook was installed since construction (for the health check's tests).
+    std::uint32_t InstallCount() const { return installCount_; }
+    // Test hook: the last-health-check tick moves back by this much, as if the main thread had stalled.
+    void SimulateStallForTesting(std::uint32_t milliseconds) { lastHealthCheckTick_ -= milliseconds; }
+
+private:
+    void RemoveMouseHook();
+    void RemoveKeyboardHook();
+    bool Enabled() const;
+
+    bool started_ = false;
+    base::UniqueHook mouseHook_;
+    base::UniqueHook keyboardHook_;
+    bool suspended_ = false;
+    bool mouseFeaturesNeeded_ = false;
+    bool trainingMode_ = false;
+    bool macroRecording_ = false;
+    bool pluginPreview_ = false;
+    std::uint8_t drawButtonMask_ = 0;
+    bool disabledByRecovery_ = false;
+    bool healthTimerOn_ = false;
+    std::uint64_t lastHealthCheckTick_ = 0;
+    std::uint32_t installCount_ = 0;
+    HWND mainWindow_ = nullptr;
+    std::shared_ptr<const config::Settings> settings_;
+    std::shared_ptr<const input::ApplicationGroupIndex> groupIndex_;
+    scripting::ActionRunner actionRunner_;
+    std::atomic<std::uint32_t> runGeneration_{0};
+    input::InputRunSupport runSupport_;
+    std::unique_ptr<input::InputEventDispatcher> dispatcher_;
+};
+
+// The foreground elevation check: which foreground window's injected input the hooks treat as the
+// user's. Returns the foreground process's integrity level (0 when it cannot be read).
+std::uint32_t CheckForegroundElevation();
+
+}  // namespace vn::app

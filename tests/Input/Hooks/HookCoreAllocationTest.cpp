@@ -1,0 +1,83 @@
+// Moves and ordinary keys must cost the hook no allocation: every keystroke on the desktop waits for
+// it. The test replaces the global allocation functions of this test program with counting ones
+// (plain malloc and free underneath) and counts only while a check is running.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "Input/Hooks/HookCoreFixture.h"
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+
+void* CountedAllocate(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocate(size); }
+void* operator new[](std::size_t size) { return CountedAllocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try { return CountedAllocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try { return CountedAllocate(size); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace vn::input::testing {
+namespace {
+
+class CountAllocations {
+public:
+    CountAllocations() { g_allocations = 0; g_counting = true; }
+    ~CountAllocations() { g_counting = false; }
+    int Count() const { return g_allocations.load(); }
+};
+
+TEST(HookCoreAllocationTest, MovesAndOrdinaryKeysAllocateNothing) {
+    HookFixture f;
+    f.core.UnregisteredHotkeys().Publish({{'Q', config::kModifierCtrl}});
+    int allocations = 0;
+    {
+        CountAllocations counter;
+        for (int i = 0; i < 200; ++i) {
+            f.Mouse(kWmMouseMove, {i, i});
+            f.Key('A' + i % 26, false);
+            f.Key('A' + i % 26, true);
+            f.OwnKey('B', false);
+            f.OwnKey('B', true);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    // During a capture the moves and keys are queued into the preallocated ring.
+    f.Mouse(kWmRButtonDown);
+    {
+        CountAllocations counter;
+        for (int i = 0; i < 100; ++i) {
+            f.Mouse(kWmMouseMove, {i, 2 * i});
+            f.Key('C', false);
+            f.Key('C', true);
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    f.Drain();
+}
+
+}  // namespace
+}  // namespace vn::input::testing

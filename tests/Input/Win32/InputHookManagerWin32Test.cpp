@@ -1,0 +1,220 @@
+// The real hooks under the real system: installed by the hook manager on this thread, fed by SendInput
+// from another thread while this thread pumps its messages (low-level hooks run in the installing
+// thread's message loop).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Harness/ProgramHarness.h"
+#include "Input/Hooks/Win32/HookProcedures.h"
+#include "Input/Injection/InjectedInputTags.h"
+#include "Input/Injection/InputBuilders.h"
+#include "Input/Injection/InputSink.h"
+#include "Input/Injection/PhysicalInputLeaseTable.h"
+#include "Input/Win32/InputHookManager.h"
+
+namespace vn::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A top-level window with an edit control that has the focus; it counts the private messages the hook
+// side posts to it. It holds the desktop, whose keyboard and focus every test process shares.
+class TestWindows {
+public:
+    TestWindows() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &TestWindows::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VnHookTestWindow";
+        ::RegisterClassW(&wc);
+        frame_ = ::CreateWindowExW(0, wc.lpszClassName, L"hook test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
+                                   200, nullptr, nullptr, wc.hInstance, nullptr);
+        edit_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 30, frame_, nullptr,
+                                  wc.hInstance, nullptr);
+        ::SetForegroundWindow(frame_);
+        ::SetFocus(edit_);
+        Pump(50ms);
+    }
+    ~TestWindows() { ::DestroyWindow(frame_); }
+
+    HWND Frame() const { return frame_; }
+    std::wstring EditText() const {
+        wchar_t text[256] = {};
+        ::GetWindowTextW(edit_, text, 256);
+        return text;
+    }
+    void ClearEdit() { ::SetWindowTextW(edit_, L""); }
+
+    // Pumps this thread's messages until the condition holds or the limit passes.
+    template <typename Condition>
+    static bool PumpUntil(Condition condition, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            Pump(5ms);
+        }
+        return true;
+    }
+    static void Pump(std::chrono::milliseconds duration) {
+        const auto deadline = std::chrono::steady_clock::now() + duration;
+        do {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+        } while (std::chrono::steady_clock::now() < deadline);
+    }
+
+    static inline std::atomic<int> stopAllPosts{0};
+    static inline std::atomic<int> foregroundPosts{0};
+
+private:
+    testing::DesktopLock desktop_;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == input::kHookPostsKeyboardRecovery) ++stopAllPosts;
+        if (message == input::kHookPostsForegroundNotice) ++foregroundPosts;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND frame_ = nullptr;
+    HWND edit_ = nullptr;
+};
+
+// Sends the records from another thread and waits for it while pumping.
+void SendFromOtherThread(std::vector<input::InputRecord> records) {
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (const auto& record : records) {
+            input::SendInputBatch(std::span(&record, 1));
+            std::this_thread::sleep_for(2ms);
+        }
+        done = true;
+    });
+    TestWindows::PumpUntil([&] { return done.load(); });
+    sender.join();
+    TestWindows::Pump(100ms);
+}
+
+std::vector<input::InputRecord> TypeKeys(std::initializer_list<std::uint16_t> keys, std::uint64_t tag) {
+    std::vector<input::InputRecord> records;
+    for (auto key : keys) {
+        records.push_back(input::MakeKeyRecord(key, false, tag));
+        records.push_back(input::MakeKeyRecord(key, true, tag));
+    }
+    return records;
+}
+
+std::shared_ptr<config::Settings> KeyboardOnlySettings() {
+    auto settings = std::make_shared<config::Settings>();
+    settings->general.draw_buttons.clear();
+    settings->text_expansion.enabled = false;
+    settings->general.stop_all_actions_hotkey.enabled = true;
+    settings->general.stop_all_actions_hotkey.hotkey.modifiers = 0;
+    settings->general.stop_all_actions_hotkey.hotkey.key = VK_F9;
+    return settings;
+}
+
+TEST(InputHookManagerWin32Test, EachFlagCombinationInstallsTheRightHooks) {
+    TestWindows windows;
+    InputHookManager manager;
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    EXPECT_TRUE(manager.KeyboardHookInstalled());
+    EXPECT_FALSE(manager.MouseHookInstalled());
+    manager.SetTrainingMode(true);
+    EXPECT_TRUE(manager.MouseHookInstalled());
+    manager.SetTrainingMode(false);
+    EXPECT_FALSE(manager.MouseHookInstalled());
+    manager.SetMacroRecording(true);
+    EXPECT_TRUE(manager.MouseHookInstalled());
+    manager.SetSuspended(true);
+    EXPECT_FALSE(manager.KeyboardHookInstalled());
+    EXPECT_FALSE(manager.MouseHookInstalled());
+    manager.SetSuspended(false);
+    EXPECT_TRUE(manager.KeyboardHookInstalled());
+    manager.TriggerRecovery();
+    EXPECT_FALSE(manager.KeyboardHookInstalled());
+    manager.UpdateHooks();
+    EXPECT_FALSE(manager.KeyboardHookInstalled());
+    manager.Stop(false);
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    EXPECT_TRUE(manager.KeyboardHookInstalled());
+
+    auto withGlobalClick = KeyboardOnlySettings();
+    for (auto& event : withGlobalClick->global_events)
+        if (event.kind == config::GlobalEventKind::MouseLeft) event.enabled = true;
+    manager.Stop(false);
+    manager.Start({withGlobalClick, false, windows.Frame(), ""});
+    EXPECT_TRUE(manager.MouseHookInstalled());
+    manager.Stop(false);
+    EXPECT_FALSE(manager.KeyboardHookInstalled());
+    EXPECT_FALSE(manager.MouseHookInstalled());
+    manager.Start({KeyboardOnlySettings(), true, windows.Frame(), ""});  // Safe Mode
+    EXPECT_FALSE(manager.IsStarted());
+}
+
+TEST(InputHookManagerWin32Test, ALeaseSwallowsTrustedInputButPassesTaggedInputAndTheStopAllKey) {
+    TestWindows windows;
+    InputHookManager manager;
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    ASSERT_TRUE(manager.KeyboardHookInstalled());
+    CheckForegroundElevation();  // every process here runs at one level: this window is trusted
+    EXPECT_EQ(input::ProcessHookCore().TrustedForegroundWindow(), windows.Frame());
+
+    SendFromOtherThread(TypeKeys({'A'}, 0));
+    EXPECT_TRUE(TestWindows::PumpUntil([&] { return windows.EditText() == L"a"; })) << windows.EditText().size();
+    windows.ClearEdit();
+
+    input::ScopedPhysicalInputLease lease(60'000);
+    SendFromOtherThread(TypeKeys({'B'}, 0));
+    SendFromOtherThread(TypeKeys({'C'}, input::kOwnInputTag));
+    EXPECT_TRUE(TestWindows::PumpUntil([&] { return windows.EditText() == L"c"; })) << windows.EditText().size();
+    const int before = TestWindows::stopAllPosts.load();
+    SendFromOtherThread(TypeKeys({VK_F9}, 0));
+    EXPECT_TRUE(TestWindows::PumpUntil([&] { return TestWindows::stopAllPosts.load() == before + 1; }));
+    manager.Stop(false);
+}
+
+TEST(InputHookManagerWin32Test, ForeignInputAsksForTheElevationCheck) {
+    TestWindows windows;
+    InputHookManager manager;
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    input::ProcessHookCore().SetForegroundTrust(nullptr, nullptr);
+    const int before = TestWindows::foregroundPosts.load();
+    SendFromOtherThread(TypeKeys({'D'}, 0));
+    EXPECT_TRUE(TestWindows::PumpUntil([&] { return TestWindows::foregroundPosts.load() > before; }));
+    // Foreign input passes: the key reached the edit.
+    EXPECT_TRUE(TestWindows::PumpUntil([&] { return windows.EditText() == L"d"; }));
+    manager.Stop(false);
+}
+
+TEST(InputHookManagerWin32Test, AStallWithNewerInputReinstallsBothHooks) {
+    TestWindows windows;
+    InputHookManager manager;
+    auto settings = KeyboardOnlySettings();
+    settings->general.draw_buttons = {1};  // the mouse hook too
+    manager.Start({settings, false, windows.Frame(), ""});
+    ASSERT_TRUE(manager.MouseHookInstalled());
+    const std::uint32_t installs = manager.InstallCount();
+
+    manager.OnHealthTimer();  // no stall: nothing happens
+    EXPECT_EQ(manager.InstallCount(), installs);
+
+    SendFromOtherThread(TypeKeys({VK_SHIFT}, 0));
+    // The hooks last ran long before the newest input, and the main thread stalled for 400 ms.
+    input::ProcessHookCore().SetLastHookCallTick(::GetTickCount() - 1000);
+    manager.SimulateStallForTesting(400);
+    manager.OnHealthTimer();
+    EXPECT_EQ(manager.InstallCount(), installs + 2);
+    EXPECT_TRUE(manager.MouseHookInstalled());
+    EXPECT_TRUE(manager.KeyboardHookInstalled());
+    manager.Stop(false);
+}
+
+}  // namespace
+}  // namespace vn::app
