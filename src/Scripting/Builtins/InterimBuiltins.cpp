@@ -32,23 +32,8 @@ VN_INTERIM(CaptureShowImage)
 VN_INTERIM(CaptureShowRegion)
 
 // Clipboard
-VN_INTERIM(ClipboardClear)
 VN_INTERIM(ClipboardCopySelection)
-VN_INTERIM(ClipboardGetHtml)
-VN_INTERIM(ClipboardGetRtf)
-VN_INTERIM(ClipboardGetSequenceNumber)
-VN_INTERIM(ClipboardGetText)
-VN_INTERIM(ClipboardHasFormat)
-VN_INTERIM(ClipboardLoadImage)
 VN_INTERIM(ClipboardPasteReplacementText)
-VN_INTERIM(ClipboardRestore)
-VN_INTERIM(ClipboardSave)
-VN_INTERIM(ClipboardSaveImage)
-VN_INTERIM(ClipboardSetHtml)
-VN_INTERIM(ClipboardSetRtf)
-VN_INTERIM(ClipboardSetText)
-VN_INTERIM(ClipboardSetTextPrivate)
-VN_INTERIM(ClipboardWaitForChange)
 
 // Context
 VN_INTERIM(ContextGetActionName)
