@@ -31,10 +31,6 @@ VN_INTERIM(CaptureSaveRegion)
 VN_INTERIM(CaptureShowImage)
 VN_INTERIM(CaptureShowRegion)
 
-// Clipboard
-VN_INTERIM(ClipboardCopySelection)
-VN_INTERIM(ClipboardPasteReplacementText)
-
 // Context
 VN_INTERIM(ContextGetActionName)
 VN_INTERIM(ContextGetApplicationName)

@@ -9,20 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
-
 #include "../../String/BuiltinCallSupport.h"
 #include "../ClipboardTestSupport.h"
-#include "Presentation/Win32/GdiplusSession.h"
+#include "PngFile.h"
 
 namespace vn::scripting::testing {
 namespace {
-
-using namespace Gdiplus::DllExports;
 
 std::wstring TempPath(const wchar_t* name) {
     wchar_t folder[MAX_PATH];
@@ -31,29 +23,6 @@ std::wstring TempPath(const wchar_t* name) {
 }
 
 std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
-
-// A 2x1 PNG: the left pixel fully transparent black, the right opaque blue.
-bool WriteTransparentPng(const std::wstring& path) {
-    const app::ScopedGdiplusSession session;
-    if (!session) return false;
-    const std::uint32_t pixels[2] = {0x00000000, 0xFF0000FF};
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    if (GdipCreateBitmapFromScan0(2, 1, 8, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(const_cast<std::uint32_t*>(pixels)),
-                                  &bitmap) != Gdiplus::Ok)
-        return false;
-    UINT count = 0, bytes = 0;
-    GdipGetImageEncodersSize(&count, &bytes);
-    std::vector<std::uint8_t> buffer(bytes);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    GdipGetImageEncoders(count, bytes, codecs);
-    bool saved = false;
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring_view(codecs[i].MimeType) == L"image/png")
-            saved = GdipSaveImageToFile(bitmap, path.c_str(), &codecs[i].Clsid, nullptr) == Gdiplus::Ok;
-    }
-    GdipDisposeImage(bitmap);
-    return saved;
-}
 
 // The clipboard bitmap's pixels as 0xRRGGBB, read through a 32-bit DIB section copy.
 std::vector<std::uint32_t> ClipboardPixels() {
