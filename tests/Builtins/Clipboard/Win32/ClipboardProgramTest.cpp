@@ -44,9 +44,9 @@ std::wstring TempFolderPath() {
 }
 
 // The User stream's lines without their time stamps.
-std::vector<std::string> PrintedLines() {
+std::vector<std::string> LoggedLines(const wchar_t* name) {
     std::vector<std::string> lines;
-    const std::wstring path = TempFolderPath() + L"Vantrel.PrintOutput.log";
+    const std::wstring path = TempFolderPath() + name;
     base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return lines;
@@ -61,6 +61,17 @@ std::vector<std::string> PrintedLines() {
         lines.push_back(stampEnd == std::string::npos ? line : line.substr(stampEnd + 2));
     }
     return lines;
+}
+
+std::vector<std::string> PrintedLines() { return LoggedLines(L"Vantrel.PrintOutput.log"); }
+
+// Both logs, for a failure's message.
+std::string Logs() {
+    std::string text = "printed:";
+    for (const auto& line : PrintedLines()) text += "\n  " + line;
+    text += "\nsystem:";
+    for (const auto& line : LoggedLines(L"Vantrel.SystemOutput.log")) text += "\n  " + line;
+    return text;
 }
 
 std::u16string ClipboardText() {
@@ -153,17 +164,22 @@ std::string ScriptText(const std::wstring& pngPath) {
            "UtilityPrint(StringFormat(\"png {0} {1}\", ClipboardLoadImage(\"" + escaped +
            "\"), ClipboardHasFormat(ClipboardFormat.Image)));\n"
            "ClipboardSetText(\"ready\");\n"
-           "UtilityPrint(StringFormat(\"focused {0}\", ClipboardWaitForChange(30000)));\n"
-           "UtilityPrint(StringFormat(\"save {0}\", ClipboardSave()));\n"
-           "UtilityPrint(StringFormat(\"paste {0}\", ClipboardPasteReplacementText(\"pasted text\")));\n"
-           "UtilityPrint(StringFormat(\"landed {0}\", ClipboardWaitForChange(30000)));\n"
+           "focused = ClipboardGetText() == \"focused\";\n"
+           "for (n = 0; !focused && n < 30; n = n + 1) { ClipboardWaitForChange(1000); focused = ClipboardGetText() == \"focused\"; }\n"
+           "UtilityPrint(StringFormat(\"focused {0}{1}\", focused, \"\"));\n"
+           "UtilityPrint(StringFormat(\"save {0}{1}\", ClipboardSave(), \"\"));\n"
+           "UtilityPrint(StringFormat(\"paste {0}{1}\", ClipboardPasteReplacementText(\"pasted text\"), \"\"));\n"
+           "landed = ClipboardGetText() == \"landed\";\n"
+           "for (n = 0; !landed && n < 30; n = n + 1) { ClipboardWaitForChange(1000); landed = ClipboardGetText() == \"landed\"; }\n"
+           "UtilityPrint(StringFormat(\"landed {0}{1}\", landed, \"\"));\n"
            "UtilityPrint(StringFormat(\"restore {0} {1}\", ClipboardRestore(), ClipboardGetText()));\n"
-           "UtilityPrint(StringFormat(\"copy {0}\", ClipboardCopySelection(30000)));\n";
+           "UtilityPrint(StringFormat(\"copy {0}{1}\", ClipboardCopySelection(30000), \"\"));\n";
 }
 
 TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnotherProgram) {
     DesktopLock desktop;
     ::DeleteFileW((TempFolderPath() + L"Vantrel.PrintOutput.log").c_str());
+    ::DeleteFileW((TempFolderPath() + L"Vantrel.SystemOutput.log").c_str());
     EditWindow target;
     ASSERT_NE(target.Edit(), nullptr);
 
@@ -179,8 +195,9 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
     ASSERT_NE(window, nullptr);
 
     // The script asks for the focus by placing "ready"; the test gives the edit control the focus and
-    // answers by changing the clipboard.
-    ASSERT_TRUE(Eventually([] { return ClipboardText() == u"ready"; }, 30s, 10ms));
+    // answers on the clipboard. The script waits for each answer with ClipboardWaitForChange, looking
+    // at the text after each change (an answer may come before its wait starts).
+    ASSERT_TRUE(Eventually([] { return ClipboardText() == u"ready"; }, 30s, 10ms)) << Logs();
     ASSERT_TRUE(BringToFront(target.Frame()));
     ::PostMessageW(target.Frame(), WM_ACTIVATE, WA_ACTIVE, 0);
     ::SendMessageW(target.Edit(), WM_SETFOCUS, 0, 0);
@@ -201,7 +218,7 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
         "text true e2e text", "html true <b>e2e</b>", "rtf true {rtf1 e2e}", "png true true", "focused true",
         "save true",          "paste true",           "landed true",         "restore true focused", "copy copy me"};
     EXPECT_TRUE(Eventually([&] { return PrintedLines().size() >= expected.size(); }, 60s, 20ms));
-    EXPECT_EQ(PrintedLines(), expected);
+    EXPECT_EQ(PrintedLines(), expected) << Logs();
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }
