@@ -123,6 +123,10 @@ struct ExecutionContext {
     std::vector<std::u16string> splitParts;
     RegexGroupList regexGroups;
     std::vector<SavedClipboardFormat> savedClipboard;
+    // Set by a ClipboardSave that succeeded, cleared when ClipboardRestore has placed all of it: without
+    // it a restore has nothing to put back and leaves the clipboard alone (an empty savedClipboard may
+    // be a saved empty clipboard).
+    bool clipboardSnapshotTaken = false;
 
     HeldInputs heldInputs;
 
