@@ -1,6 +1,7 @@
 #pragma once
 // Windows that scripts hid, shown again at exit.
-// Thread: main.
+// Thread: main, except Count, which any thread may read (WindowHide checks it on run threads).
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@ public:
     virtual void Forget(WindowHandle window) = 0;
     virtual void ShowAll() = 0;
     virtual void RestoreAfterRestart(WindowHandle mainWindow, std::u16string statePath) = 0;
+    // How many windows the table holds now; an atomic read, kept by the main thread's updates.
+    virtual std::size_t Count() const noexcept = 0;
 };
 
 class NullScriptHiddenWindows final : public IScriptHiddenWindows {
@@ -24,6 +27,7 @@ public:
     void Forget(WindowHandle) override {}
     void ShowAll() override {}
     void RestoreAfterRestart(WindowHandle, std::u16string) override {}
+    std::size_t Count() const noexcept override { return 0; }
 };
 
 }  // namespace vn::app

@@ -16,6 +16,7 @@
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Storage/PersistentStorageSaver.h"
+#include "Builtins/Window/WindowPropertyStore.h"
 #include "Presentation/Dialogs/DialogSettings.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
@@ -114,6 +115,8 @@ void ApplicationController::CreateServices() {
     // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
     // configuration-window channel.
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
+    windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
+    scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
     // Script code reads the published settings; Safe Mode was decided before Initialize.
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());
@@ -229,12 +232,15 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     if (passwordOperationWorker_.joinable()) passwordOperationWorker_.join();
     if (firstRunWorker_.joinable()) firstRunWorker_.join();
     console_->CloseForShutdown();
-    // Window properties set by scripts, the temporary output logs, the Unload script and the
-    // AutoHotkey processes started by scripts are released by their owners once part of this build.
+    // The temporary output logs, the Unload script and the AutoHotkey processes started by scripts
+    // are released by their owners once part of this build.
     macroRecorder_->StopForShutdown();
     if (HWND configWindow = FindConfigWindow()) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
     foregroundWatcher_->Stop();
     input_->Stop(false);
+    // No property a script set outlives the program on windows of other processes.
+    scripting::SetWindowBuiltinHost(nullptr);
+    scripting::ProcessWindowPropertyStore().RemoveScriptWindowProperties(scripting::PlatformWindowSystem());
     // The logs of this run go; lines printed later (by the Unload script) start new ones for the next.
     DiagnosticOutput::DeleteLogFiles();
     scripting::AutoHotkeyProcessTracker::Instance().EndAll();
