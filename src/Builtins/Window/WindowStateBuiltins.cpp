@@ -36,6 +36,19 @@ BuiltinResult SetBounds(BuiltinId id, std::span<const Value> args, BoundsRequest
     return frame.Answer(Value::Bool(SetWindowBoundsDpiAware(system, window, request(args))));
 }
 
+// A placement computed from the visible bounds and the placement area; no visible bounds: false.
+BuiltinResult PlaceInArea(BuiltinId id, std::span<const Value> args,
+                          BoundsRequest (*place)(const ScreenRect& visible, const ScreenRect& area)) {
+    WindowFrame frame(id, args, Value::Bool(false));
+    if (!frame.Passed()) return frame.Take();
+    IWindowSystem& system = CurrentWindowSystem();
+    const WindowHandle window = args[0].AsWindow();
+    if (!Changeable(system, window)) return frame.Take();
+    const std::optional<ScreenRect> visible = system.VisibleRect(window);
+    if (!visible) return frame.Take();
+    return frame.Answer(Value::Bool(SetWindowBoundsDpiAware(system, window, place(*visible, GetPlacementArea(system, window)))));
+}
+
 // Minimize, maximize and restore.
 enum class ExpectedState { Minimized, Maximized, Normal };
 
@@ -111,15 +124,10 @@ BuiltinResult Bi_WindowSetBounds(std::span<const Value> args, ExecutionContext&)
 }
 
 BuiltinResult Bi_WindowCenterToScreen(std::span<const Value> args, ExecutionContext&) {
-    WindowFrame frame(BuiltinId::WindowCenterToScreen, args, Value::Bool(false));
-    if (!frame.Passed()) return frame.Take();
-    IWindowSystem& system = CurrentWindowSystem();
-    const WindowHandle window = args[0].AsWindow();
-    if (!Changeable(system, window)) return frame.Take();
-    const std::optional<ScreenRect> visible = system.VisibleRect(window);
-    if (!visible) return frame.Take();
-    const ScreenPoint corner = CenterPosition(*visible, GetPlacementArea(system, window));
-    return frame.Answer(Value::Bool(SetWindowBoundsDpiAware(system, window, BoundsRequest::At(corner.x, corner.y))));
+    return PlaceInArea(BuiltinId::WindowCenterToScreen, args, [](const ScreenRect& visible, const ScreenRect& area) {
+        const ScreenPoint corner = CenterPosition(visible, area);
+        return BoundsRequest::At(corner.x, corner.y);
+    });
 }
 
 BuiltinResult Bi_WindowFitToScreen(std::span<const Value> args, ExecutionContext&) {
@@ -134,28 +142,17 @@ BuiltinResult Bi_WindowFitToScreen(std::span<const Value> args, ExecutionContext
 }
 
 BuiltinResult Bi_WindowClipToScreen(std::span<const Value> args, ExecutionContext&) {
-    WindowFrame frame(BuiltinId::WindowClipToScreen, args, Value::Bool(false));
-    if (!frame.Passed()) return frame.Take();
-    IWindowSystem& system = CurrentWindowSystem();
-    const WindowHandle window = args[0].AsWindow();
-    if (!Changeable(system, window)) return frame.Take();
-    const std::optional<ScreenRect> visible = system.VisibleRect(window);
-    if (!visible) return frame.Take();
-    const FrameRequest clipped = ClipToArea(*visible, GetPlacementArea(system, window));
-    const BoundsRequest request = BoundsRequest::Both(clipped.x, clipped.y, clipped.width, clipped.height);
-    return frame.Answer(Value::Bool(SetWindowBoundsDpiAware(system, window, request)));
+    return PlaceInArea(BuiltinId::WindowClipToScreen, args, [](const ScreenRect& visible, const ScreenRect& area) {
+        const FrameRequest clipped = ClipToArea(visible, area);
+        return BoundsRequest::Both(clipped.x, clipped.y, clipped.width, clipped.height);
+    });
 }
 
 BuiltinResult Bi_WindowEnsureVisible(std::span<const Value> args, ExecutionContext&) {
-    WindowFrame frame(BuiltinId::WindowEnsureVisible, args, Value::Bool(false));
-    if (!frame.Passed()) return frame.Take();
-    IWindowSystem& system = CurrentWindowSystem();
-    const WindowHandle window = args[0].AsWindow();
-    if (!Changeable(system, window)) return frame.Take();
-    const std::optional<ScreenRect> visible = system.VisibleRect(window);
-    if (!visible) return frame.Take();
-    const ScreenPoint corner = EnsureVisiblePosition(*visible, GetPlacementArea(system, window));
-    return frame.Answer(Value::Bool(SetWindowBoundsDpiAware(system, window, BoundsRequest::At(corner.x, corner.y))));
+    return PlaceInArea(BuiltinId::WindowEnsureVisible, args, [](const ScreenRect& visible, const ScreenRect& area) {
+        const ScreenPoint corner = EnsureVisiblePosition(visible, area);
+        return BoundsRequest::At(corner.x, corner.y);
+    });
 }
 
 BuiltinResult Bi_WindowSnap(std::span<const Value> args, ExecutionContext&) {
