@@ -67,18 +67,19 @@ TEST(WindowTarget, Serve) {
     const DWORD overlapped = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     HWND plain = MakeWindow(L"VnTarget Plain", overlapped, 0, {100, 100, 500, 400});
     MakeWindow(L"VnTarget Popup", WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, {600, 100, 800, 200}, plain);
-    HWND editHost = MakeWindow(L"VnTarget Edit", overlapped, 0, {200, 300, 600, 500});
-    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 300, 100, editHost, nullptr,
-                                  nullptr, nullptr);
-    ::SendMessageW(edit, EM_SETLIMITTEXT, 3'000'000, 0);
-    const std::wstring big(2'000'000, L'x');
-    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(big.c_str()));
     MakeWindow(L"VnTarget Mirrored", overlapped, WS_EX_LAYOUTRTL, {300, 200, 700, 500});
     MakeWindow(L"\u00C4rger VnTarget", WS_OVERLAPPEDWINDOW, 0, {10, 10, 200, 200});
     MakeWindow(L"VnTarget Full", WS_POPUP | WS_VISIBLE, 0, {0, 0, 1280, 800});
     MakeWindow(L"VnTarget Hang", overlapped, 0, {400, 400, 600, 600});
     MakeWindow(L"VnTarget Closer", overlapped, 0, {500, 500, 700, 700});
     ::SetPropW(plain, L"ChildProp", reinterpret_cast<HANDLE>(77));
+    // Last, since filling it takes a while: a single-line edit (a multi-line one lays the text out).
+    HWND editHost = MakeWindow(L"VnTarget Edit", overlapped, 0, {200, 300, 600, 500});
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 300, 100, editHost,
+                                  nullptr, nullptr, nullptr);
+    ::SendMessageW(edit, EM_SETLIMITTEXT, 3'000'000, 0);
+    const std::wstring big(2'000'000, L'x');
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(big.c_str()));
     ::SetTimer(nullptr, 0, 60'000, nullptr);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -93,7 +94,14 @@ protected:
     static void SetUpTestSuite() {
         process_ = vn::testing::StartSelfAsChild(L"WindowTarget.Serve", {{L"VN_WINDOW_TARGET", L"1"}}, &processId_);
         ASSERT_NE(process_, nullptr);
-        ASSERT_TRUE(vn::testing::Eventually([] { return Find(L"VnTarget Closer") != nullptr; }));
+        ASSERT_TRUE(vn::testing::Eventually(
+            [] {
+                HWND edit = ::GetWindow(Find(L"VnTarget Edit"), GW_CHILD);
+                DWORD_PTR length = 0;
+                return edit && ::SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length) &&
+                       length == 2'000'000;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(50)));
     }
     static void TearDownTestSuite() {
         ::PostMessageW(Find(L"VnTarget Plain"), WM_CLOSE, 0, 0);
