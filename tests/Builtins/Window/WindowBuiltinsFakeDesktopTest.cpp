@@ -3,6 +3,7 @@
 // table, elevation outcomes).
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <vector>
 
 #include "Builtins/Window/WindowBuiltinHost.h"
@@ -388,6 +389,42 @@ TEST_F(WindowFakeDesktopTest, QueriesAndFinders) {
     EXPECT_EQ(Call(Bi_WindowTitleContains, {W(WindowHandle::Null), T(u"a")}), B(false));
     host.lastFocus = s;
     EXPECT_EQ(Call(Bi_WindowGetLastFocus, {}), W(s));
+}
+
+TEST_F(WindowFakeDesktopTest, MovableAncestorClimbsAtMost64Steps) {
+    FakeWindow popup;
+    popup.style = 0x90000000;  // WS_POPUP | WS_VISIBLE: no system menu
+    const WindowHandle a = desktop.Add(popup);
+    const WindowHandle b = desktop.Add(popup);
+    desktop[a].owner = b;  // GetParent climbs owners, and these two own each other
+    desktop[b].owner = a;
+    EXPECT_EQ(Call(Bi_WindowGetMovableAncestor, {W(a)}), W(WindowHandle::Null));
+    desktop[b].style |= kStyleSysMenu;
+    EXPECT_EQ(Call(Bi_WindowGetMovableAncestor, {W(a)}), W(b));
+}
+
+// A desktop whose title reads stop the run after the first window.
+class StoppingDesktop final : public FakeDesktop {
+public:
+    std::stop_source stop;
+    int titlesRead = 0;
+    std::u16string Title(WindowHandle w) override {
+        ++titlesRead;
+        stop.request_stop();
+        return FakeDesktop::Title(w);
+    }
+};
+
+TEST(WindowWaitForStop, IsLookedAtBetweenWindows) {
+    StoppingDesktop desktop;
+    desktop.Add({});
+    desktop.Add({});
+    ScopedWindowSystemOverride scope(desktop);
+    ExecutionContext context;
+    context.stopToken = desktop.stop.get_token();
+    const CallOutcome outcome = CallBuiltin(Bi_WindowWaitFor, {T(u"never"), I(60'000)}, context);
+    EXPECT_EQ(outcome.value, W(WindowHandle::Null));
+    EXPECT_EQ(desktop.titlesRead, 1);
 }
 
 TEST_F(WindowFakeDesktopTest, FullScreenMeansCoveringTheMonitorUnmaximized) {
