@@ -80,6 +80,7 @@ TEST(WindowTarget, Serve) {
     ::SendMessageW(edit, EM_SETLIMITTEXT, 3'000'000, 0);
     const std::wstring big(2'000'000, L'x');
     ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(big.c_str()));
+    ::UpdateWindow(edit);  // its first paint measures the whole text: done before the tests start
     ::SetTimer(nullptr, 0, 60'000, nullptr);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -102,6 +103,13 @@ protected:
                        length == 2'000'000;
             },
             std::chrono::seconds(60), std::chrono::milliseconds(50)));
+        // And idle: the probe before each change gives the target one second to answer.
+        ASSERT_TRUE(vn::testing::Eventually(
+            [] {
+                DWORD_PTR answer = 0;
+                return ::SendMessageTimeoutW(Find(L"VnTarget Plain"), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &answer) != 0;
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(50)));
     }
     static void TearDownTestSuite() {
         ::PostMessageW(Find(L"VnTarget Plain"), WM_CLOSE, 0, 0);
