@@ -1,6 +1,7 @@
 #pragma once
 // Windows that scripts hid, shown again at exit.
-// Thread: main.
+// Thread: main, except Count, which any thread may read (WindowHide checks it on run threads).
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
     virtual bool HasEntries() const = 0;
     // Timer 10: forgets windows that are gone or shown again.
     virtual void Upkeep() = 0;
+    // How many windows the table holds now; an atomic read, kept by the main thread's updates.
+    virtual std::size_t Count() const noexcept = 0;
 };
 
 class NullScriptHiddenWindows final : public IScriptHiddenWindows {
@@ -29,6 +32,7 @@ public:
     void RestoreAfterRestart(WindowHandle, std::u16string) override {}
     bool HasEntries() const override { return false; }
     void Upkeep() override {}
+    std::size_t Count() const noexcept override { return 0; }
 };
 
 }  // namespace vn::app

@@ -81,6 +81,8 @@ void ApplicationController::CreateServices() {
     // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
     // configuration-window channel.
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
+    windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
+    scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
     // Script code reads the published settings; Safe Mode was decided before Initialize.
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());

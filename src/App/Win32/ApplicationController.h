@@ -46,6 +46,7 @@
 #include "App/Shell/SharedSettings.h"
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
+#include "App/Win32/WindowBuiltinShellHost.h"
 #include "Console/DiagnosticOutput.h"
 #include "Settings/ConfigIssue.h"
 #include "Scripting/Locks/IScriptLockTable.h"
@@ -294,6 +295,8 @@ private:
     std::unique_ptr<ITrayIconManager> tray_;
     std::unique_ptr<IMinimizedToTrayWindows> minimizedWindows_;
     std::unique_ptr<IScriptHiddenWindows> hiddenWindows_;
+    // Registered with the Window builtins from CreateServices to Shutdown; reaches the two above.
+    std::unique_ptr<WindowBuiltinShellHost> windowBuiltinHost_;
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
     std::unique_ptr<IInputHookManager> input_;

@@ -23,6 +23,7 @@
 #include "Base/Win32/WideText.h"
 #include "Builtins/Mouse/MouseSpeedRestore.h"
 #include "Builtins/Storage/PersistentStorageSaver.h"
+#include "Builtins/Window/WindowPropertyStore.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
 #include "Storage/ConfigPaths.h"
 #include "Storage/Win32/StateFileStore.h"
@@ -265,8 +266,10 @@ public:
         if (c_.firstRunWorker_.joinable()) c_.firstRunWorker_.join();
     }
     void CloseConsole() override { c_.console_->CloseForShutdown(); }
-    // Window properties set by scripts are removed by the window builtins' registry once part of this build.
-    void RemoveScriptWindowProperties() override {}
+    // No property a script set outlives the program on windows of other processes.
+    void RemoveScriptWindowProperties() override {
+        scripting::ProcessWindowPropertyStore().RemoveScriptWindowProperties(scripting::PlatformWindowSystem());
+    }
     void DeleteOutputLogs() override { DiagnosticOutput::DeleteLogFiles(); }
     void RunUnloadScript(bool sessionEnding) override {
         const std::shared_ptr<const config::Settings> settings = c_.currentSettings_;  // held for the run
@@ -290,7 +293,12 @@ public:
     void StopForegroundWatcher() override { c_.foregroundWatcher_->Stop(); }
     // The plugin host detaches its run observer here once it is part of this build (it registers none yet).
     void DetachPluginSupervisorFromRuns() override {}
-    void StopInput() override { c_.input_->Stop(false); }
+    void StopInput() override {
+        c_.input_->Stop(false);
+        // The runs are over: what the Unload script set goes too, and the Window builtins lose the shell.
+        scripting::SetWindowBuiltinHost(nullptr);
+        RemoveScriptWindowProperties();
+    }
     // A pointer speed a script set lasts until sign-out; the user's own comes back when we exit.
     void RestoreMouseSpeed() override { scripting::RestoreMouseSpeedAtExit(); }
     void ClearKeepAwake() override { c_.keepAwake_->ClearForShutdown(); }

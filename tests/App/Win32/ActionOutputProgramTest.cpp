@@ -4,6 +4,7 @@
 // write these files, so no two of them meet in the folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -140,6 +141,80 @@ TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
     const auto lines = StampedLines(temp, L"Vantrel.PrintOutput.log");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "AHK: started");
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+// A window of this test process for the program's Load body to work on: it appears when asked and
+// lives until it is closed.
+class TargetWindowThread {
+public:
+    void Open() {
+        thread_ = std::thread([this] {
+            HWND w = ::CreateWindowExW(0, L"STATIC", L"VnE2E Target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 500, 400,
+                                       nullptr, nullptr, nullptr, nullptr);
+            window_.store(w);
+            while (::IsWindow(w)) {
+                ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+                MSG message;
+                while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+            }
+        });
+    }
+    HWND Window() const { return window_.load(); }
+    ~TargetWindowThread() {
+        if (HWND w = window_.load()) ::PostMessageW(w, WM_CLOSE, 0, 0);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<HWND> window_{nullptr};
+    std::thread thread_;
+};
+
+// The Window builtins in the real program: a Load body waits for another process's window, moves,
+// resizes and snaps it, finds it by title and by process, marks it with a text property, prints what
+// it saw and waits for the window to close.
+TEST(ActionOutputProgram, ALoadBodyWorksOnAnotherProcessesWindow) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    const char* body =
+        "w = WindowWaitFor(\"^VnE2E Target$\", 30000);\n"
+        "WindowMoveTo(w, 120, 80);\n"
+        "WindowResizeTo(w, 400, 300);\n"
+        "byTitle = WindowFindByTitle(\"vne2e target\");\n"
+        "byProcess = WindowFromProcessId(WindowGetProcessId(w));\n"
+        "if (byTitle == w && byProcess == w) UtilityPrint(\"found\"); else UtilityPrint(\"not found\");\n"
+        "UtilityPrint(\"moved \" + StringFromNumber(WindowGetX(w), 0, false) + \" \" + StringFromNumber(WindowGetY(w), 0, false)"
+        " + \" \" + StringFromNumber(WindowGetWidth(w), 0, false));\n"
+        "WindowSnap(w, SnapPosition.TopLeft);\n"
+        "WindowSetPropertyText(w, \"VnMark\", \"marked\");\n"
+        "UtilityPrint(\"mark \" + WindowGetPropertyText(w, \"VnMark\"));\n"
+        "if (WindowWaitClose(w, 30000)) UtilityPrint(\"closed\"); else UtilityPrint(\"still open\");\n";
+    PortableInstall install(LoadEventConfig("script", body, config::MessageAction::DoNothing, 300));
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    TargetWindowThread target;
+    std::this_thread::sleep_for(300ms);  // the body is waiting by now
+    target.Open();
+    EXPECT_TRUE(Eventually([&] { return StampedLines(temp, L"Vantrel.PrintOutput.log").size() >= 3; }, 30s, 20ms));
+    RECT r{};
+    ::GetWindowRect(target.Window(), &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 400);
+    EXPECT_EQ(::GetPropW(target.Window(), L"VnMark") != nullptr, true);
+    ::PostMessageW(target.Window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Eventually([&] { return StampedLines(temp, L"Vantrel.PrintOutput.log").size() >= 4; }, 20s, 20ms));
+    EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"),
+              (std::vector<std::string>{"found", "moved 120 80 400", "mark marked", "closed"}));
+    EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }

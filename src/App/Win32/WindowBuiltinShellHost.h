@@ -1,0 +1,32 @@
+#pragma once
+// The shell's side of the Window builtins: WindowHide's record and the forget-hidden notice posted to
+// the main window (the record by payload token), the count of script-hidden windows read from the
+// shell's table, and the last focus window (null until focus tracking is part of this build).
+//
+// Thread: any run thread. It only posts and reads atomics; the main window and the table outlive it
+// (it is unregistered in Shutdown before either goes).
+#include <memory>
+
+#include "App/Services/IScriptHiddenWindows.h"
+#include "App/Win32/MainWindow.h"
+#include "Builtins/Window/WindowBuiltinHost.h"
+
+namespace vn::app {
+
+class WindowBuiltinShellHost final : public scripting::IWindowBuiltinHost {
+public:
+    WindowBuiltinShellHost(MainWindow& mainWindow, const std::unique_ptr<IScriptHiddenWindows>& hiddenWindows)
+        : mainWindow_(mainWindow), hiddenWindows_(hiddenWindows) {}
+
+    bool HasMainWindow() override;
+    bool PostHiddenWindow(scripting::WindowHandle window, std::u16string executablePath) override;
+    void PostShownWindow(scripting::WindowHandle window) override;
+    std::size_t HiddenWindowCount() override;
+    scripting::WindowHandle LastFocusWindow() override;
+
+private:
+    MainWindow& mainWindow_;
+    const std::unique_ptr<IScriptHiddenWindows>& hiddenWindows_;
+};
+
+}  // namespace vn::app
