@@ -7,6 +7,9 @@
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "App/Shell/ProtectedFileWriteQueue.h"
+#include "App/Win32/ProtectedFileAccess.h"
+#include "App/Win32/TrayPasswordCommands.h"
+#include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/StartupState.h"
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
@@ -22,7 +25,10 @@
 #include "Scripting/Locks/ScriptLockTable.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/ScriptSettings.h"
+#include "Storage/ConfigBackups.h"
 #include "Storage/ConfigPaths.h"
+#include "Storage/Protection/PasswordCache.h"
+#include "Storage/Protection/ProtectedFileSet.h"
 
 namespace vn::app {
 namespace {
@@ -96,6 +102,7 @@ ApplicationController::ApplicationController()
     pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
     pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
     configChannel_ = std::make_unique<NullMmfConfigChannel>();
+    trayPasswordCommands_ = std::make_unique<NullTrayPasswordCommands>();
 }
 
 ApplicationController::~ApplicationController() {
@@ -114,6 +121,8 @@ void ApplicationController::CreateServices() {
     // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
     // configuration-window channel.
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
+    protectedFiles_ = std::make_unique<ProtectedFileAccess>();
+    trayPasswordCommands_ = std::make_unique<TrayPasswordCommands>(*this);
     // Script code reads the published settings; Safe Mode was decided before Initialize.
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());
@@ -153,8 +162,18 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
     ShowConfigTooLargeWarning(GetEffectiveConfigPath());
-    // The load warnings, the password cache and the protected-file reconciliation follow their owners;
-    // the seed comes after them, in the user interface language just selected.
+    // The load warnings follow their owner.
+    config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
+    {
+        std::u16string password = startupPassword_.Reveal();
+        startupPassword_ = config::SecurePasswordBuffer{};
+        const config::ScopedWipe wipe(password);
+        DialogPasswordPrompt prompt;
+        const config::NullConsoleSettingsStore console;
+        config::ReconcileProtectedFiles(config::ProtectedFileSet(GetEffectiveConfigPath()), password, prompt,
+                                        ShowProtectedFilesMismatchDialog, console);
+    }
+    // The seed comes after them, in the user interface language just selected.
     SeedOlderConfiguration();
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
@@ -252,7 +271,14 @@ void ApplicationController::Shutdown(bool sessionEnding) {
     presentationRouter_->Reset();
     hintWindow_->DestroyWindow();
     console_->DestroyWindow();
-    // The dated configuration backup is written by the configuration store once part of this build.
+    {
+        FILETIME now{};
+        ::GetSystemTimePreciseAsFileTime(&now);
+        constexpr std::uint64_t kUnixEpochIn100ns = 116444736000000000ull;
+        const std::uint64_t stamp = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        (void)config::CreateConfigBackup(GetEffectiveConfigPath(), *currentSettings_,
+                                         stamp > kUnixEpochIn100ns ? stamp - kUnixEpochIn100ns : 0);
+    }
     tray_->Remove();
     // Lines printed from here on still reach the log files, but start no message action.
     static NullDiagnosticOutputHost noHost;

@@ -37,6 +37,7 @@
 #include "App/Services/IScriptHiddenWindows.h"
 #include "App/Services/ITrainingModeState.h"
 #include "App/Services/ITrayIconManager.h"
+#include "App/Services/ITrayPasswordCommands.h"
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
@@ -171,6 +172,7 @@ public:
     void SetClosing() { closing_ = true; }
 
 private:
+    friend class TrayPasswordCommands;  // the tray's password operations share the controller's worker state
     ApplicationController();
 
     void CreateServices();
@@ -263,6 +265,8 @@ private:
     std::jthread firstRunWorker_;
     std::atomic<bool> passwordOperationRunning_{false};
     bool closeDeferred_ = false;
+    // The unlock password of a protected configuration, from the load until CreateUi has used it.
+    config::SecurePasswordBuffer startupPassword_;
     bool globalActionsPromptActive_ = false;
     bool globalActionsSaveHadPassword_ = false;
     SaveGenerations saveGenerations_;
@@ -294,6 +298,7 @@ private:
     std::unique_ptr<IPluginProcessSupervisor> pluginSupervisor_;
     std::unique_ptr<IPluginPreviewSession> pluginPreview_;
     std::unique_ptr<IMmfConfigChannel> configChannel_;
+    std::unique_ptr<ITrayPasswordCommands> trayPasswordCommands_;
 };
 
 }  // namespace vn::app

@@ -443,8 +443,8 @@ void ApplicationController::NotifyMacroRecordingStart(bool) {
     // The recording-start notice follows the macro recorder.
 }
 
-void ApplicationController::OnTrayPasswordOperationDone(WPARAM, LPARAM) {
-    // The tray password operations report here once they are part of this build.
+void ApplicationController::OnTrayPasswordOperationDone(WPARAM operation, LPARAM outcome) {
+    trayPasswordCommands_->OnOperationDone(static_cast<std::uint32_t>(operation), static_cast<std::uint32_t>(outcome));
 }
 
 void ApplicationController::OnGlobalActionsSaved(LPARAM) {

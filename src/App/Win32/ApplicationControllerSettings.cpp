@@ -14,6 +14,7 @@
 #include "Storage/Win32/AtomicFileWriter.h"
 #include "Storage/Win32/ConfigFiles.h"
 #include "Storage/Win32/FileSystem.h"
+#include "Storage/Protection/PasswordCache.h"
 #include "Settings/Seed/DefaultSeed.h"
 #include "Settings/Seed/SeedTables.h"
 
@@ -103,6 +104,7 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
         PendingLoadIssues{std::move(load.loadIssues), std::move(load.checkIssues)});
     // The notices on discarded Global groups and removed profile references follow their owner.
     SetEffectiveConfigPath(std::move(effectivePath));
+    startupPassword_ = std::move(password);
     return true;
 }
 
@@ -215,7 +217,8 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
         base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
         pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     }
-    // The password cache's lifetime, the autocorrect list, the hint window's settings and the settings
+    config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
+    // The autocorrect list, the hint window's settings and the settings
     // messages to plugins are handed on here by their owners once they are part of this build.
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
     PublishHookState();
@@ -231,7 +234,9 @@ void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer
                                               config::ConfigWriteMode mode) {
     auto snapshot = std::make_shared<const SettingsSnapshot>(
         SettingsSnapshot{currentSettings_, CurrentConfigFilePath(), saveGenerations_.Next()});
-    auto passwordHolder = std::make_shared<const config::SecurePasswordBuffer>(password ? password->View() : std::u16string_view{});
+    std::u16string clear = password ? password->Reveal() : std::u16string{};
+    auto passwordHolder = std::make_shared<const config::SecurePasswordBuffer>(clear);
+    config::WipeText(clear);
     SettingsSaveJob job{std::move(snapshot), std::move(passwordHolder), mode, std::move(completion)};
     // A job still pending in the slot is replaced and never runs: only the newest state is written.
     (void)saveQueue_->Enqueue(SaveSlot::Config, [this, job = std::move(job)] {
