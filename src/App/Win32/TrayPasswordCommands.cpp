@@ -126,6 +126,7 @@ void TrayPasswordCommands::StartTrayPasswordOperation(TrayPasswordOperation oper
             }
         });
     } catch (const std::system_error&) {
+        startFailed_ = true;
         OnOperationDone(static_cast<std::uint32_t>(operation), static_cast<std::uint32_t>(TrayPasswordOutcome::Failed));
         return;
     }
@@ -134,7 +135,10 @@ void TrayPasswordCommands::StartTrayPasswordOperation(TrayPasswordOperation oper
 }
 
 void TrayPasswordCommands::OnOperationDone(std::uint32_t operation, std::uint32_t outcome) {
-    controller_.passwordOperationRunning_ = false;
+    // Only the worker's own result counts: a message another program posted while nothing runs is not
+    // shown (a box that no operation asked for would block the main thread).
+    if (!controller_.passwordOperationRunning_.exchange(false) && !startFailed_) return;
+    startFailed_ = false;
     controller_.UpdateTrayTooltip();
     const TrayPasswordNotice notice = NoticeFor(operation, outcome);
     const std::u16string caption = base::LoadLocalizedString(notice.caption, 128);

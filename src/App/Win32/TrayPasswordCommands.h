@@ -32,6 +32,7 @@ public:
 
 private:
     ApplicationController& controller_;
+    bool startFailed_ = false;  // the worker could not start: its failure is reported at once
 };
 
 // The message box text and icon of an operation's outcome (string ids; MessageBoxIcon values).
