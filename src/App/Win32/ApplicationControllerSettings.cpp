@@ -15,6 +15,7 @@
 #include "Storage/Win32/ConfigFiles.h"
 #include "Storage/Win32/FileSystem.h"
 #include "Storage/Protection/PasswordCache.h"
+#include "Storage/Protection/PasswordOperations.h"
 #include "Settings/Seed/DefaultSeed.h"
 #include "Settings/Seed/SeedTables.h"
 
@@ -268,8 +269,9 @@ bool ApplicationController::WriteSettingsFileAs(std::u16string_view path, const 
         case config::FileProtection::Plain: return config::WriteConfigText(path, config::SerializeConfig(settings), mode);
         case config::FileProtection::Protected: break;
     }
-    // A protected file stays protected: without a password nothing is written.
-    if (password.empty()) return false;
+    // A protected file stays protected, and only under the password that opens it: a password that does
+    // not would lock the user out of the file.
+    if (password.empty() || !config::PasswordOpensFile(path, password)) return false;
     std::string text = config::SerializeConfig(settings);
     const bool written =
         config::FitsConfigFile(text) &&

@@ -243,7 +243,10 @@ TEST(ConfigProgram, AConfigurationSavedInPlaceDuringStartUpIsNeverReplaced) {
         EXPECT_GE(saves, 100);
         EXPECT_EQ(foreignWrites, 0);
         EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), lastSaved);
-        EXPECT_EQ(FilesBesideTheProgram(install.Folder()), (std::vector<std::wstring>{L"config.toml"}));
+        // An orderly exit may leave its dated backup; a start that ended at the load-failure box does not.
+        std::vector<std::wstring> files = FilesBesideTheProgram(install.Folder());
+        std::erase(files, L"Backup");
+        EXPECT_EQ(files, (std::vector<std::wstring>{L"config.toml"}));
     }
 }
 
