@@ -49,6 +49,12 @@ foreach(_dir IN LISTS _test_areas)
   endif()
   add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1)
   set_tests_properties(${_target} PROPERTIES TIMEOUT 600)
+  # Under Wine these floors move focus, windows and the cursor and type on the one shared desktop, and
+  # some of their cases (windows brought to the front, programs with low-level hooks) hold no desktop
+  # lock of their own: one program at a time.
+  if(WIN32 AND _area MATCHES "^(App|Builtins|Input|Presentation)$")
+    set_tests_properties(${_target} PROPERTIES RESOURCE_LOCK desktop)
+  endif()
 endforeach()
 
 # Native extras: libFuzzer targets (clang) and benchmarks (an optimised build of their own).

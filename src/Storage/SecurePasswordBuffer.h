@@ -1,16 +1,45 @@
 #pragma once
-// A password held as UTF-16 text whose characters are overwritten with zeros before its storage is
-// released, on destruction and when it is moved from (moving empties the source). Move-only, so a copy
-// never lingers unwiped. Short texts live inside the string object itself, so the wipe covers the
-// object's own buffer as well as a heap one.
+// A password held in memory encrypted for this process: the clear text exists only in the short-lived
+// copy Reveal returns. The blob holds the UTF-16 code units zero-padded to a multiple of 16 bytes and
+// encrypted in place; it is zeroed over its whole size before it is released (destruction, a move over
+// it). Move-only, so a copy never lingers; a moved-from buffer is empty. Sharing is a shared pointer to a
+// const buffer (Reveal does not change it).
+//
+// A failed protection leaves the buffer empty and a failed unprotection reveals an empty text: callers
+// treat both as "no password".
+// Thread: one user at a time, or shared read-only.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vn::config {
 
-// Overwrites every character of the text with zero in a way the compiler may not drop, then empties it.
+// Overwrites every character of the text, up to its capacity (a moved short text leaves its characters
+// there), in a way the compiler may not drop, then empties it.
 void WipeText(std::u16string& text) noexcept;
 void WipeBytes(std::string& bytes) noexcept;
+// Wipes and releases the storage too.
+void FreeText(std::u16string& text) noexcept;
+// Moves the secret into target (whose old text is wiped) and wipes what the move left in source.
+void MoveText(std::u16string& target, std::u16string& source) noexcept;
+
+// Zeroes the text when the scope ends, whatever the way out.
+class ScopedWipe {
+public:
+    explicit ScopedWipe(std::u16string& text) : text_(&text) {}
+    explicit ScopedWipe(std::string& bytes) : bytes_(&bytes) {}
+    ScopedWipe(const ScopedWipe&) = delete;
+    ScopedWipe& operator=(const ScopedWipe&) = delete;
+    ~ScopedWipe() {
+        if (text_) WipeText(*text_);
+        if (bytes_) WipeBytes(*bytes_);
+    }
+
+private:
+    std::u16string* text_ = nullptr;
+    std::string* bytes_ = nullptr;
+};
 
 class SecurePasswordBuffer {
 public:
@@ -22,11 +51,18 @@ public:
     SecurePasswordBuffer& operator=(const SecurePasswordBuffer&) = delete;
     ~SecurePasswordBuffer();
 
-    std::u16string_view View() const noexcept { return text_; }
-    bool Empty() const noexcept { return text_.empty(); }
+    // The clear text; empty for an empty buffer or when unprotection fails. The caller wipes it.
+    std::u16string Reveal() const;
+    bool Empty() const noexcept { return length_ == 0; }
+    std::uint64_t Length() const noexcept { return length_; }
+    std::uint32_t BlobSize() const noexcept { return blobSize_; }
 
 private:
-    std::u16string text_;
+    void Release() noexcept;
+
+    std::unique_ptr<unsigned char[]> blob_;
+    std::uint32_t blobSize_ = 0;
+    std::uint64_t length_ = 0;
 };
 
 }  // namespace vn::config

@@ -45,7 +45,9 @@ QueuedConfigSaveOutcome RunQueuedSettingsSave(const SettingsSaveJob& job, SaveGe
                         outcome = QueuedConfigSaveOutcome::NoPassword;
                         break;
                     }
-                    written = writer.WriteSettingsFile(path, *snapshot->settings, password->View(), protection, job.mode);
+                    std::u16string clear = password->Reveal();
+                    written = writer.WriteSettingsFile(path, *snapshot->settings, clear, protection, job.mode);
+                    config::WipeText(clear);
                     break;
                 }
                 case config::FileProtection::Plain:

@@ -7,6 +7,9 @@
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "App/Shell/ProtectedFileWriteQueue.h"
+#include "App/Win32/ProtectedFileAccess.h"
+#include "App/Win32/TrayPasswordCommands.h"
+#include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/StartupState.h"
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
@@ -23,7 +26,10 @@
 #include "Scripting/Locks/ScriptLockTable.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/ScriptSettings.h"
+#include "Storage/ConfigBackups.h"
 #include "Storage/ConfigPaths.h"
+#include "Storage/Protection/PasswordCache.h"
+#include "Storage/Protection/ProtectedFileSet.h"
 
 namespace vn::app {
 
@@ -83,6 +89,8 @@ void ApplicationController::CreateServices() {
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
     windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
+    protectedFiles_ = std::make_unique<ProtectedFileAccess>();
+    trayPassword_ = std::make_unique<TrayPasswordCommands>(*this);
     // Script code reads the published settings; Safe Mode was decided before Initialize.
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());

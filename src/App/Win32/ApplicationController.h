@@ -190,6 +190,7 @@ public:
     void SetClosing() { closing_ = true; }
 
 private:
+    friend class TrayPasswordCommands;  // the tray's password operations share the controller's worker state
     ApplicationController();
     class StartupSteps;
     class ShutdownSteps;
@@ -279,6 +280,8 @@ private:
     std::jthread firstRunWorker_;
     std::atomic<bool> passwordOperationRunning_{false};
     bool closeDeferred_ = false;
+    // The unlock password of a protected configuration, from the load until CreateUi has used it.
+    config::SecurePasswordBuffer startupPassword_;
     bool globalActionsPromptActive_ = false;
     bool globalActionsSaveHadPassword_ = false;
     SaveGenerations saveGenerations_;

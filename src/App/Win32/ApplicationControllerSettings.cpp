@@ -15,6 +15,8 @@
 #include "Storage/Win32/AtomicFileWriter.h"
 #include "Storage/Win32/ConfigFiles.h"
 #include "Storage/Win32/FileSystem.h"
+#include "Storage/Protection/PasswordCache.h"
+#include "Storage/Protection/PasswordOperations.h"
 #include "Settings/Seed/DefaultSeed.h"
 #include "Settings/Seed/SeedTables.h"
 
@@ -104,6 +106,7 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
     pendingLoadIssues_ = std::make_shared<PendingLoadIssues>(
         PendingLoadIssues{std::move(load.loadIssues), std::move(load.checkIssues)});
     SetEffectiveConfigPath(std::move(effectivePath));
+    startupPassword_ = std::move(password);
     return true;
 }
 
@@ -222,7 +225,8 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
         base::SelectUiLanguage(base::Utf8ToUtf16(currentSettings_->general.culture_override));
         pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     }
-    // The password cache's lifetime, the autocorrect list, the hint window's settings and the settings
+    config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
+    // The autocorrect list, the hint window's settings and the settings
     // messages to plugins are handed on here by their owners once they are part of this build.
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
     PublishHookState();
@@ -238,7 +242,9 @@ void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer
                                               config::ConfigWriteMode mode) {
     auto snapshot = std::make_shared<const SettingsSnapshot>(
         SettingsSnapshot{currentSettings_, CurrentConfigFilePath(), saveGenerations_.Next()});
-    auto passwordHolder = std::make_shared<const config::SecurePasswordBuffer>(password ? password->View() : std::u16string_view{});
+    std::u16string clear = password ? password->Reveal() : std::u16string{};
+    auto passwordHolder = std::make_shared<const config::SecurePasswordBuffer>(clear);
+    config::WipeText(clear);
     SettingsSaveJob job{std::move(snapshot), std::move(passwordHolder), mode, std::move(completion)};
     // A job still pending in the slot is replaced and never runs: only the newest state is written.
     (void)saveQueue_->Enqueue(SaveSlot::Config, [this, job = std::move(job)] {
@@ -270,8 +276,9 @@ bool ApplicationController::WriteSettingsFileAs(std::u16string_view path, const 
         case config::FileProtection::Plain: return config::WriteConfigText(path, config::SerializeConfig(settings), mode);
         case config::FileProtection::Protected: break;
     }
-    // A protected file stays protected: without a password nothing is written.
-    if (password.empty()) return false;
+    // A protected file stays protected, and only under the password that opens it: a password that does
+    // not would lock the user out of the file.
+    if (password.empty() || !config::PasswordOpensFile(path, password)) return false;
     std::string text = config::SerializeConfig(settings);
     const bool written =
         config::FitsConfigFile(text) &&

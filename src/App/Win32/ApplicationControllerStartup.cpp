@@ -10,11 +10,13 @@
 #include <array>
 
 #include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/SplashLayout.h"
 #include "App/Shell/StartupSequence.h"
 #include "App/Shell/StartupState.h"
 #include "App/Win32/ApplicationController.h"
 #include "App/Win32/LicenseConsent.h"
+#include "App/Win32/ProtectedFileAccess.h"
 #include "App/Win32/ScriptWithMessagePump.h"
 #include "App/Win32/ShellNotices.h"
 #include "Base/Strings/LocalizedStrings.h"
@@ -25,7 +27,10 @@
 #include "Builtins/Storage/PersistentStorageSaver.h"
 #include "Builtins/Window/WindowPropertyStore.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
+#include "Storage/ConfigBackups.h"
 #include "Storage/ConfigPaths.h"
+#include "Storage/Protection/PasswordCache.h"
+#include "Storage/Protection/ProtectedFileSet.h"
 #include "Storage/Win32/StateFileStore.h"
 
 namespace vn::app {
@@ -69,8 +74,18 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
     ShowConfigTooLargeWarning(GetEffectiveConfigPath());
-    // The load warnings, the password cache and the protected-file reconciliation follow their owners;
-    // the seed comes after them, in the user interface language just selected.
+    // The load warnings follow their owner.
+    config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
+    {
+        std::u16string password = startupPassword_.Reveal();
+        startupPassword_ = config::SecurePasswordBuffer{};
+        const config::ScopedWipe wipe(password);
+        DialogPasswordPrompt prompt;
+        const config::NullConsoleSettingsStore console;
+        config::ReconcileProtectedFiles(config::ProtectedFileSet(GetEffectiveConfigPath()), password, prompt,
+                                        ShowProtectedFilesMismatchDialog, console);
+    }
+    // The seed comes after them, in the user interface language just selected.
     SeedOlderConfiguration();
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
@@ -317,8 +332,14 @@ public:
     void ResetPresentationRouter() override { c_.presentationRouter_->Reset(); }
     void DestroyHintWindow() override { c_.hintWindow_->DestroyWindow(); }
     void DestroyConsoleWindow() override { c_.console_->DestroyWindow(); }
-    // The dated configuration backup is written by the configuration store once part of this build.
-    void WriteDatedBackup() override {}
+    void WriteDatedBackup() override {
+        FILETIME now{};
+        ::GetSystemTimePreciseAsFileTime(&now);
+        constexpr std::uint64_t kUnixEpochIn100ns = 116444736000000000ull;
+        const std::uint64_t stamp = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        (void)config::CreateConfigBackup(c_.GetEffectiveConfigPath(), *c_.currentSettings_,
+                                         stamp > kUnixEpochIn100ns ? stamp - kUnixEpochIn100ns : 0);
+    }
     void RemoveTrayIcon() override { c_.tray_->Remove(); }
 
 private:

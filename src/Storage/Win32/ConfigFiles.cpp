@@ -103,7 +103,6 @@ FileProtection ProbeFileProtection(std::u16string_view path) {
     return StartsWithProtectedFileMagic(*start) ? FileProtection::Protected : FileProtection::Plain;
 }
 
-bool IsProtectedFile(std::u16string_view path) { return ProbeFileProtection(path) == FileProtection::Protected; }
 
 RedirectConfigResult RedirectConfigToFile(std::u16string_view configPath, std::u16string_view targetPath) {
     RedirectConfigResult result;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Storage/ConfigStore.h"
+#include "Storage/Protection/ProtectedFile.h"
 #include "Settings/Settings.h"
 
 namespace vn::config {
@@ -40,9 +41,6 @@ std::optional<std::u16string> MoveBrokenConfigAside(std::u16string_view path);
 // cannot be read.
 FileProtection ProbeFileProtection(std::u16string_view path);
 
-// True when the path names an existing file that begins with the protected-file magic (for readers: a
-// file that cannot be read is not opened as protected, and its plain read then fails on its own).
-bool IsProtectedFile(std::u16string_view path);
 
 enum class RedirectConfigOutcome : std::int32_t {
     StubWritten = 0,

@@ -39,7 +39,7 @@ public:
     std::optional<config::SecurePasswordBuffer> ResolvePasswordForFile(std::u16string_view,
                                                                const config::SecurePasswordBuffer& candidate) override {
         if (cachedPassword) return config::SecurePasswordBuffer(*cachedPassword);
-        if (candidate.View() == passwordThatOpens) return config::SecurePasswordBuffer(candidate.View());
+        if (candidate.Reveal() == passwordThatOpens) return config::SecurePasswordBuffer(candidate.Reveal());
         return std::nullopt;
     }
     bool WriteSettingsFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password,

@@ -143,8 +143,6 @@ std::wstring ChildTexts(HWND dialog) {
 TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) {
     TemporaryFolder elsewhere;
     const std::wstring missingTarget = elsewhere.File(L"gone.toml");
-    const std::string magic(reinterpret_cast<const char*>(config::kProtectedFileMagic.data()),
-                            config::kProtectedFileMagic.size());
     std::string oversized(config::kMaxConfigFileBytes + 1, '#');
     oversized[0] = '#';
     const struct {
@@ -158,8 +156,6 @@ TEST(ConfigProgram, AConfigurationThatCannotBeLoadedIsReportedAndLeftUntouched) 
         {"locked by another program", ConfigWithRenderer("mine"), true, L"could not open the file for reading", L""},
         {"redirect to a missing file", config::BuildRedirectStubText(base::ToUtf16(missingTarget)), false,
          L"the redirected configuration file does not exist", missingTarget},
-        {"password-protected", magic + "ciphertext", false,
-         L"the file is protected with a password, and opening protected files is not available in this build", L""},
         {"larger than 64 MiB", oversized, false, L"the file is larger than 67,108,864 bytes (64 MiB)", L""},
     };
     for (const auto& row : kRows) {
@@ -260,7 +256,10 @@ TEST(ConfigProgram, AConfigurationSavedInPlaceDuringStartUpIsNeverReplaced) {
         EXPECT_GE(saves, 100);
         EXPECT_EQ(foreignWrites, 0);
         EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), lastSaved);
-        EXPECT_EQ(FilesBesideTheProgram(install.Folder()), (std::vector<std::wstring>{L"config.toml"}));
+        // An orderly exit may leave its dated backup; a start that ended at the load-failure box does not.
+        std::vector<std::wstring> files = FilesBesideTheProgram(install.Folder());
+        std::erase(files, L"Backup");
+        EXPECT_EQ(files, (std::vector<std::wstring>{L"config.toml"}));
     }
 }
 
