@@ -355,4 +355,16 @@ std::optional<DWORD> ProgramRun::WaitForExit(std::chrono::milliseconds timeout) 
     return code;
 }
 
+std::wstring ChildTexts(HWND window) {
+    std::wstring texts;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            *reinterpret_cast<std::wstring*>(param) += WindowText(child) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
 }  // namespace vn::testing

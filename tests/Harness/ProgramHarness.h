@@ -168,5 +168,7 @@ private:
 std::vector<HWND> TopLevelWindowsOf(DWORD processId);
 std::wstring WindowClassName(HWND window);
 std::wstring WindowText(HWND window);
+// Every text of a window's controls, one line each (a dialog's read-only details box among them).
+std::wstring ChildTexts(HWND window);
 
 }  // namespace vn::testing

@@ -192,7 +192,8 @@ TEST(ActionOutputProgram, ALoadBodyWorksOnAnotherProcessesWindow) {
         "WindowSetPropertyText(w, \"VnMark\", \"marked\");\n"
         "UtilityPrint(\"mark \" + WindowGetPropertyText(w, \"VnMark\"));\n"
         "if (WindowWaitClose(w, 30000)) UtilityPrint(\"closed\"); else UtilityPrint(\"still open\");\n";
-    PortableInstall install(LoadEventConfig("script", body, config::MessageAction::DoNothing, 300));
+    // Start-up waits for the body (a minute at most), so no keep-waiting question comes between.
+    PortableInstall install(LoadEventConfig("script", body, config::MessageAction::DoNothing, 60000));
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);

@@ -124,19 +124,6 @@ TEST(ConfigProgram, AnOlderSeedVersionIsSeededAndWrittenBeforeTheMainWindow) {
     }
 }
 
-// Every text of the dialog's controls, one after another.
-std::wstring ChildTexts(HWND dialog) {
-    std::wstring texts;
-    ::EnumChildWindows(
-        dialog,
-        [](HWND child, LPARAM param) -> BOOL {
-            *reinterpret_cast<std::wstring*>(param) += WindowText(child) + L"\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
-    return texts;
-}
-
 // A configuration that cannot be loaded is reported with its path and the reason; "Close Vantrel" ends
 // start-up and no file is written, moved or replaced: in particular a locked or unreadable file never
 // gets a default configuration written over it.

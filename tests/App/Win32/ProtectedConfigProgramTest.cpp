@@ -45,8 +45,9 @@ TEST(ProtectedConfigProgram, ThreeWrongPasswordsOpenTheLoadFailureFlow) {
     const auto box = run->WaitForMessageBox(20s);
     ASSERT_TRUE(box);
     EXPECT_NE(box->text.find(English(base::StringId::ConfigLoadFailedHeading)), std::wstring::npos);
-    EXPECT_NE(box->text.find(L"the password was entered incorrectly too many times"), std::wstring::npos);
-    ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
+    // The details are in the load-failure dialog's read-only text box.
+    EXPECT_NE(ChildTexts(box->window).find(L"the password was entered incorrectly too many times"), std::wstring::npos);
+    ASSERT_TRUE(ProgramRun::PressButton(box->window, 1003));  // "Close Vantrel"
     EXPECT_EQ(run->WaitForExit(20s), 0u);
     EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), file);
 }
