@@ -47,7 +47,15 @@ foreach(_dir IN LISTS _test_areas)
     # End-to-end cases start the real program from beside the test executable.
     add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn)
   endif()
-  add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1)
+  if(WIN32 AND _area STREQUAL "Builtins")
+    # The real keyboard and mouse cases in a process of their own: windows the window cases brought to
+    # the front before them in the same run could keep the focus from their edit control.
+    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-InputBuiltinsWin32.*)
+    add_test(NAME ${_target}_input COMMAND ${_target} --gtest_brief=1 --gtest_filter=InputBuiltinsWin32.*)
+    set_tests_properties(${_target}_input PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
+  else()
+    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1)
+  endif()
   set_tests_properties(${_target} PROPERTIES TIMEOUT 600)
   # Under Wine these floors move focus, windows and the cursor and type on the one shared desktop, and
   # some of their cases (windows brought to the front, programs with low-level hooks) hold no desktop

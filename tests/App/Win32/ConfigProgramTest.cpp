@@ -234,7 +234,7 @@ TEST(ConfigProgram, AConfigurationSavedInPlaceDuringStartUpIsNeverReplaced) {
             editor.join();
             ASSERT_TRUE(running || box);
             if (box) {
-                ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
+                ASSERT_TRUE(ProgramRun::PressButton(box->window, 1003));  // "Close Vantrel"
             } else {
                 ASSERT_TRUE(ProgramRun::PostClose(run->FindWindowOfClass(L"Vantrel")));
             }

@@ -65,8 +65,20 @@ TEST(InputBuiltinsWin32, TypesTextSequencesAndCombinationsIntoAnEdit) {
     TypingDelay delay(0);
     vn::testing::BringToFront(target.Top());
     const POINT edit = InputTargetWindow::ScreenPoint(target.Edit(), 20, 10);
+    // Nothing is typed before the focus is in the edit: under load Wine can take a while to hand the
+    // foreground over, and a click that arrived before it did is clicked again.
+    const auto editHasFocus = [&] {
+        GUITHREADINFO info{sizeof info};
+        return ::GetGUIThreadInfo(0, &info) && info.hwndFocus == target.Edit();
+    };
     EXPECT_TRUE(Call(Bi_MouseClick, {I(edit.x), I(edit.y), I(0)}));
     target.Settle();
+    for (int attempt = 0; attempt < 3 && !vn::testing::Eventually(editHasFocus, 2s, 20ms); ++attempt) {
+        vn::testing::BringToFront(target.Top());
+        EXPECT_TRUE(Call(Bi_MouseClick, {I(edit.x), I(edit.y), I(0)}));
+        target.Settle();
+    }
+    ASSERT_TRUE(editHasFocus());
     target.ClearRecords();
 
     EXPECT_TRUE(Call(Bi_KeyboardTypeText, {T(u"Caf\u00e9 \u6771\u4eac \U0001F600\nend")}));
@@ -137,9 +149,14 @@ TEST(InputBuiltinsWin32, ClicksDoubleClicksButtonsAndADragReachThePad) {
             wheels.emplace_back(event.message, static_cast<short>(HIWORD(event.code)));
     EXPECT_EQ(wheels, (std::vector<std::pair<WPARAM, short>>{{WM_MOUSEWHEEL, -240}, {WM_MOUSEHWHEEL, 120}}));
     ExpectEverythingTaggedAndReleased(target);
+    // The cursor builtins answer what the system says. (Where the moves landed is in the pad's messages
+    // above: under Wine a process holding a low-level mouse hook, as this one does, may not see its own
+    // moves in GetCursorPos.)
+    POINT cursor{};
+    ASSERT_TRUE(::GetCursorPos(&cursor));
+    EXPECT_EQ(*CallBuiltin(Bi_MouseGetCursorX, {}).value, I(cursor.x));
+    EXPECT_EQ(*CallBuiltin(Bi_MouseGetCursorY, {}).value, I(cursor.y));
     // The cursor rests over the pad, whose class cursor is the cross.
-    EXPECT_EQ(*CallBuiltin(Bi_MouseGetCursorX, {}).value, I(b.x));
-    EXPECT_EQ(*CallBuiltin(Bi_MouseGetCursorY, {}).value, I(b.y));
     EXPECT_TRUE(vn::testing::Eventually([&] { return CallBuiltin(Bi_MouseGetCursorShape, {}).value == I(7); }, 2s, 20ms));
 }
 
