@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Scripting/Builtins/BuiltinDocChecks.h"
+#include "Scripting/Builtins/BuiltinSignatures.h"
 
 namespace vn::scripting::builtin_doc {
 
@@ -15,7 +16,8 @@ namespace builtin_doc_parameters {
 #undef VN_PARAM
 }  // namespace builtin_doc_parameters
 
-inline constexpr std::array kRows = {
+// Sized by the runtime table's count (one row each): clang deduces no array of 417 elements.
+inline constexpr std::array<Row, kBuiltinCount> kRows = {
 #define VN_BUILTIN VN_DOC_ROW
 #include "Scripting/Builtins/Builtins.def"
 #undef VN_BUILTIN
