@@ -153,7 +153,8 @@ TEST(ProtectedFile, IterationCountLimits) {
     for (const auto& [count, expected] : cases) {
         SCOPED_TRACE(count);
         std::string plain;
-        EXPECT_EQ(DecryptProtectedBytes(WithHeader(*file, [&](ProtectedFileHeader& h) { h.iterations = count; }), u"pw",
+        const auto iterations = count;  // clang lets no lambda capture a structured binding
+        EXPECT_EQ(DecryptProtectedBytes(WithHeader(*file, [&](ProtectedFileHeader& h) { h.iterations = iterations; }), u"pw",
                                         plain),
                   expected);
     }
