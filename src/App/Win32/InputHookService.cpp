@@ -10,7 +10,7 @@ namespace vn::app {
 InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings)
     : mainWindow_(mainWindow), settings_(std::move(settings)) {}
 
-void InputHookService::Start(IPresentationRouter&) {
+void InputHookService::Start(PresentationRouter&) {
     ActiveGestureProfile& profile = ActiveGestureProfile::Instance();
     manager_.Start({settings_(), SafeModeActive.load(), mainWindow_.Window(), profile.Id()});
     if (manager_.IsStarted()) profile.activeProfileBit.store(manager_.ApplyActiveGestureProfile(profile.Id()));

@@ -24,7 +24,7 @@ public:
     scripting::ActionRunner* Runner() override { return &manager_.Runner(); }
     InputHookManager& Manager() { return manager_; }
 
-    void Start(IPresentationRouter& router) override;
+    void Start(PresentationRouter& router) override;
     void Stop(bool keepScriptServices) override { manager_.Stop(keepScriptServices); }
     bool IsStarted() const override { return manager_.IsStarted(); }
     bool HasApplicationGroupIndex() const override { return manager_.HasApplicationGroupIndex(); }
