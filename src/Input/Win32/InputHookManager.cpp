@@ -9,6 +9,7 @@
 #include "Input/Injection/InputBuilders.h"
 #include "Input/Injection/InputSink.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
+#include "Input/RunTriggeredAction.h"
 
 namespace vn::app {
 namespace {
@@ -85,9 +86,10 @@ void InputHookManager::Start(const StartArguments& arguments) {
         [runner = &actionRunner_](const config::ActionBody& body, config::TriggerContext context) {
             runner->RunAction(body, std::move(context), {}, false, std::nullopt);
         },
-        // Wheel bodies run one after another on a deferred-run queue per axis, which is not part of
-        // this build: until it is, the wheel events run nothing.
-        nullptr, [this] { return trainingMode_; }));
+        // Wheel bodies run one after another on a deferred-run queue per axis.
+        input::GlobalEventDispatchAction::MakeWheelQueues(settings, input::RunRequestsOn(actionRunner_),
+                                                          [this] { return RunGeneration(); }),
+        [this] { return trainingMode_; }));
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
@@ -172,7 +174,7 @@ void InputHookManager::Stop(bool keepServices) {
         started_ = false;
         trainingMode_ = macroRecording_ = pluginPreview_ = false;
         UpdateHooks();
-        // The chain's only action starts runs and never waits, so the worker ends at once.
+        // The chain's only action starts or queues runs and never waits for one, so the worker ends at once.
         if (dispatcher_) dispatcher_->RequestStop();
         dispatcher_.reset();
         Core().UnregisteredHotkeys().Clear();
