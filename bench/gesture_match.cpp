@@ -9,6 +9,7 @@
 namespace {
 
 using namespace vn::input;
+namespace config = vn::config;
 
 void BM_MatchGesture200PointsAgainst30Templates(benchmark::State& state) {
     std::vector<config::GestureDefinition> definitions(30);

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vn::input;
+    namespace config = vn::config;
     if (size < 2) return 0;
     const std::int32_t count = 1 + data[0] % 64;
     const bool average = (data[1] & 1) != 0;
