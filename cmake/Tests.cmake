@@ -7,7 +7,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 if(WIN32)
   file(GLOB_RECURSE _harness_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/Harness/*.cpp)
-  add_library(vn_harness STATIC ${_harness_sources})
+  # Object files, not an archive: the case watchdog joins each program by its static registration alone.
+  add_library(vn_harness OBJECT ${_harness_sources})
   target_include_directories(vn_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(vn_harness PUBLIC vn_platform GTest::gtest)
   # Programs the tests start in place of ones that cannot be had here (tests/StandIns/).

@@ -34,6 +34,11 @@ vn_wine_start() {
     wineserver -w
     touch "$WINEPREFIX/.vn-ready"
   fi
+  # A crashed thread otherwise opens the debugger's dialog, which nobody answers under Xvfb: the process
+  # would hang until a time-out. Without the dialog the backtrace goes to the output and the process ends.
+  if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  fi
   wineserver -p >/dev/null 2>&1 || true
 }
 

@@ -14,6 +14,7 @@
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
+#include "Support/Win32/MessagePump.h"
 
 namespace vn::testing {
 namespace {
@@ -43,7 +44,7 @@ public:
     void Focus() {
         ::SetForegroundWindow(frame_);
         ::SetFocus(edit_);
-        Pump(100ms);
+        PumpFor(100ms);
     }
     std::wstring EditText() const {
         wchar_t text[128] = {};
@@ -52,18 +53,6 @@ public:
     }
     // A point of the frame outside the edit control, in screen coordinates.
     POINT ClickPoint() const { return POINT{200 + 200, 200 + 200}; }
-
-    static void Pump(std::chrono::milliseconds duration) {
-        const auto deadline = std::chrono::steady_clock::now() + duration;
-        do {
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        } while (std::chrono::steady_clock::now() < deadline);
-    }
 
 private:
     HWND frame_ = nullptr;
@@ -79,9 +68,9 @@ void SendPumping(std::vector<INPUT> inputs) {
         }
         done = true;
     });
-    while (!done) TargetWindow::Pump(5ms);
+    while (!done) PumpFor(5ms);
     sender.join();
-    TargetWindow::Pump(300ms);
+    PumpFor(300ms);
 }
 
 INPUT Key(WORD vk, bool up) {
@@ -131,7 +120,7 @@ int ClicksReceived(bool consume) {
 
     // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.
     SendPumping({Mouse(0, POINT{10, 10})});
-    TargetWindow::Pump(500ms);
+    PumpFor(500ms);
 
     SendPumping({Key('A', false), Key('A', true), Key('B', false), Key('B', true), Key('1', false), Key('1', true),
                  Key(VK_SPACE, false), Key(VK_SPACE, true)});
