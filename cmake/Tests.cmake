@@ -148,3 +148,16 @@ if(WIN32)
   add_test(NAME vn_exe_imports_only_system_dlls
            COMMAND sh -c "x86_64-w64-mingw32-objdump -p \"$<TARGET_FILE:Vantrel>\" | grep 'DLL Name' | grep -i -E 'libstdc|libgcc|libwinpthread|pcre2' && exit 1 || exit 0")
 endif()
+
+if(WIN32)
+  # The serial cases on a socat pseudo-terminal pair that the test prefix knows as COM7 and COM8
+  # (scripts/serial-rig.sh makes it and can pull its plug); in the plain runs they skip themselves.
+  add_test(NAME vn_tests_builtins_serial_rig
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/serial-rig.sh $<TARGET_FILE:vn_tests_builtins> --gtest_brief=1
+                   --gtest_filter=SerialRig.*)
+  add_test(NAME vn_tests_app_serial_rig
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/serial-rig.sh $<TARGET_FILE:vn_tests_app> --gtest_brief=1
+                   --gtest_filter=ScriptServicesProgram.*)
+  set_tests_properties(vn_tests_builtins_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK serial_rig)
+  set_tests_properties(vn_tests_app_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK "serial_rig;desktop")
+endif()

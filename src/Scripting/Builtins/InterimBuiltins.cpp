@@ -148,19 +148,6 @@ VN_INTERIM(StyleGetCurrent)
 VN_INTERIM(StyleNext)
 VN_INTERIM(StyleSet)
 
-// Serial
-VN_INTERIM(SerialPortEnumerateAll)
-VN_INTERIM(SerialGetEnumeratedPortAt)
-VN_INTERIM(SerialOpenPort)
-VN_INTERIM(SerialClosePort)
-VN_INTERIM(SerialWriteTextLine)
-VN_INTERIM(SerialGetTextLine)
-VN_INTERIM(SerialMonitorCreate)
-VN_INTERIM(SerialMonitorDelete)
-VN_INTERIM(SerialMonitorDeleteAll)
-VN_INTERIM(SerialMonitorGetCount)
-VN_INTERIM(SerialMonitorGetEnumeratedNameAt)
-
 // Shell
 VN_INTERIM(ShellEmptyRecycleBins)
 VN_INTERIM(ShellEnumerateProcessIdsByExecutableRegex)
