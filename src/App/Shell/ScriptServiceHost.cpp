@@ -5,8 +5,12 @@
 namespace vn::app {
 
 ScriptServiceHost::ScriptServiceHost(scripting::ActionRunner& runner)
-    : starter_(runner), timers_(starter_), folderWatches_(scripting::CreateFolderWatchService(starter_)) {
+    : starter_(runner),
+      snippets_(runner),
+      timers_(starter_),
+      folderWatches_(scripting::CreateFolderWatchService(starter_)) {
     scripting::SetProcessScriptServices({&timers_, folderWatches_.get()});
+    scripting::SetSnippetRunner(&snippets_);
 }
 
 ScriptServiceHost::~ScriptServiceHost() { Shutdown(); }
@@ -21,6 +25,7 @@ void ScriptServiceHost::Shutdown() {
     shutDown_ = true;
     // Builtins called from here on find no service and refuse.
     scripting::SetProcessScriptServices({});
+    scripting::SetSnippetRunner(nullptr);
     folderWatches_->Shutdown();
     timers_.Shutdown();
 }
