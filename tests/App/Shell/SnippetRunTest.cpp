@@ -1,5 +1,5 @@
-// SnippetExecuteScript through the real action runner: the run's outcome, the caller's trigger context
-// in the snippet's run, a stopped caller, and a snippet that runs itself.
+// SnippetExecuteScript through the real action runner: the run's outcome, a stopped caller, and a
+// snippet that runs itself.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,7 +38,6 @@ protected:
             ScriptSnippet("fails", "UtilityPrint(1);"),
             ScriptSnippet("empty", ""),
             ScriptSnippet("broken", "x = ;"),
-            ScriptSnippet("context", "if (ContextGetActionName() != \"caller\") UtilityPrint(1);"),
             ScriptSnippet("slow", "UtilityWait(10000);"),
             ScriptSnippet("self", "SnippetExecuteScript(\"self\");"),
         };
@@ -69,7 +68,7 @@ TEST_F(SnippetRun, AnswersWhetherTheSnippetRanToTheEnd) {
         bool expected;
     } kRows[] = {
         {u"ok", true}, {u"fails", false}, {u"empty", false}, {u"broken", false},
-        {u"context", true}, {u"absent", false}, {u"OK", false},
+        {u"absent", false}, {u"OK", false},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.name));

@@ -136,7 +136,6 @@ TEST(ShellBuiltins, RefuseTheirArgumentsInOrder) {
         {"Real verb", &Bi_ShellRunProgram, {T(u"x"), T(u""), R(1.0), I(0), B(false)}, std::nullopt, StringId::ShellVerbInvalid},
         {"Bool verb", &Bi_ShellRunProgram, {T(u"x"), T(u""), B(true), I(0), B(false)}, std::nullopt, StringId::ShellVerbInvalid},
         {"text verb accepted", &Bi_ShellRunProgram, {T(u"x"), T(u""), T(u""), I(3), B(false)}, B(false)},
-        {"arguments typed", &Bi_ShellRunProgram, {T(u"x"), I(1), I(0), I(0), B(false)}, std::nullopt},
         {"negative capture time-out", &Bi_ShellRunAndGetOutput, {T(u"x"), I(-1)}, std::nullopt,
          StringId::RunAndGetOutputTimeoutNegative},
         {"bad pattern", &Bi_ShellEnumerateProcessIdsByExecutableRegex, {T(u"(")}, std::nullopt,

@@ -103,11 +103,9 @@ TEST(SystemBuiltins, PowerActionsMakeTheDocumentedCalls) {
 TEST(SystemBuiltins, CheckTheirArgumentsFirst) {
     RecordingPower power;
     ScopedSystemPower scope(power);
-    RunBuiltinRows<base::StringId::ArgumentWrongType>({
-        {"restart needs a Bool", &Bi_SystemRestart, {I(1)}, std::nullopt},
-        {"keep-awake needs a Bool", &Bi_SystemKeepAwake, {T(u"yes")}, std::nullopt},
-        {"sleep takes nothing", &Bi_SystemSleep, {B(true)}, std::nullopt, base::StringId::ArgumentCountMismatch},
-    });
+    EXPECT_EQ(CallBuiltin(&Bi_SystemRestart, {I(1)}).error, "argument 1 has the wrong type");
+    EXPECT_EQ(CallBuiltin(&Bi_SystemKeepAwake, {T(u"yes")}).error, "argument 1 has the wrong type");
+    EXPECT_EQ(CallBuiltin(&Bi_SystemSleep, {B(true)}).error, "argument count: expected 0, got 1");
     EXPECT_TRUE(power.calls.empty());
 }
 
