@@ -58,6 +58,7 @@ std::string ShellClickConfig() {
         event.body = config::MakeActionBody("script", ShellScript());
     }
     config::Snippet greet;
+    greet.id = "snippet-greet";
     greet.name = "greet";
     greet.body = config::MakeActionBody("script", "UtilityPrint(\"in snippet\");");
     settings.snippets.push_back(greet);
