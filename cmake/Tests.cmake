@@ -13,6 +13,10 @@ if(WIN32)
   target_link_libraries(vn_harness PUBLIC vn_platform GTest::gtest)
   # Programs the tests start in place of ones that cannot be had here (tests/StandIns/).
   add_executable(VantrelAutoHotkeyStandIn ${CMAKE_SOURCE_DIR}/tests/StandIns/AutoHotkeyStandIn.cpp)
+  add_executable(VantrelConsoleHelper ${CMAKE_SOURCE_DIR}/tests/StandIns/ConsoleHelper.cpp)
+  target_link_options(VantrelConsoleHelper PRIVATE -municode)
+  add_executable(VantrelWindowHelper WIN32 ${CMAKE_SOURCE_DIR}/tests/StandIns/WindowHelper.cpp)
+  target_link_options(VantrelWindowHelper PRIVATE -municode)
 endif()
 
 file(GLOB _test_areas LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
@@ -46,7 +50,7 @@ foreach(_dir IN LISTS _test_areas)
   if(WIN32)
     target_link_libraries(${_target} PRIVATE vn_harness)
     # End-to-end cases start the real program from beside the test executable.
-    add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn)
+    add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn VantrelConsoleHelper VantrelWindowHelper)
   endif()
   if(WIN32 AND _area STREQUAL "Builtins")
     # The real keyboard and mouse cases in a process of their own: windows the window cases brought to

@@ -6,11 +6,13 @@ namespace vn::app {
 
 ScriptServiceHost::ScriptServiceHost(scripting::ActionRunner& runner)
     : starter_(runner),
+      snippets_(runner),
       timers_(starter_),
       folderWatches_(scripting::CreateFolderWatchService(starter_)),
       serialSystem_(scripting::CreateSerialPortSystem()),
       serialPorts_(starter_, *serialSystem_) {
     scripting::SetProcessScriptServices({&timers_, folderWatches_.get(), &serialPorts_});
+    scripting::SetSnippetRunner(&snippets_);
 }
 
 ScriptServiceHost::~ScriptServiceHost() { Shutdown(); }
@@ -28,6 +30,7 @@ void ScriptServiceHost::Shutdown() {
     shutDown_ = true;
     // Builtins called from here on find no service and refuse.
     scripting::SetProcessScriptServices({});
+    scripting::SetSnippetRunner(nullptr);
     serialPorts_.Shutdown();
     folderWatches_->Shutdown();
     timers_.Shutdown();

@@ -8,12 +8,26 @@
 // Thread: main for construction, recovery and teardown; the services themselves are safe from any thread.
 #include <memory>
 
+#include "Builtins/Snippet/SnippetRunner.h"
 #include "Scripting/Actions/ActionRunner.h"
 #include "Scripting/Serial/ScriptSerialPortManager.h"
 #include "Scripting/Services/ScriptRunStarter.h"
 #include "Scripting/Timers/ScriptTimerManager.h"
 
 namespace vn::app {
+
+// SnippetExecuteScript's runs go through the same action runner.
+class ActionRunnerSnippets final : public scripting::ISnippetRunner {
+public:
+    explicit ActionRunnerSnippets(scripting::ActionRunner& runner) : runner_(runner) {}
+    bool RunAndWait(const config::ActionBody& body, const config::TriggerContext& trigger,
+                    std::stop_token callerStopToken) override {
+        return runner_.RunActionAndWait(body, trigger, std::move(callerStopToken));
+    }
+
+private:
+    scripting::ActionRunner& runner_;
+};
 
 class ScriptServiceHost {
 public:
@@ -31,6 +45,7 @@ public:
 
 private:
     scripting::ActionRunnerStarter starter_;
+    ActionRunnerSnippets snippets_;
     scripting::ScriptTimerManager timers_;
     std::unique_ptr<scripting::IScriptFolderWatchService> folderWatches_;
     std::unique_ptr<scripting::ISerialPortSystem> serialSystem_;

@@ -10,85 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "App/Win32/ClickTarget.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
-#include "Support/Win32/MessagePump.h"
 
 namespace vn::testing {
 namespace {
-
-std::atomic<int> g_leftPresses{0};
-
-LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LBUTTONDOWN) ++g_leftPresses;
-    return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A window with an edit control, owned by this thread, which pumps while input is sent from another.
-class TargetWindow {
-public:
-    TargetWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = TargetProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VnHookTargetWindow";
-        ::RegisterClassW(&wc);
-        frame_ = ::CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, 200, 200, 400,
-                                   300, nullptr, nullptr, wc.hInstance, nullptr);
-        edit_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 30, frame_, nullptr,
-                                  wc.hInstance, nullptr);
-    }
-    ~TargetWindow() { ::DestroyWindow(frame_); }
-    void Focus() {
-        ::SetForegroundWindow(frame_);
-        ::SetFocus(edit_);
-        PumpFor(100ms);
-    }
-    std::wstring EditText() const {
-        wchar_t text[128] = {};
-        ::GetWindowTextW(edit_, text, 128);
-        return text;
-    }
-    // A point of the frame outside the edit control, in screen coordinates.
-    POINT ClickPoint() const { return POINT{200 + 200, 200 + 200}; }
-
-private:
-    HWND frame_ = nullptr;
-    HWND edit_ = nullptr;
-};
-
-void SendPumping(std::vector<INPUT> inputs) {
-    std::atomic<bool> done{false};
-    std::thread sender([&] {
-        for (INPUT& input : inputs) {
-            ::SendInput(1, &input, sizeof(INPUT));
-            std::this_thread::sleep_for(10ms);
-        }
-        done = true;
-    });
-    while (!done) PumpFor(5ms);
-    sender.join();
-    PumpFor(300ms);
-}
-
-INPUT Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
-INPUT Mouse(DWORD flags, POINT at) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>(at.x * 65535.0 / (::GetSystemMetrics(SM_CXSCREEN) - 1));
-    input.mi.dy = static_cast<LONG>(at.y * 65535.0 / (::GetSystemMetrics(SM_CYSCREEN) - 1));
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    return input;
-}
 
 std::string ClickEventConfig(bool consume) {
     config::Settings settings;
@@ -120,7 +49,7 @@ int ClicksReceived(bool consume) {
 
     // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.
     SendPumping({Mouse(0, POINT{10, 10})});
-    PumpFor(500ms);
+    TargetWindow::Pump(500ms);
 
     SendPumping({Key('A', false), Key('A', true), Key('B', false), Key('B', true), Key('1', false), Key('1', true),
                  Key(VK_SPACE, false), Key(VK_SPACE, true)});
