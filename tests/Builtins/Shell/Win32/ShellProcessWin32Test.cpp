@@ -33,21 +33,10 @@ std::u16string ConsoleCommand(std::u16string_view steps) {
     return u"\"" + Helper(L"VantrelConsoleHelper.exe") + u"\" " + std::u16string(steps);
 }
 
-std::optional<std::string> ReadWhole(const std::wstring& path) {
-    base::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char block[4096];
-    DWORD read = 0;
-    while (::ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0) bytes.append(block, read);
-    return bytes;
-}
-
 // Ends a helper whose id it wrote to a file, once the file exists.
 void EndHelperOf(const std::wstring& pidFile) {
     std::optional<std::string> pid;
-    vn::testing::Eventually([&] { return (pid = ReadWhole(pidFile)) && !pid->empty(); }, 5s);
+    vn::testing::Eventually([&] { return (pid = vn::testing::ReadSharedFile(pidFile)) && !pid->empty(); }, 5s);
     if (!pid || pid->empty()) return;
     base::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::stoul(*pid)));
     if (process) {
@@ -57,7 +46,7 @@ void EndHelperOf(const std::wstring& pidFile) {
 }
 
 bool ProcessAlive(const std::wstring& pidFile) {
-    const auto pid = ReadWhole(pidFile);
+    const auto pid = vn::testing::ReadSharedFile(pidFile);
     if (!pid || pid->empty()) return false;
     base::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*pid)));
     return process && ::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
@@ -128,7 +117,7 @@ TEST(ShellCaptureWin32, ATimeOutEndsTheProgramAndItsChildren) {
     EXPECT_LT(captured.took, 5s);
     ASSERT_EQ(captured.lines.size(), 1u);
     EXPECT_NE(captured.lines[0].find(u"after 1,500 ms"), std::u16string::npos) << base::Utf16ToUtf8(captured.lines[0]);
-    EXPECT_TRUE(vn::testing::Eventually([&] { return ReadWhole(childPid).has_value(); }, 5s));
+    EXPECT_TRUE(vn::testing::Eventually([&] { return vn::testing::ReadSharedFile(childPid).has_value(); }, 5s));
     EXPECT_TRUE(vn::testing::Eventually([&] { return !ProcessAlive(childPid); }, 5s));
 }
 
@@ -228,7 +217,7 @@ TEST(ShellRunWin32, AHeldStartLockDelaysAShellStartWhoseChildGetsNoPipe) {
     lock.unlock();
     starter.join();
     std::optional<std::string> answer;
-    EXPECT_TRUE(vn::testing::Eventually([&] { return (answer = ReadWhole(report)) && !answer->empty(); }, 10s));
+    EXPECT_TRUE(vn::testing::Eventually([&] { return (answer = vn::testing::ReadSharedFile(report)) && !answer->empty(); }, 10s));
     EXPECT_EQ(answer.value_or(""), "closed");
 }
 
@@ -272,7 +261,7 @@ TEST(ShellProcessWin32, FindsReadsAndEndsProcesses) {
                   .value,
               B(true));
     std::optional<std::string> pidText;
-    ASSERT_TRUE(vn::testing::Eventually([&] { return (pidText = ReadWhole(pidFile)) && !pidText->empty(); }, 10s));
+    ASSERT_TRUE(vn::testing::Eventually([&] { return (pidText = vn::testing::ReadSharedFile(pidFile)) && !pidText->empty(); }, 10s));
     const std::int64_t pid = std::stoll(*pidText);
 
     const CallOutcome count =
