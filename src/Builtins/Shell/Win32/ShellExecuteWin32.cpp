@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "Base/Processes/ProcessStartLock.h"
+#include "Base/Win32/ProcessImagePath.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Shell/ShellPlatform.h"
@@ -94,20 +95,6 @@ std::optional<bool> ActivateRunningProgram(std::u16string_view executableName) {
     return ::SetForegroundWindow(search.found) != FALSE;
 }
 
-std::u16string GetProcessImagePath(std::uint32_t processId) {
-    if (processId == 0) return {};
-    base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process) return {};
-    // 260, 520, ... 16,640 characters, then the longest path there is: 32,768.
-    for (DWORD capacity = MAX_PATH;; capacity = std::min<DWORD>(capacity * 2, 32'768)) {
-        std::wstring buffer(capacity, L'\0');
-        DWORD length = capacity;
-        if (::QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &length)) {
-            buffer.resize(length);
-            return base::ToUtf16(buffer);
-        }
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || capacity == 32'768) return {};
-    }
-}
+std::u16string GetProcessImagePath(std::uint32_t processId) { return base::QueryProcessImagePath(processId); }
 
 }  // namespace vn::scripting
