@@ -351,5 +351,76 @@ TEST_F(GestureCaptureTest, WithOnlyASinglePressTriggerATapRunsAtOnce) {
     EXPECT_TRUE(posted.taps.empty());
 }
 
+TEST_F(GestureCaptureTest, APressInAWindowZoneIsHandedBackInPlaceWithoutAStroke) {
+    config::ExclusionZone zone;
+    zone.anchor = config::ZoneAnchor::RelativeToWindow;
+    zone.right = 200;
+    zone.bottom = 200;
+    zone.buttons = {1};
+    global.exclusion_zones = {zone};
+    Build();
+    Send(Press({100, 100}));
+    ASSERT_EQ(posted.inPlace.size(), 1u);
+    EXPECT_EQ(posted.inPlace[0].button, 1);
+    EXPECT_EQ(posted.inPlace[0].pressPoint, (ScreenPoint{100, 100}));
+    EXPECT_EQ(posted.inPlace[0].captureSequence, sequence);
+    EXPECT_FALSE(posted.inPlace[0].restorePoint);
+    EXPECT_FALSE(action->Capturing());
+
+    // Outside the zone the press starts a stroke as usual.
+    DrawUp();
+    EXPECT_EQ(posted.inPlace.size(), 1u);
+    EXPECT_EQ(triggered.size(), 1u);
+}
+
+TEST_F(GestureCaptureTest, ChordTimingBeforeAndAfter) {
+    constexpr config::ModifierBits kLeftHeld = 0x40;
+    const struct {
+        const char* name;
+        config::TriggerTiming timing;
+        bool leftHeldBeforePress;
+        bool runs;
+    } kRows[] = {
+        {"before, left held first", config::TriggerTiming::Before, true, true},
+        {"before, left pressed during", config::TriggerTiming::Before, false, false},
+        {"after, left pressed during", config::TriggerTiming::After, false, true},
+        {"after, left held first", config::TriggerTiming::After, true, false},
+    };
+    const config::ApplicationGroup plain = global;
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        config::Trigger chord;
+        chord.type = config::TriggerType::Chord;
+        chord.chord_held_button = 1;
+        chord.chord_button = 0;
+        chord.chord_timing = row.timing;
+        global = plain;
+        global.actions.push_back(fakes::MakeAction("chord", {chord}));
+        Build();
+        {
+            std::lock_guard lock(deferredMutex);
+            deferred.clear();
+        }
+        posted = {};
+        ++sequence;
+        CaptureButtonEvent press{1, false, true, {500, 500}, window, index->GlobalGroup(),
+                                 row.leftHeldBeforePress ? kLeftHeld : config::ModifierBits{0}, sequence};
+        Send({clock.now, press});
+        if (!row.leftHeldBeforePress)
+            Send({clock.now, CaptureButtonEvent{0, false, false, {500, 500}, nullptr, nullptr, kLeftHeld, sequence}});
+        Send(Release({500, 500}));
+        if (row.runs) {
+            ASSERT_TRUE(testing::Eventually([&] { return Deferred() == std::vector<std::u16string>{u"chord"}; }));
+            EXPECT_TRUE(posted.taps.empty()) << "the chord's click is not handed back";
+        } else {
+            EXPECT_TRUE(Deferred().empty());
+            EXPECT_EQ(posted.taps.size(), 1u) << "a click without a chord is handed back";
+        }
+        EXPECT_EQ(now, std::vector<std::u16string>{u"Global_Event_release"});
+        now.clear();
+        action.reset();
+    }
+}
+
 }  // namespace
 }  // namespace vn::input
