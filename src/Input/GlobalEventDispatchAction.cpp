@@ -71,12 +71,10 @@ bool GlobalEventDispatchAction::WheelInWindowZone(const WheelAtPoint& wheel) con
     if (!HasWindowWheelZone(groupZones, wheel.isHorizontal) && !HasWindowWheelZone(globalZones, wheel.isHorizontal))
         return false;
     const IWindowFactsProvider& provider = index_->Provider();
-    const WindowHandle root = provider.RootWindow(wheel.window);
-    const auto rect = provider.VisibleWindowRect(root);
-    if (!rect) return false;
-    const ScreenRect monitor = provider.MonitorRectOfWindow(root);
-    return ZoneBlocksWheelInWindow(groupZones, wheel.isHorizontal, wheel.point, monitor, *rect, provider) ||
-           ZoneBlocksWheelInWindow(globalZones, wheel.isHorizontal, wheel.point, monitor, *rect, provider);
+    const auto frame = ReadWindowZoneFrame(provider, wheel.window);
+    if (!frame) return false;
+    return ZoneBlocksWheelInWindow(groupZones, wheel.isHorizontal, wheel.point, frame->monitor, frame->window, provider) ||
+           ZoneBlocksWheelInWindow(globalZones, wheel.isHorizontal, wheel.point, frame->monitor, frame->window, provider);
 }
 
 HandleResult GlobalEventDispatchAction::OnEvent(const InputEvent& event) {

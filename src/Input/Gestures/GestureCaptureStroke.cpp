@@ -154,12 +154,10 @@ bool GestureCaptureAction::PressInWindowZone(const CaptureButtonEvent& press) co
     const auto globalZones = index_->GlobalExclusionZones();
     if (!HasWindowZone(groupZones) && !HasWindowZone(globalZones)) return false;
     const IWindowFactsProvider& provider = index_->Provider();
-    const WindowHandle root = provider.RootWindow(press.window);
-    const auto rect = provider.VisibleWindowRect(root);
-    if (!rect) return false;
-    const ScreenRect monitor = provider.MonitorRectOfWindow(root);
-    return ZoneBlocksButtonInWindow(groupZones, press.button, press.point, monitor, *rect, provider) ||
-           ZoneBlocksButtonInWindow(globalZones, press.button, press.point, monitor, *rect, provider);
+    const auto frame = ReadWindowZoneFrame(provider, press.window);
+    if (!frame) return false;
+    return ZoneBlocksButtonInWindow(groupZones, press.button, press.point, frame->monitor, frame->window, provider) ||
+           ZoneBlocksButtonInWindow(globalZones, press.button, press.point, frame->monitor, frame->window, provider);
 }
 
 void GestureCaptureAction::BeginStroke(const CaptureButtonEvent& press, InputTime time) {
