@@ -9,6 +9,7 @@ packages=(
   wine wine64 fonts-wine fonts-manrope xvfb x11-utils imagemagick socat
   libtomlplusplus-dev libpcre2-dev googletest libgtest-dev libbenchmark-dev
   dpkg-dev
+  pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox lame
 )
 
 missing=()
