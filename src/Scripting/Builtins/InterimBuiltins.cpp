@@ -123,13 +123,6 @@ VN_INTERIM(MacroGetTemporaryScript)
 VN_INTERIM(MacroPlayTemporary)
 VN_INTERIM(MacroRecordTemporary)
 
-// Multimedia
-VN_INTERIM(MultimediaIsAppMuted)
-VN_INTERIM(MultimediaGetAppVolume)
-VN_INTERIM(MultimediaSetAppMute)
-VN_INTERIM(MultimediaSetAppVolume)
-VN_INTERIM(MultimediaToggleAppMute)
-
 // Plugin
 VN_INTERIM(PluginSendMessage)
 

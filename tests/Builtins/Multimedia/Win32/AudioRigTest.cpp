@@ -56,6 +56,10 @@ void ExpectServerFacts() {
     EXPECT_EQ(Call(Bi_MultimediaToggleMute, {I(0)}), B(true));
     // A fresh interface object, as each call makes, reads false again.
     EXPECT_EQ(Call(Bi_MultimediaIsMuted, {I(0)}), B(false));
+    // No session enumerator: no program has sessions, this one included.
+    EXPECT_EQ(Call(Bi_MultimediaGetAppVolume, {T(u"vn_tests_builtins")}), R(-1.0));
+    EXPECT_EQ(Call(Bi_MultimediaIsAppMuted, {T(u"vn_tests_builtins")}), B(false));
+    EXPECT_EQ(Call(Bi_MultimediaSetAppMute, {T(u"vn_tests_builtins"), B(true)}), B(false));
 }
 
 TEST(AudioRigWin32, TheServersEndpointsReadAsWineReportsThem) {
@@ -79,6 +83,8 @@ TEST(AudioRigWin32, EveryBuiltinLeavesComAsItFoundIt) {
         {"ToggleMute", Bi_MultimediaToggleMute, {I(2)}},
         {"ChangeVolume", Bi_MultimediaChangeVolume, {I(0), R(0.0)}},
         {"GetDefaultDeviceName", Bi_MultimediaGetDefaultDeviceName, {I(0)}},
+        {"GetAppVolume", Bi_MultimediaGetAppVolume, {T(u"vn_tests_builtins")}},
+        {"ToggleAppMute", Bi_MultimediaToggleAppMute, {T(u"vn_tests_builtins")}},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
