@@ -18,10 +18,18 @@ public:
     AudioSessionSet() = default;
     explicit AudioSessionSet(std::unique_ptr<IComApartment> apartment) : apartment_(std::move(apartment)) {}
     AudioSessionSet(AudioSessionSet&&) noexcept = default;
-    AudioSessionSet& operator=(AudioSessionSet&&) noexcept = default;
+    // The controls held so far go before the apartment they were opened in.
+    AudioSessionSet& operator=(AudioSessionSet&& other) noexcept {
+        if (this != &other) {
+            sessions_.clear();
+            sessions_ = std::move(other.sessions_);
+            apartment_ = std::move(other.apartment_);
+        }
+        return *this;
+    }
     AudioSessionSet(const AudioSessionSet&) = delete;
     AudioSessionSet& operator=(const AudioSessionSet&) = delete;
-    ~AudioSessionSet() { sessions_.clear(); }
+    ~AudioSessionSet() = default;  // members go in reverse order: the controls, then the apartment
 
     HResult ComResult() const { return apartment_ ? apartment_->InitResult() : kHrFail; }
     const std::vector<std::unique_ptr<ISessionVolume>>& Sessions() const { return sessions_; }

@@ -115,6 +115,10 @@ public:
     virtual std::u16string ProcessImagePath(std::uint32_t processId) = 0;
 };
 
+// COM as a single-threaded apartment on the calling thread: CoInitializeEx on Windows (undone when the
+// object goes, if it succeeded), nothing natively.
+std::unique_ptr<IComApartment> EnterPlatformApartment();
+
 // The platform's audio: Core Audio on Windows, none natively.
 IAudioSystem& PlatformAudioSystem();
 // A test's override, else the platform's.

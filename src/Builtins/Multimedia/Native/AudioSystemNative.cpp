@@ -20,7 +20,7 @@ public:
 
 class NativeAudioSystem final : public IAudioSystem {
 public:
-    std::unique_ptr<IComApartment> EnterApartment() override { return std::make_unique<NativeApartment>(); }
+    std::unique_ptr<IComApartment> EnterApartment() override { return EnterPlatformApartment(); }
     HResult CreateDeviceEnumerator(std::unique_ptr<IAudioDeviceEnumerator>& enumerator) override {
         enumerator = std::make_unique<NoDevices>();
         return kHrOk;
@@ -29,6 +29,8 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<IComApartment> EnterPlatformApartment() { return std::make_unique<NativeApartment>(); }
 
 IAudioSystem& PlatformAudioSystem() {
     static NativeAudioSystem system;

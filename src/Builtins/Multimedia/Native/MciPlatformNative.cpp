@@ -28,17 +28,12 @@ private:
     bool signalled_ = false;
 };
 
-class NativeApartment final : public IComApartment {
-public:
-    HResult InitResult() const override { return kHrOk; }
-};
-
 // No MCI natively: every command is refused as on a machine without the device.
 class NativeMciPlatform final : public IMciPlatform {
 public:
     std::unique_ptr<IWakeEvent> CreateWakeEvent() override { return std::make_unique<NativeWakeEvent>(); }
     std::thread StartThread(std::function<void()> body) override { return StartThreadOrNothing(std::move(body)); }
-    std::unique_ptr<IComApartment> EnterApartment() override { return std::make_unique<NativeApartment>(); }
+    std::unique_ptr<IComApartment> EnterApartment() override { return EnterPlatformApartment(); }
     void DispatchWaitingMessages() override {}
     std::uint32_t SendString(std::u16string_view) override { return kMciCannotLoadDriver; }
 };

@@ -23,15 +23,6 @@ using base::UniqueComInterface;
 constexpr CLSID kDeviceEnumeratorClass = {0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0xc4, 0x57, 0x92, 0x91, 0x69, 0x2e}};
 constexpr PROPERTYKEY kDeviceFriendlyName = {{0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 14};
 
-class Win32Apartment final : public IComApartment {
-public:
-    Win32Apartment() : guard_(base::ComUninitializeGuard::SingleThreaded()) {}
-    HResult InitResult() const override { return guard_.Result(); }
-
-private:
-    base::ComUninitializeGuard guard_;
-};
-
 class Win32EndpointVolume final : public IEndpointVolume {
 public:
     explicit Win32EndpointVolume(UniqueComInterface<IAudioEndpointVolume> volume) : volume_(std::move(volume)) {}
@@ -182,7 +173,7 @@ private:
 
 class Win32AudioSystem final : public IAudioSystem {
 public:
-    std::unique_ptr<IComApartment> EnterApartment() override { return std::make_unique<Win32Apartment>(); }
+    std::unique_ptr<IComApartment> EnterApartment() override { return EnterPlatformApartment(); }
     HResult CreateDeviceEnumerator(std::unique_ptr<IAudioDeviceEnumerator>& enumerator) override {
         UniqueComInterface<IMMDeviceEnumerator> created;
         const HRESULT result = ::CoCreateInstance(kDeviceEnumeratorClass, nullptr, CLSCTX_INPROC_SERVER,
@@ -196,7 +187,18 @@ public:
     }
 };
 
+class Win32Apartment final : public IComApartment {
+public:
+    Win32Apartment() : guard_(base::ComUninitializeGuard::SingleThreaded()) {}
+    HResult InitResult() const override { return guard_.Result(); }
+
+private:
+    base::ComUninitializeGuard guard_;
+};
+
 }  // namespace
+
+std::unique_ptr<IComApartment> EnterPlatformApartment() { return std::make_unique<Win32Apartment>(); }
 
 IAudioSystem& PlatformAudioSystem() {
     static Win32AudioSystem system;

@@ -1,7 +1,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "Base/Win32/ComUninitializeGuard.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Multimedia/MciPlatform.h"
@@ -26,15 +25,6 @@ private:
     base::UniqueHandle event_;
 };
 
-class Win32Apartment final : public IComApartment {
-public:
-    Win32Apartment() : guard_(base::ComUninitializeGuard::SingleThreaded()) {}
-    HResult InitResult() const override { return guard_.Result(); }
-
-private:
-    base::ComUninitializeGuard guard_;
-};
-
 // Holds no state, so a worker detached at exit can still reach it after static destruction began.
 class Win32MciPlatform final : public IMciPlatform {
 public:
@@ -44,7 +34,7 @@ public:
         return std::make_unique<Win32WakeEvent>(std::move(event));
     }
     std::thread StartThread(std::function<void()> body) override { return StartThreadOrNothing(std::move(body)); }
-    std::unique_ptr<IComApartment> EnterApartment() override { return std::make_unique<Win32Apartment>(); }
+    std::unique_ptr<IComApartment> EnterApartment() override { return EnterPlatformApartment(); }
     void DispatchWaitingMessages() override {
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
