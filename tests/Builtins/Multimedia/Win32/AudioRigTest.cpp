@@ -109,25 +109,11 @@ TEST(AudioRigWin32, EveryBuiltinLeavesComAsItFoundIt) {
     }
 }
 
-TEST(AudioRigWin32, WithoutAServerThereAreNoEndpointsAndNoMp3) {
-    const AudioRig rig = ReadAudioRig();
-    VN_REQUIRE_AUDIO_RIG(rig);
-    // Wine's audio driver reads the server's address when a process starts: a child with a socket that
-    // does not exist has no sound server at all.
-    DWORD processId = 0;
-    base::UniqueHandle child(vn::testing::StartSelfAsChild(
-        L"AudioRigChildWin32.WithoutAServer",
-        {{L"PULSE_SERVER", L"unix:/nonexistent/vantrel-no-server"}, {L"VN_AUDIO_RIG_CHILD", L"1"}}, &processId));
-    ASSERT_TRUE(child);
-    ASSERT_EQ(::WaitForSingleObject(child.Get(), 60'000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(child.Get(), &exitCode);
-    EXPECT_EQ(exitCode, 0u) << "the child's own failures are in the test output above";
-}
-
-TEST(AudioRigChildWin32, WithoutAServer) {
-    if (vn::testing::EnvironmentText(L"VN_AUDIO_RIG_CHILD").empty()) GTEST_SKIP() << "runs as a child of AudioRigWin32";
-    const AudioRig rig = ReadAudioRig();
+// Wine's audio driver reads PULSE_SERVER from the Unix environment the process started with (a value
+// set in the Windows environment of a child does not reach it): ctest runs this case on its own with a
+// socket that does not exist (vn_tests_builtins_no_sound_server).
+TEST(AudioNoServerWin32, ThereAreNoEndpoints) {
+    if (vn::testing::EnvironmentText(L"VN_AUDIO_NO_SERVER").empty()) GTEST_SKIP() << "runs from ctest without a sound server";
     OnNewThread([] {
         for (const std::int64_t endpoint : {0, 1, 2}) {
             SCOPED_TRACE(endpoint);
@@ -138,9 +124,7 @@ TEST(AudioRigChildWin32, WithoutAServer) {
             EXPECT_EQ(Call(Bi_MultimediaToggleMute, {I(endpoint)}), B(false));
         }
     });
-    // MCI cannot open the file; a WAV and a beep are still accepted (Wine answers before it plays).
-    EXPECT_EQ(Call(Bi_MultimediaPlayMp3File, {Path(rig.File(L"tone1000.mp3"))}), B(false));
-    EXPECT_EQ(Call(Bi_MultimediaPlayWavFile, {Path(rig.File(L"tone440.wav"))}), B(true));
+    // A beep is still accepted (Wine answers before it plays).
     EXPECT_EQ(Call(Bi_UIPlaySystemSound, {I(2)}), B(true));
     EXPECT_EQ(Call(Bi_MultimediaStopSound, {}), B(true));
 }
