@@ -131,4 +131,11 @@ bool ZoneBlocksWheelInWindow(std::span<const config::ExclusionZone> zones, bool 
     });
 }
 
+std::optional<WindowZoneFrame> ReadWindowZoneFrame(const IWindowFactsProvider& provider, WindowHandle window) {
+    const WindowHandle root = provider.RootWindow(window);
+    const std::optional<ScreenRect> rect = provider.VisibleWindowRect(root);
+    if (!rect) return std::nullopt;
+    return WindowZoneFrame{provider.MonitorRectOfWindow(root), *rect};
+}
+
 }  // namespace vn::input

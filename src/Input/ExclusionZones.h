@@ -4,6 +4,7 @@
 // wheel turn is left to the application. Pure functions; the zone tests make no window query (the
 // caller passes the rectangles) and ask `monitors` only for the monitor a zone was drawn on.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "Input/ScreenGeometry.h"
@@ -36,5 +37,13 @@ bool ZoneBlocksWheel(std::span<const config::ExclusionZone> zones, bool horizont
                      const ScreenRect& pointMonitor, const IMonitorLookup& monitors);
 bool ZoneBlocksWheelInWindow(std::span<const config::ExclusionZone> zones, bool horizontal, ScreenPoint point,
                              const ScreenRect& windowMonitor, const ScreenRect& windowRect, const IMonitorLookup& monitors);
+
+// What the window-anchored zone tests measure against: the visible rectangle of the window's root
+// window and that root's monitor. Nothing when the rectangle cannot be read.
+struct WindowZoneFrame {
+    ScreenRect monitor;
+    ScreenRect window;
+};
+std::optional<WindowZoneFrame> ReadWindowZoneFrame(const IWindowFactsProvider& provider, WindowHandle window);
 
 }  // namespace vn::input

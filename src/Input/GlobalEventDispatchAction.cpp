@@ -1,5 +1,7 @@
 #include "Input/GlobalEventDispatchAction.h"
 
+#include <array>
+
 #include "Input/ApplicationGroupIndex.h"
 #include "Input/ExclusionZones.h"
 
@@ -21,6 +23,27 @@ bool HasWindowWheelZone(std::span<const config::ExclusionZone> zones, bool horiz
 }
 
 }  // namespace
+
+GlobalEventDispatchAction::QueueWheelRun GlobalEventDispatchAction::MakeWheelQueues(
+    const config::Settings& settings, DeferredRunQueue::RunAndWait run, DeferredRunQueue::GenerationSource generation) {
+    const auto enabled = [&settings](config::GlobalEventKind kind) {
+        for (const config::GlobalEvent& event : settings.global_events)
+            if (event.kind == kind) return event.enabled;
+        return false;
+    };
+    auto queues = std::make_shared<std::array<std::unique_ptr<DeferredRunQueue>, 2>>();
+    if (enabled(config::GlobalEventKind::WheelVertical)) (*queues)[0] = std::make_unique<DeferredRunQueue>(run, generation);
+    if (enabled(config::GlobalEventKind::WheelHorizontal)) (*queues)[1] = std::make_unique<DeferredRunQueue>(run, generation);
+    if (!(*queues)[0] && !(*queues)[1]) return nullptr;
+    return [queues](bool horizontal, const config::ActionBody& body, config::TriggerContext context) {
+        DeferredRunQueue* queue = (*queues)[horizontal ? 1 : 0].get();
+        if (!queue) return false;
+        RunRequest request;
+        request.body = body;
+        request.context = std::move(context);
+        return queue->Enqueue(std::move(request));
+    };
+}
 
 GlobalEventDispatchAction::GlobalEventDispatchAction(std::shared_ptr<const config::Settings> settings,
                                                      std::shared_ptr<const ApplicationGroupIndex> index, RunNow runNow,
@@ -48,12 +71,10 @@ bool GlobalEventDispatchAction::WheelInWindowZone(const WheelAtPoint& wheel) con
     if (!HasWindowWheelZone(groupZones, wheel.isHorizontal) && !HasWindowWheelZone(globalZones, wheel.isHorizontal))
         return false;
     const IWindowFactsProvider& provider = index_->Provider();
-    const WindowHandle root = provider.RootWindow(wheel.window);
-    const auto rect = provider.VisibleWindowRect(root);
-    if (!rect) return false;
-    const ScreenRect monitor = provider.MonitorRectOfWindow(root);
-    return ZoneBlocksWheelInWindow(groupZones, wheel.isHorizontal, wheel.point, monitor, *rect, provider) ||
-           ZoneBlocksWheelInWindow(globalZones, wheel.isHorizontal, wheel.point, monitor, *rect, provider);
+    const auto frame = ReadWindowZoneFrame(provider, wheel.window);
+    if (!frame) return false;
+    return ZoneBlocksWheelInWindow(groupZones, wheel.isHorizontal, wheel.point, frame->monitor, frame->window, provider) ||
+           ZoneBlocksWheelInWindow(globalZones, wheel.isHorizontal, wheel.point, frame->monitor, frame->window, provider);
 }
 
 HandleResult GlobalEventDispatchAction::OnEvent(const InputEvent& event) {

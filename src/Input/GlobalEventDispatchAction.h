@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Input/DeferredRunQueue.h"
 #include "Input/UserAction.h"
 #include "Settings/Settings.h"
 #include "Settings/TriggerContext.h"
@@ -31,6 +32,11 @@ public:
                               QueueWheelRun queueWheelRun, std::function<bool()> trainingActive);
 
     HandleResult OnEvent(const InputEvent& event) override;
+
+    // The wheel bodies' queues, one per enabled wheel event, owned by the returned function (and so by
+    // the action that holds it): they go, discarding what waits, when the action is replaced.
+    static QueueWheelRun MakeWheelQueues(const config::Settings& settings, DeferredRunQueue::RunAndWait run,
+                                         DeferredRunQueue::GenerationSource generation);
 
 private:
     const config::GlobalEvent* FindEvent(config::GlobalEventKind kind) const;

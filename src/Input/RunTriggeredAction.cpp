@@ -20,4 +20,13 @@ void RunTriggeredAction(scripting::ActionRunner& runner, const config::ActionBod
     runner.RunAction(body, std::move(context), {}, false, ModifiersToRelease(modifierWord));
 }
 
+DeferredRunQueue::RunAndWait RunRequestsOn(scripting::ActionRunner& runner) {
+    return [&runner](const RunRequest& request, std::stop_token stop) {
+        runner.RunWithBeforeAfterAndWait(request.before ? &*request.before : nullptr, request.body,
+                                         request.after ? &*request.after : nullptr, request.context,
+                                         std::chrono::milliseconds(request.timeoutMs),
+                                         ModifiersToRelease(request.modifierWord), std::move(stop));
+    };
+}
+
 }  // namespace vn::input

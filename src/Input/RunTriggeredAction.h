@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "Input/DeferredRunQueue.h"
 #include "Scripting/Actions/ActionRunner.h"
 
 namespace vn::input {
@@ -21,5 +22,8 @@ void RunTriggeredAction(scripting::ActionRunner& runner, const config::ActionBod
                         const config::ActionBody& body, const config::ActionBody* after,
                         config::TriggerContext context, std::chrono::milliseconds timeout,
                         std::uint32_t modifierWord);
+
+// How a deferred-run queue runs a request on the runner: to its end, or until the queue's stop token fires.
+DeferredRunQueue::RunAndWait RunRequestsOn(scripting::ActionRunner& runner);
 
 }  // namespace vn::input

@@ -2,6 +2,11 @@
 
 #include "Input/GlobalEventDispatchAction.h"
 
+#include <atomic>
+#include <mutex>
+
+#include "Support/Eventually.h"
+
 namespace vn::input {
 namespace {
 
@@ -72,6 +77,33 @@ TEST(GlobalEventDispatchActionTest, DisabledEventsAreHandledAndRunNothing) {
     EXPECT_EQ(action->OnEvent(Button(2, false)), HandleResult::Handled);
     EXPECT_TRUE(runs.queued.empty());
     EXPECT_TRUE(runs.now.empty());
+}
+
+TEST(GlobalEventDispatchActionTest, WheelBodiesRunOnTheQueueOfTheirEnabledAxis) {
+    config::Settings settings;
+    for (auto& event : settings.global_events) event.enabled = event.kind == config::GlobalEventKind::WheelVertical;
+    std::mutex mutex;
+    std::vector<config::TriggerContext> ran;
+    auto queueRun = GlobalEventDispatchAction::MakeWheelQueues(
+        settings,
+        [&](const RunRequest& request, std::stop_token) {
+            std::lock_guard lock(mutex);
+            ran.push_back(request.context);
+        },
+        [] { return 0u; });
+    ASSERT_TRUE(queueRun);
+    config::TriggerContext context;
+    context.wheel_delta = -120;
+    EXPECT_TRUE(queueRun(false, config::ActionBody{}, context));
+    EXPECT_FALSE(queueRun(true, config::ActionBody{}, context)) << "no queue for the disabled axis";
+    ASSERT_TRUE(testing::Eventually([&] {
+        std::lock_guard lock(mutex);
+        return ran.size() == 1;
+    }));
+    EXPECT_EQ(ran[0].wheel_delta, -120);
+
+    for (auto& event : settings.global_events) event.enabled = false;
+    EXPECT_FALSE(GlobalEventDispatchAction::MakeWheelQueues(settings, nullptr, nullptr)) << "no queues at all";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // The built-in hint presenter's window.
 // Thread: main.
+#include "Input/Presenters/GesturePresenters.h"
+
 namespace vn::app {
 
 class IHintWindow {
@@ -8,6 +10,8 @@ public:
     virtual ~IHintWindow() = default;
     virtual bool HasWindow() const = 0;
     virtual void DestroyWindow() = 0;
+    // The window as the hint presenter the router hands out; null while there is no built-in hint window.
+    virtual IHintPresenter* Presenter() { return nullptr; }
 };
 
 class NullHintWindow final : public IHintWindow {

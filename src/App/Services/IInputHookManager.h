@@ -10,7 +10,7 @@
 
 namespace vn::app {
 
-class IPresentationRouter;
+class PresentationRouter;
 }  // namespace vn::app
 namespace vn::config {
 struct Settings;
@@ -25,7 +25,7 @@ class IInputHookManager {
 public:
     virtual ~IInputHookManager() = default;
     // Builds dispatch from the current settings and installs the hooks; nothing in Safe Mode.
-    virtual void Start(IPresentationRouter& router) = 0;
+    virtual void Start(PresentationRouter& router) = 0;
     // keepScriptServices: timers, folder watches and serial ports keep running (suspend, display change).
     virtual void Stop(bool keepScriptServices) = 0;
     virtual bool IsStarted() const = 0;
@@ -82,7 +82,7 @@ public:
 // Does nothing and reports nothing started; InputHookService builds on it.
 class NullInputHookManager : public IInputHookManager {
 public:
-    void Start(IPresentationRouter&) override {}
+    void Start(PresentationRouter&) override {}
     void Stop(bool) override {}
     bool IsStarted() const override { return false; }
     bool HasApplicationGroupIndex() const override { return false; }

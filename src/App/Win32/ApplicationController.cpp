@@ -84,7 +84,7 @@ ApplicationController::ApplicationController()
     trainingMode_ = std::make_unique<NullTrainingModeState>();
     scriptLocks_ = std::make_unique<scripting::ScriptLockTable>();
     scripting::SetProcessScriptLockTable(scriptLocks_.get());
-    presentationRouter_ = std::make_unique<NullPresentationRouter>();
+    presentationRouter_ = std::make_unique<PresentationRouter>();
     pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
     pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
     configChannel_ = std::make_unique<NullMmfConfigChannel>();

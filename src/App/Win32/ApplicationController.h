@@ -31,7 +31,6 @@
 #include "App/Services/IMmfConfigChannel.h"
 #include "App/Services/IPluginPreviewSession.h"
 #include "App/Services/IPluginProcessSupervisor.h"
-#include "App/Services/IPresentationRouter.h"
 #include "App/Services/IProtectedFileAccess.h"
 #include "App/Services/IProtectedFileWriteQueue.h"
 #include "App/Services/IScriptHiddenWindows.h"
@@ -46,8 +45,10 @@
 #include "App/Shell/SharedSettings.h"
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
+#include "App/Win32/MainWindowTrailTarget.h"
 #include "App/Win32/WindowBuiltinShellHost.h"
 #include "Console/DiagnosticOutput.h"
+#include "Presentation/Presenters/PresentationRouter.h"
 #include "Settings/ConfigIssue.h"
 #include "Scripting/Locks/IScriptLockTable.h"
 #include "Settings/Settings.h"
@@ -121,6 +122,8 @@ public:
     void SetTrainingMode(bool on);
     // After a settings change, a display change or a resume: starts the input side again.
     void RestartInput();
+    // Connects the presentation router (never in Safe Mode), with a new built-in trail renderer.
+    void InitializePresentationRouter();
     // The tray's "Open Config Folder": Explorer with the configuration file selected.
     bool OpenConfigFolder();
     void ApplyFirstRunPresentation();
@@ -321,7 +324,11 @@ private:
     std::unique_ptr<ITrayPasswordCommands> trayPassword_ = std::make_unique<NullTrayPasswordCommands>();
     std::unique_ptr<scripting::IScriptLockTable> scriptLocks_;
     std::unique_ptr<IMacroRecorder> macroRecorder_;
-    std::unique_ptr<IPresentationRouter> presentationRouter_;
+    std::unique_ptr<PresentationRouter> presentationRouter_;
+    // Who owns each presentation role: the built-in presenters until the plugin host takes part.
+    NullPresentationPluginLink presentationPlugins_;
+    // The built-in trail's view of the main window, made with the first router initialisation.
+    std::unique_ptr<MainWindowTrailTarget> trailTarget_;
     std::unique_ptr<IPluginProcessSupervisor> pluginSupervisor_;
     std::unique_ptr<IPluginPreviewSession> pluginPreview_;
     std::unique_ptr<IMmfConfigChannel> configChannel_;

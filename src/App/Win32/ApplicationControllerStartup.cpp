@@ -141,8 +141,7 @@ public:
         });
     }
     void InitializePresentationRouter() override {
-        c_.presentationRouter_->Initialize(c_.mainWindow_->Window(), *c_.hintWindow_, *c_.displayMessages_,
-                                           *c_.pluginSupervisor_);
+        c_.InitializePresentationRouter();
     }
     void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
     bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
@@ -232,9 +231,18 @@ void ApplicationController::RunStartupSequence(std::optional<std::chrono::millis
     RunStartupSteps(steps, SafeModeActive.load());
 }
 
+void ApplicationController::InitializePresentationRouter() {
+    // A fresh renderer each time input starts, so a changed longest visible trail takes effect.
+    if (!trailTarget_) trailTarget_ = std::make_unique<MainWindowTrailTarget>(*mainWindow_);
+    const std::int32_t longest = currentSettings_ ? currentSettings_->gesture_trail.max_visible_length_px : 0;
+    auto trail = std::make_shared<GdiTraceRenderer>(std::make_unique<GdiTraceSurface>(*trailTarget_), longest);
+    presentationRouter_->Initialize(std::move(trail), hintWindow_->Presenter(), displayMessages_->Presenter(),
+                                    presentationPlugins_);
+}
+
 void ApplicationController::RestartInput() {
     if (!SafeModeActive) {
-        presentationRouter_->Initialize(mainWindow_->Window(), *hintWindow_, *displayMessages_, *pluginSupervisor_);
+        InitializePresentationRouter();
         input_->Start(*presentationRouter_);
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         if (pluginPreview_->NeedsInputHooks() && input_->IsStarted()) input_->SetPluginPreviewCapture(true);

@@ -3,16 +3,21 @@
 #include "App/Shell/ActiveGestureProfile.h"
 #include "App/Shell/StartupState.h"
 #include "App/Win32/MainWindow.h"
+#include "Presentation/Presenters/PresentationRouter.h"
 #include "Input/Injection/HookThreadSettings.h"
 
 namespace vn::app {
 
 InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings)
-    : mainWindow_(mainWindow), settings_(std::move(settings)) {}
+    : mainWindow_(mainWindow), settings_(std::move(settings)), capturePoster_(mainWindow) {}
 
-void InputHookService::Start(IPresentationRouter&) {
+void InputHookService::Start(PresentationRouter& router) {
     ActiveGestureProfile& profile = ActiveGestureProfile::Instance();
-    manager_.Start({settings_(), SafeModeActive.load(), mainWindow_.Window(), profile.Id()});
+    InputHookManager::StartArguments arguments{settings_(), SafeModeActive.load(), mainWindow_.Window(), profile.Id()};
+    arguments.presenters = &router;
+    arguments.captureMainWindow = &capturePoster_;
+    arguments.activeProfile = &profile;
+    manager_.Start(arguments);
     if (manager_.IsStarted()) profile.activeProfileBit.store(manager_.ApplyActiveGestureProfile(profile.Id()));
 }
 

@@ -9,6 +9,7 @@
 
 #include "App/Services/IInputHookManager.h"
 #include "App/Shell/ScriptServiceHost.h"
+#include "App/Win32/CaptureMainWindowPoster.h"
 #include "Input/Win32/InputHookManager.h"
 #include "Settings/Settings.h"
 
@@ -24,7 +25,7 @@ public:
     scripting::ActionRunner* Runner() override { return &manager_.Runner(); }
     InputHookManager& Manager() { return manager_; }
 
-    void Start(IPresentationRouter& router) override;
+    void Start(PresentationRouter& router) override;
     void Stop(bool keepScriptServices) override {
         manager_.Stop(keepScriptServices);
         if (!keepScriptServices) scriptServices_.DiscardQueuedMonitorLines();
@@ -54,6 +55,8 @@ public:
 private:
     MainWindow& mainWindow_;
     SettingsSource settings_;
+    // Before the manager: the capture it builds posts through it.
+    CaptureMainWindowPoster capturePoster_;
     InputHookManager manager_;
     // Timers, folder watches and serial monitors start their runs on the manager's runner: built after
     // it, torn down first.

@@ -125,12 +125,12 @@ void MainWindow::CoverVirtualScreen(UINT extraFlags) {
                    SWP_NOOWNERZORDER | SWP_NOACTIVATE | extraFlags);
 }
 
-void MainWindow::SetOverlayZOrder(std::int32_t mode) {
+void MainWindow::SetOverlayZOrder(std::int32_t mode, UINT extraFlags) {
     if (!Exists() || !IsOverlayZOrderMode(mode)) return;
-    constexpr UINT kKeep = SWP_NOOWNERZORDER | SWP_NOACTIVATE;
+    const UINT kKeep = SWP_NOOWNERZORDER | SWP_NOACTIVATE | extraFlags;
     switch (static_cast<OverlayZOrderMode>(mode)) {
         case OverlayZOrderMode::TopmostFullScreen:
-            CoverVirtualScreen(0);
+            CoverVirtualScreen(extraFlags);
             break;
         case OverlayZOrderMode::BottomFullScreen:
             ::SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | kKeep);

@@ -45,8 +45,9 @@ public:
     void ShowSplash();
     void BecomeOverlay(double opacity);
     void CoverVirtualScreen(UINT extraFlags);
-    // Modes other than 0, 1 and 2 do nothing.
-    void SetOverlayZOrder(std::int32_t mode);
+    // Modes other than 0, 1 and 2 do nothing. extraFlags are added to every SetWindowPos (the trail,
+    // on the input worker, passes SWP_ASYNCWINDOWPOS so that it never waits for the main thread).
+    void SetOverlayZOrder(std::int32_t mode, UINT extraFlags = 0);
     void FillColorKey();
     void SetOpacity(double fraction);
     void SetStatusText(std::u16string text);

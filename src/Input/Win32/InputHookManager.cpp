@@ -9,6 +9,8 @@
 #include "Input/Injection/InputBuilders.h"
 #include "Input/Injection/InputSink.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
+#include "Input/RunTriggeredAction.h"
+#include "Input/Win32/RootWindowActivation.h"
 
 namespace vn::app {
 namespace {
@@ -68,8 +70,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
     input::HookPublication publication;
     publication.index = groupIndex_.get();
     publication.activeProfileBit = input::ActiveProfileBit(settings, arguments.activeProfileId);
-    // The gesture capture is not part of this build: no press may start a capture nobody would end.
-    publication.settings = input::HookThreadSettingsFrom(settings, false);
+    publication.settings = input::HookThreadSettingsFrom(settings, true);
     drawButtonMask_ = publication.settings.drawButtonMask;
     const input::GlobalMouseMasks masks = input::GlobalMouseEventMasks(settings);
     publication.globalEnabledMask = masks.enabled;
@@ -80,19 +81,52 @@ void InputHookManager::Start(const StartArguments& arguments) {
     Core().UnregisteredHotkeys().Publish(input::UnregisteredHotkeyPairs(settings));
 
     dispatcher_ = std::make_unique<input::InputEventDispatcher>(input::GetInputEventQueue());
+    dispatcher_->Append(MakeGestureCapture(arguments));
     dispatcher_->Append(std::make_unique<input::GlobalEventDispatchAction>(
         settings_, groupIndex_,
         [runner = &actionRunner_](const config::ActionBody& body, config::TriggerContext context) {
             runner->RunAction(body, std::move(context), {}, false, std::nullopt);
         },
-        // Wheel bodies run one after another on a deferred-run queue per axis, which is not part of
-        // this build: until it is, the wheel events run nothing.
-        nullptr, [this] { return trainingMode_; }));
+        // Wheel bodies run one after another on a deferred-run queue per axis.
+        input::GlobalEventDispatchAction::MakeWheelQueues(settings, input::RunRequestsOn(actionRunner_),
+                                                          [this] { return RunGeneration(); }),
+        [this] { return workerTraining_.load(std::memory_order_acquire); }));
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
     started_ = true;
     UpdateHooks();
+}
+
+std::unique_ptr<input::GestureCaptureAction> InputHookManager::MakeGestureCapture(const StartArguments& arguments) {
+    input::GestureCaptureServices services;
+    services.presenters = arguments.presenters;
+    services.mainWindow = arguments.captureMainWindow;
+    services.profile = arguments.activeProfile;
+    services.runTriggered = [runner = &actionRunner_](const config::ActionBody* before, const config::ActionBody& body,
+                                                      const config::ActionBody* after, config::TriggerContext context,
+                                                      std::chrono::milliseconds timeout, std::uint32_t modifierWord) {
+        input::RunTriggeredAction(*runner, before, body, after, std::move(context), timeout, modifierWord);
+    };
+    services.runNow = [runner = &actionRunner_](const config::ActionBody& body, config::TriggerContext context) {
+        runner->RunAction(body, std::move(context), {}, false, std::nullopt);
+    };
+    services.runDeferred = input::RunRequestsOn(actionRunner_);
+    services.runGeneration = [this] { return RunGeneration(); };
+    services.trainingActive = [this] { return workerTraining_.load(std::memory_order_acquire); };
+    services.tapActionsPaused = [this] { return workerTapsPaused_.load(std::memory_order_acquire); };
+    services.heldKeys = [] { return input::PressedKeySet().Snapshot(); };
+    services.focusRootWindow = [](input::WindowHandle window) { input::ActivateRootWindow(window); };
+    return std::make_unique<input::GestureCaptureAction>(settings_, groupIndex_, std::move(services));
+}
+
+void InputHookManager::PublishDrawButtons() {
+    input::HookPublication publication = Core().Published();
+    // Training records strokes even when nothing draws: the right button then draws for it.
+    constexpr std::uint8_t kRightButton = 0x2;
+    publication.settings.drawButtonMask = trainingMode_ && drawButtonMask_ == 0 ? kRightButton : drawButtonMask_;
+    input::PublishHookThreadSettings(publication.settings);
+    Core().Publish(publication);
 }
 
 std::uint64_t InputHookManager::ApplyActiveGestureProfile(const std::string& activeProfileId) {
@@ -171,8 +205,11 @@ void InputHookManager::Stop(bool keepServices) {
     if (started_) {
         started_ = false;
         trainingMode_ = macroRecording_ = pluginPreview_ = false;
+        workerTraining_ = workerTapsPaused_ = false;
         UpdateHooks();
-        // The chain's only action starts runs and never waits, so the worker ends at once.
+        // The chain's actions start or queue runs and never wait for one, and the trail's window calls do
+        // not wait for this thread, so the worker ends at once. Destroying the chain cancels a stroke in
+        // progress (its trail and hint go).
         if (dispatcher_) dispatcher_->RequestStop();
         dispatcher_.reset();
         Core().UnregisteredHotkeys().Clear();
@@ -193,15 +230,19 @@ void InputHookManager::SetSuspended(bool suspended) {
 }
 void InputHookManager::SetTrainingMode(bool on) {
     trainingMode_ = on;
+    workerTraining_.store(on, std::memory_order_release);
     Core().SetTrainingActive(on);
+    if (started_) PublishDrawButtons();
     UpdateHooks();
 }
 void InputHookManager::SetMacroRecording(bool on) {
     macroRecording_ = on;
+    workerTapsPaused_.store(macroRecording_ || pluginPreview_, std::memory_order_release);
     UpdateHooks();
 }
 void InputHookManager::SetPluginPreview(bool on) {
     pluginPreview_ = on;
+    workerTapsPaused_.store(macroRecording_ || pluginPreview_, std::memory_order_release);
     UpdateHooks();
 }
 void InputHookManager::PublishEnabledState(std::uint8_t state) { Core().EnabledState().store(state, std::memory_order_release); }

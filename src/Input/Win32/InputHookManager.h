@@ -14,7 +14,9 @@
 #include <string>
 
 #include "Base/Win32/UniqueHandle.h"
+#include "Input/ActiveProfile.h"
 #include "Input/ApplicationGroupIndex.h"
+#include "Input/Gestures/GestureCaptureAction.h"
 #include "Input/HandBackRecords.h"
 #include "Input/Hooks/HookCore.h"
 #include "Input/Injection/ModifierRelease.h"
@@ -34,6 +36,11 @@ public:
         bool safeMode = false;
         HWND mainWindow = nullptr;
         std::string activeProfileId;
+        // What the gesture capture draws with and posts to; a capture without them draws and hands back
+        // nothing. Both outlive the manager's started state.
+        IGesturePresenterSource* presenters = nullptr;
+        input::ICaptureMainWindow* captureMainWindow = nullptr;
+        const input::IActiveProfileSource* activeProfile = nullptr;
     };
 
     // The runner's limit callback posts WM_APP+0x19 to the published main window.
@@ -88,6 +95,9 @@ private:
     void RemoveMouseHook();
     void RemoveKeyboardHook();
     bool Enabled() const;
+    // The draw buttons the hooks see: the configured ones, or the right button while training without any.
+    void PublishDrawButtons();
+    std::unique_ptr<input::GestureCaptureAction> MakeGestureCapture(const StartArguments& arguments);
 
     bool started_ = false;
     base::UniqueHook mouseHook_;
@@ -98,6 +108,9 @@ private:
     bool macroRecording_ = false;
     bool pluginPreview_ = false;
     std::uint8_t drawButtonMask_ = 0;
+    // The flags the input event worker reads (the chain's actions), mirrored from the main thread's.
+    std::atomic<bool> workerTraining_{false};
+    std::atomic<bool> workerTapsPaused_{false};
     bool disabledByRecovery_ = false;
     bool healthTimerOn_ = false;
     std::uint64_t lastHealthCheckTick_ = 0;

@@ -137,6 +137,30 @@ TEST(InputHookManagerWin32Test, EachFlagCombinationInstallsTheRightHooks) {
     EXPECT_FALSE(manager.IsStarted());
 }
 
+TEST(InputHookManagerWin32Test, TheHooksSeeTheConfiguredDrawButtonsAndTrainingWithoutAnyDrawsWithTheRightButton) {
+    TestWindows windows;
+    InputHookManager manager;
+    auto drawing = KeyboardOnlySettings();
+    drawing->general.draw_buttons = {0, 1, 5};
+    drawing->general.draw_key = 'G';
+    manager.Start({drawing, false, windows.Frame(), ""});
+    const input::HookThreadSettings& published = input::ProcessHookCore().Published().settings;
+    EXPECT_EQ(published.drawButtonMask, 0x3);
+    EXPECT_EQ(published.drawKey, 'G');
+    EXPECT_TRUE(manager.MouseHookInstalled());
+    manager.SetTrainingMode(true);
+    EXPECT_EQ(input::ProcessHookCore().Published().settings.drawButtonMask, 0x3);
+    manager.Stop(false);
+
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    EXPECT_EQ(input::ProcessHookCore().Published().settings.drawButtonMask, 0);
+    manager.SetTrainingMode(true);
+    EXPECT_EQ(input::ProcessHookCore().Published().settings.drawButtonMask, 0x2);
+    manager.SetTrainingMode(false);
+    EXPECT_EQ(input::ProcessHookCore().Published().settings.drawButtonMask, 0);
+    manager.Stop(false);
+}
+
 TEST(InputHookManagerWin32Test, ALeaseSwallowsTrustedInputButPassesTaggedInputAndTheStopAllKey) {
     TestWindows windows;
     InputHookManager manager;

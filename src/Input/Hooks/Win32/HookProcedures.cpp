@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Input/Injection/InputBuilders.h"
+#include "Input/Presenters/GesturePresenters.h"
 
 namespace vn::input {
 namespace {
@@ -26,8 +27,8 @@ public:
         return ScreenPoint{point.x, point.y};
     }
     bool MouseButtonsSwapped() const override { return vn::input::MouseButtonsSwapped(); }
-    // The built-in trail renderer comes with the gesture capture; until then no trail is ever shown.
-    bool BuiltInTrailActive() const override { return false; }
+    // While a trail is still on screen no new capture starts.
+    bool BuiltInTrailActive() const override { return app::BuiltInTrailActive().load(std::memory_order_acquire); }
     InputTime Now() const override { return InputClock::now(); }
     std::uint32_t TickCount() const override { return ::GetTickCount(); }
     void PostStopAll() override { Post(kHookPostsKeyboardRecovery, 0); }
