@@ -117,6 +117,8 @@ public:
     void SetTrainingMode(bool on);
     // After a settings change, a display change or a resume: starts the input side again.
     void RestartInput();
+    // Reads autocorrect.txt for the current configuration and hands the list to the input side.
+    void LoadAutocorrectList();
     // The tray's "Open Config Folder": Explorer with the configuration file selected.
     bool OpenConfigFolder();
     void ApplyFirstRunPresentation();

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/AutocorrectListLoad.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/SplashLayout.h"
 #include "App/Shell/StartupSequence.h"
@@ -19,6 +20,7 @@
 #include "App/Win32/ProtectedFileAccess.h"
 #include "App/Win32/ScriptWithMessagePump.h"
 #include "App/Win32/ShellNotices.h"
+#include "Base/Diagnostics/DiagnosticPrint.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
@@ -231,6 +233,7 @@ void ApplicationController::RunStartupSequence(std::optional<std::chrono::millis
 void ApplicationController::RestartInput() {
     if (!SafeModeActive) {
         presentationRouter_->Initialize(mainWindow_->Window(), *hintWindow_, *displayMessages_, *pluginSupervisor_);
+        LoadAutocorrectList();
         input_->Start(*presentationRouter_);
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         if (pluginPreview_->NeedsInputHooks() && input_->IsStarted()) input_->SetPluginPreviewCapture(true);
@@ -240,6 +243,14 @@ void ApplicationController::RestartInput() {
     }
     if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
     RegisterConfiguredHotkeys();
+}
+
+void ApplicationController::LoadAutocorrectList() {
+    AutocorrectListLoad load = LoadStartupAutocorrectList(*currentSettings_, CurrentConfigFilePath());
+    if (load.warning) base::PrintSystemLine(*load.warning);
+    autocorrectList_ = std::move(load.list);
+    hasAutocorrectList_ = autocorrectList_ != nullptr;
+    input_->SetAutocorrectList(autocorrectList_);
 }
 
 void ApplicationController::RegisterConfiguredHotkeys() {

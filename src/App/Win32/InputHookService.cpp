@@ -8,7 +8,18 @@
 namespace vn::app {
 
 InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings)
-    : mainWindow_(mainWindow), settings_(std::move(settings)) {}
+    : mainWindow_(mainWindow), settings_(std::move(settings)) {
+    manager_.TypedText().SetPoster(this);
+    manager_.TypedText().SetProfileSource(&ActiveGestureProfile::Instance());
+}
+
+bool InputHookService::PostExpansionRequest(std::shared_ptr<PendingExpansionRequest> request) {
+    return mainWindow_.PostWithPayload(MainWindowMessage::PendingExpansionBoundary, 0, std::move(request));
+}
+
+bool InputHookService::PostAutocorrectMatch(std::shared_ptr<AutocorrectMatch> match) {
+    return mainWindow_.PostWithPayload(MainWindowMessage::ApplyAutocorrectMatch, 0, std::move(match));
+}
 
 void InputHookService::Start(IPresentationRouter&) {
     ActiveGestureProfile& profile = ActiveGestureProfile::Instance();

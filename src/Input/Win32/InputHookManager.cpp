@@ -88,6 +88,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
         // Wheel bodies run one after another on a deferred-run queue per axis, which is not part of
         // this build: until it is, the wheel events run nothing.
         nullptr, [this] { return trainingMode_; }));
+    typedText_.Start(settings_, groupIndex_, *dispatcher_);
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
@@ -139,6 +140,7 @@ void InputHookManager::UpdateHooks() {
         Core().SetLastHookCallTick(::GetTickCount());
         lastHealthCheckTick_ = ::GetTickCount64();
     }
+    typedText_.SetHooksReady(started_ && keyboardHook_);
     const bool anyHook = mouseHook_ || keyboardHook_;
     if (anyHook && !healthTimerOn_ && mainWindow_) {
         healthTimerOn_ = ::SetCoalescableTimer(mainWindow_, kHealthTimerId, kHealthTimerMs, nullptr, 20) != 0;
@@ -175,6 +177,7 @@ void InputHookManager::Stop(bool keepServices) {
         // The chain's only action starts runs and never waits, so the worker ends at once.
         if (dispatcher_) dispatcher_->RequestStop();
         dispatcher_.reset();
+        typedText_.Stop();
         Core().UnregisteredHotkeys().Clear();
         if (!keepServices) actionRunner_.StopAll(kStopLimit);
         input::HookPublication publication = Core().Published();
