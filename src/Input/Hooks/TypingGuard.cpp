@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Input/Injection/InjectedInputTags.h"
+#include "Input/Injection/InputBuilders.h"
 
 namespace vn::input {
 namespace {
@@ -18,15 +19,6 @@ InputRecord ReplayRecord(const TypingGuard::HeldKey& key) {
     record.ki.dwExtraInfo = kReplayedKeyTagBase |
                             ((key.flags & TypingGuard::kAlreadyDown) ? kReplayedKeyAlreadyDownBit : 0u) |
                             (key.modifiers & kReplayedKeyModifierMask);
-    return record;
-}
-
-InputRecord ReplayEndMarker() {
-    InputRecord record;
-    record.type = InputRecordType::Keyboard;
-    record.ki.wVk = kMarkerVirtualKey;
-    record.ki.dwFlags = kKeyEventKeyUp;
-    record.ki.dwExtraInfo = kReplayEndMarkerTag;
     return record;
 }
 
@@ -136,7 +128,7 @@ bool TypingGuard::ReplayHeldBackKeys(InputTime now, IInputSink& sink) {
         heldCount_ -= take;
         if (reheldCount_ > 0) reheldCount_ = reheldCount_ > take ? reheldCount_ - take : 0;
         if (heldCount_ == 0) {
-            records.push_back(ReplayEndMarker());
+            records.push_back(MakeMarkerRecord(kReplayEndMarkerTag));
             replayInFlight_ = true;
         }
         latestReplayBatch_ = now;
