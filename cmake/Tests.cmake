@@ -7,11 +7,16 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 if(WIN32)
   file(GLOB_RECURSE _harness_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/Harness/*.cpp)
-  add_library(vn_harness STATIC ${_harness_sources})
+  # Object files, not an archive: the case watchdog joins each program by its static registration alone.
+  add_library(vn_harness OBJECT ${_harness_sources})
   target_include_directories(vn_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(vn_harness PUBLIC vn_platform GTest::gtest)
   # Programs the tests start in place of ones that cannot be had here (tests/StandIns/).
   add_executable(VantrelAutoHotkeyStandIn ${CMAKE_SOURCE_DIR}/tests/StandIns/AutoHotkeyStandIn.cpp)
+  add_executable(VantrelConsoleHelper ${CMAKE_SOURCE_DIR}/tests/StandIns/ConsoleHelper.cpp)
+  target_link_options(VantrelConsoleHelper PRIVATE -municode)
+  add_executable(VantrelWindowHelper WIN32 ${CMAKE_SOURCE_DIR}/tests/StandIns/WindowHelper.cpp)
+  target_link_options(VantrelWindowHelper PRIVATE -municode)
 endif()
 
 file(GLOB _test_areas LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
@@ -45,7 +50,7 @@ foreach(_dir IN LISTS _test_areas)
   if(WIN32)
     target_link_libraries(${_target} PRIVATE vn_harness)
     # End-to-end cases start the real program from beside the test executable.
-    add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn)
+    add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn VantrelConsoleHelper VantrelWindowHelper)
   endif()
   if(WIN32 AND _area STREQUAL "Builtins")
     # The real keyboard and mouse cases in a process of their own: windows the window cases brought to
@@ -146,4 +151,17 @@ if(WIN32)
   # The program must run with nothing beside it: only system DLLs may be imported.
   add_test(NAME vn_exe_imports_only_system_dlls
            COMMAND sh -c "x86_64-w64-mingw32-objdump -p \"$<TARGET_FILE:Vantrel>\" | grep 'DLL Name' | grep -i -E 'libstdc|libgcc|libwinpthread|pcre2' && exit 1 || exit 0")
+endif()
+
+if(WIN32)
+  # The serial cases on a socat pseudo-terminal pair that the test prefix knows as COM7 and COM8
+  # (scripts/serial-rig.sh makes it and can pull its plug); in the plain runs they skip themselves.
+  add_test(NAME vn_tests_builtins_serial_rig
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/serial-rig.sh $<TARGET_FILE:vn_tests_builtins> --gtest_brief=1
+                   --gtest_filter=SerialRig.*)
+  add_test(NAME vn_tests_app_serial_rig
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/serial-rig.sh $<TARGET_FILE:vn_tests_app> --gtest_brief=1
+                   --gtest_filter=ScriptServicesProgram.*)
+  set_tests_properties(vn_tests_builtins_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK serial_rig)
+  set_tests_properties(vn_tests_app_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK "serial_rig;desktop")
 endif()

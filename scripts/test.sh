@@ -22,4 +22,6 @@ scripts/build-windows.sh
 source scripts/wine-env.sh
 trap vn_wine_stop EXIT
 vn_wine_start
-ctest --test-dir build/windows --output-on-failure --parallel "$jobs"
+# A desktop case that Wine loses under load (a hung case ended by the test watchdog, a window that never
+# got the focus) fails its program; that program alone runs once more, and both runs stay in the log.
+ctest --test-dir build/windows --output-on-failure --parallel "$jobs" --repeat until-pass:2

@@ -34,6 +34,20 @@ vn_wine_start() {
     wineserver -w
     touch "$WINEPREFIX/.vn-ready"
   fi
+  # The serial tests' device: COM7 and COM8 are the two ends of the socat pair that scripts/serial-rig.sh
+  # makes. Wine learns its ports only when the wineserver starts, so they are registered before that.
+  local rig="$vn_root/build/serial-rig"
+  if [ "$(cat "$WINEPREFIX/.vn-serial-rig" 2>/dev/null)" != "$rig" ]; then
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$rig/com7" /f >/dev/null 2>&1
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$rig/com8" /f >/dev/null 2>&1
+    wineserver -k; wineserver -w
+    echo "$rig" >"$WINEPREFIX/.vn-serial-rig"
+  fi
+  # A crashed thread otherwise opens the debugger's dialog, which nobody answers under Xvfb: the process
+  # would hang until a time-out. Without the dialog the backtrace goes to the output and the process ends.
+  if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  fi
   wineserver -p >/dev/null 2>&1 || true
 }
 

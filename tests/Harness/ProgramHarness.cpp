@@ -71,9 +71,9 @@ bool TemporaryFolder::WriteFile(std::wstring_view name, std::string_view utf8Con
     return ok && written == utf8Contents.size();
 }
 
-std::optional<std::string> TemporaryFolder::ReadFile(std::wstring_view name) const {
-    HANDLE file = ::CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::optional<std::string> ReadSharedFile(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string contents;
     char buffer[4096];
@@ -82,6 +82,8 @@ std::optional<std::string> TemporaryFolder::ReadFile(std::wstring_view name) con
     ::CloseHandle(file);
     return contents;
 }
+
+std::optional<std::string> TemporaryFolder::ReadFile(std::wstring_view name) const { return ReadSharedFile(File(name)); }
 
 PortableInstall::PortableInstall(std::optional<std::string_view> configToml, std::wstring exeName)
     : exeName_(std::move(exeName)) {

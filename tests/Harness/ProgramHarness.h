@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 // The folder of the running test executable (Vantrel.exe is built beside it).
 std::wstring TestBinaryFolder();
 
+// The whole file, read while other processes may still be writing or deleting it; nothing when it cannot
+// be opened.
+std::optional<std::string> ReadSharedFile(const std::wstring& path);
+
 // A new empty folder under the temporary folder, removed with its contents at destruction.
 class TemporaryFolder {
 public:

@@ -6,7 +6,9 @@
 #include <array>
 
 #include "Base/Strings/LocalizedStrings.h"
+#include "App/Shell/KeepAwakeRequest.h"
 #include "App/Shell/ProtectedFileWriteQueue.h"
+#include "App/Win32/KeepAwakePowerCalls.h"
 #include "App/Win32/ProtectedFileAccess.h"
 #include "App/Win32/TrayPasswordCommands.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
@@ -20,18 +22,35 @@
 #include "App/Win32/TrayIconManager.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Storage/PersistentStorageSaver.h"
+#include "Builtins/System/KeepAwakeControl.h"
 #include "Presentation/Dialogs/DialogSettings.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
 #include "Scripting/AutoHotkey/AutoHotkeyProcessTracker.h"
 #include "Scripting/Locks/ScriptLockTable.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/ScriptSettings.h"
+#include "Scripting/Toasts/ToastService.h"
 #include "Storage/ConfigBackups.h"
 #include "Storage/ConfigPaths.h"
 #include "Storage/Protection/PasswordCache.h"
 #include "Storage/Protection/ProtectedFileSet.h"
 
 namespace vn::app {
+namespace {
+
+// SystemKeepAwake and SystemIsKeptAwake reach the controller's request through this.
+class ControllerKeepAwakeControl final : public scripting::IKeepAwakeControl {
+public:
+    bool SetKeepAwake(bool on) override { return ApplicationController::Instance().SetKeepAwake(on); }
+    bool IsKeptAwake() override { return ApplicationController::Instance().IsKeptAwake(); }
+};
+
+ControllerKeepAwakeControl& ScriptKeepAwakeControl() {
+    static ControllerKeepAwakeControl control;
+    return control;
+}
+
+}  // namespace
 
 std::atomic<IPluginProcessSupervisor*>& ProcessPluginSupervisor() {
     static std::atomic<IPluginProcessSupervisor*> supervisor{nullptr};
@@ -49,7 +68,7 @@ ApplicationController::ApplicationController()
     // the objects of this run in place.
     protectedFiles_ = std::make_unique<NullProtectedFileAccess>();
     saveQueue_ = std::make_unique<ProtectedFileWriteQueue>(MakeThreadPoolScheduler());
-    keepAwake_ = std::make_unique<NullKeepAwakeRequest>();
+    keepAwake_ = std::make_unique<KeepAwakeRequest>(WindowsKeepAwakePowerCalls());
     macroRecorder_ = std::make_unique<NullMacroRecorder>();
     hintWindow_ = std::make_unique<NullHintWindow>();
     displayMessages_ = std::make_unique<NullDisplayMessageManager>();
@@ -89,6 +108,8 @@ void ApplicationController::CreateServices() {
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
     windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
+    scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
+    scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();
     trayPassword_ = std::make_unique<TrayPasswordCommands>(*this);
     // Script code reads the published settings; Safe Mode was decided before Initialize.
@@ -124,6 +145,17 @@ bool ApplicationController::Initialize(HINSTANCE instance) {
 
 bool ApplicationController::InvokeOnMainThread(std::function<void()> callable, std::chrono::milliseconds timeout) {
     return vn::app::InvokeOnMainThread(mainWindow_.get(), std::move(callable), timeout);
+}
+
+bool ApplicationController::IsKeptAwake() const { return keepAwake_->IsActive(); }
+
+bool ApplicationController::SetKeepAwake(bool on) {
+    const bool before = keepAwake_->IsActive();
+    const bool result = keepAwake_->Set(on);
+    if (keepAwake_->IsActive() != before) {
+        PostToMainThread([this] { tray_->RefreshTooltip(keepAwake_->IsActive()); });
+    }
+    return result;
 }
 
 bool ApplicationController::PostToMainThread(std::function<void()> callable) {

@@ -105,6 +105,10 @@ public:
         return std::move(*result);
     }
     bool PostToMainThread(std::function<void()> callable);
+    // Any thread (script threads): takes or drops the keep-awake request; when its active state changed,
+    // the main thread refreshes the tray tooltip (posted, not awaited).
+    bool SetKeepAwake(bool on);
+    bool IsKeptAwake() const;
     // Any thread. A non-empty id must name a profile of the published settings.
     bool PostSwitchGestureProfile(std::string profileIdUtf8);
 

@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "Builtins/System/KeepAwakeControl.h"
+#include "Scripting/Toasts/ToastKit.h"
 #include "App/Shell/ActiveGestureProfile.h"
 #include "App/Shell/AutocorrectListLoad.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
@@ -194,6 +196,8 @@ public:
     void AddTrayIcon() override {
         if (!c_.tray_->Add(c_.instance_, c_.mainWindow_->Window()))
             base::PrintSystemLine(u"Vantrel: the notification-area icon could not be added (Shell_NotifyIconW)");
+        else
+            scripting::SetToastBalloonWindow(c_.mainWindow_->Window());
         c_.UpdateTrayTooltip();
     }
     void RestoreMinimizedWindows() override {
@@ -323,6 +327,7 @@ public:
         c_.input_->Stop(false);
         // The runs are over: what the Unload script set goes too, and the Window builtins lose the shell.
         scripting::SetWindowBuiltinHost(nullptr);
+        scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
     }
     // A pointer speed a script set lasts until sign-out; the user's own comes back when we exit.
@@ -351,7 +356,10 @@ public:
         (void)config::CreateConfigBackup(c_.GetEffectiveConfigPath(), *c_.currentSettings_,
                                          stamp > kUnixEpochIn100ns ? stamp - kUnixEpochIn100ns : 0);
     }
-    void RemoveTrayIcon() override { c_.tray_->Remove(); }
+    void RemoveTrayIcon() override {
+        scripting::SetToastBalloonWindow(nullptr);
+        c_.tray_->Remove();
+    }
 
 private:
     ApplicationController& c_;

@@ -25,11 +25,17 @@ public:
     InputHookManager& Manager() { return manager_; }
 
     void Start(IPresentationRouter& router) override;
-    void Stop(bool keepScriptServices) override { manager_.Stop(keepScriptServices); }
+    void Stop(bool keepScriptServices) override {
+        manager_.Stop(keepScriptServices);
+        if (!keepScriptServices) scriptServices_.DiscardQueuedMonitorLines();
+    }
     bool IsStarted() const override { return manager_.IsStarted(); }
     bool HasApplicationGroupIndex() const override { return manager_.HasApplicationGroupIndex(); }
     void SetSuspended(bool suspended) override { manager_.SetSuspended(suspended); }
-    void StopAllActions() override { manager_.StopAllActions(); }
+    void StopAllActions() override {
+        manager_.StopAllActions();
+        scriptServices_.DiscardQueuedMonitorLines();
+    }
     void TriggerRecovery() override {
         manager_.TriggerRecovery();
         scriptServices_.DeleteAll();
@@ -67,7 +73,8 @@ private:
     MainWindow& mainWindow_;
     SettingsSource settings_;
     InputHookManager manager_;
-    // Timers and folder watches start their runs on the manager's runner: built after it, torn down first.
+    // Timers, folder watches and serial monitors start their runs on the manager's runner: built after
+    // it, torn down first.
     ScriptServiceHost scriptServices_{manager_.Runner()};
 };
 

@@ -19,6 +19,7 @@
 #include "Scripting/ScriptSettings.h"
 #include "Scripting/ScriptText/CompileScriptText.h"
 #include "Scripting/Steps/StepsCompiler.h"
+#include "Scripting/Toasts/ToastService.h"
 #include "Scripting/VirtualMachine.h"
 #include "Settings/Settings.h"
 
@@ -162,19 +163,6 @@ bool HasSingleOutputOutsideLoops(const Program& program) {
         if (target <= j && target <= outputAt && outputAt <= j) return false;
     }
     return true;
-}
-
-bool ShowToastIfEnabled(std::u16string_view title, std::u16string_view text) {
-    const auto settings = CurrentScriptSettings();
-    if (settings && !settings->general.toast_notifications_enabled) {
-        base::PrintSystemLine(base::LoadLocalizedString(StringId::ToastNotificationsDisabled));
-        return false;
-    }
-    std::u16string line(title);
-    line += u": ";
-    line += text;
-    base::PrintSystemLine(line);
-    return false;
 }
 
 void NotifyPluginUnavailable(std::string_view pluginNameUtf8, const config::TriggerContext& trigger,

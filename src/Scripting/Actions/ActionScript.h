@@ -46,8 +46,5 @@ void DeliverRunLine(std::u16string_view text, const PrintSink& printSink);
 // Line 316 for a run error: "%s" filled, the line cut to at most 1,023 units, then a line feed.
 std::u16string ExecutionFailedLine(std::string_view utf8Error);
 
-// Shows a toast when toast notifications are on; false when none was shown. This build has no toast
-// presenter yet: the toast's text goes to the System stream as one line instead, and the answer is false.
-bool ShowToastIfEnabled(std::u16string_view title, std::u16string_view text);
 
 }  // namespace vn::scripting

@@ -15,8 +15,10 @@ TEST(ScriptServiceHost, ServesTheBuiltinsUntilTeardown) {
         scripting::IScriptTimerService& timers = scripting::ProcessScriptTimers();
         ASSERT_TRUE(timers.Create(u"t", 3'600'000, 1000, 0, "x"));
         EXPECT_TRUE(timers.Exists(u"t"));
+        services.DiscardQueuedMonitorLines();
         services.DeleteAll();
         EXPECT_FALSE(timers.Exists(u"t"));
+        EXPECT_TRUE(scripting::ProcessSerialPorts().ListMonitorNames().empty());
         ASSERT_TRUE(timers.Create(u"t", 3'600'000, 1000, 0, "x"));
     }
     EXPECT_FALSE(scripting::ProcessScriptTimers().Create(u"t", 0, 1, 0, "x"));

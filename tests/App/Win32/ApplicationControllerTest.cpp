@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Harness/MessagePump.h"
+#include "Support/Win32/MessagePump.h"
 
 #include <future>
 

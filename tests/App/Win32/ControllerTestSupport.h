@@ -15,7 +15,7 @@
 #include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
 #include "Storage/ConfigStore.h"
-#include "Harness/MessagePump.h"
+#include "Support/Win32/MessagePump.h"
 #include "Harness/ProgramHarness.h"
 
 namespace vn::app::testing {

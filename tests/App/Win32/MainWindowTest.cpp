@@ -13,7 +13,7 @@
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/StartupGate.h"
-#include "Harness/MessagePump.h"
+#include "Support/Win32/MessagePump.h"
 #include "Harness/ProgramHarness.h"
 
 namespace vn::app {

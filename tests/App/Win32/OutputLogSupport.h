@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Base/Win32/UniqueHandle.h"
+#include "Harness/ProgramHarness.h"
 
 namespace vn::testing {
 
@@ -23,16 +23,7 @@ public:
         path_.assign(path, length);
     }
     std::wstring File(std::wstring_view name) const { return path_ + std::wstring(name); }
-    std::optional<std::string> ReadFile(std::wstring_view name) const {
-        base::UniqueFile file(::CreateFileW(File(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!file) return std::nullopt;
-        std::string bytes;
-        char block[4096];
-        DWORD read = 0;
-        while (::ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0) bytes.append(block, read);
-        return bytes;
-    }
+    std::optional<std::string> ReadFile(std::wstring_view name) const { return ReadSharedFile(File(name)); }
     // Logs a program killed earlier left behind.
     void DeleteLogs() const {
         ::DeleteFileW(File(L"Vantrel.PrintOutput.log").c_str());

@@ -1,6 +1,8 @@
 // The program end to end with the script services: a Load body sets up a timer that appends the tick
-// count three times, half a second apart, and a folder watch whose script appends a line for a change;
-// both keep running after the Load run has ended.
+// count three times, half a second apart, a folder watch whose script appends a line for a change, and
+// a serial monitor on COM7 that answers every line with "pong"; all keep running after the Load run has
+// ended. The monitor is set up and checked only under the serial rig (scripts/serial-rig.sh), which
+// puts a device on COM7.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
+#include "Support/Win32/SerialRig.h"
 
 namespace vn::testing {
 namespace {
@@ -75,11 +78,14 @@ TEST(ScriptServicesProgram, ALoadBodyStartsATimerAndAFolderWatchThatOutliveIt) {
     ::DeleteFileW(base::ToWide(base::Utf8ToUtf16(ticks)).c_str());
     ::DeleteFileW(base::ToWide(base::Utf8ToUtf16(changes)).c_str());
     // The script language has no line-break escape: entries end in ";".
-    const std::string body =
+    std::string body =
         "TimerCreate(\"tick\", 0, 500, 3, \"FileAppendText(\\\"" + ticks +
         "\\\", StringFromNumber(UtilityGetTickCount(), 0, true) + \\\";\\\");\");\n"
         "FolderWatchCreate(\"w\", \"" + watched + "\", false, 1, \"FileAppendText(\\\"" + changes +
         "\\\", \\\"watch;\\\");\");\n";
+    if (RigFolder())
+        body += "SerialMonitorCreate(\"ping\", \"COM7\", 9600, 0, 8, 0, \"\", "
+                "\"SerialWriteTextLine(\\\"COM7\\\", \\\"pong\\\", 9600);\");\n";
     PortableInstall install(LoadBodyConfig(body));
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
@@ -106,6 +112,13 @@ TEST(ScriptServicesProgram, ALoadBodyStartsATimerAndAFolderWatchThatOutliveIt) {
     ASSERT_TRUE(file);
     file.Reset();
     EXPECT_TRUE(Eventually([&] { return ReadAll(changes) == "watch;"; }, 10s, 20ms)) << ReadAll(changes);
+
+    if (RigFolder()) {
+        PeerPort device;
+        ASSERT_TRUE(device.Open());
+        ASSERT_TRUE(device.Send("ping\r\n"));
+        EXPECT_NE(device.Receive("pong\r\n", 10s).find("pong\r\n"), std::string::npos) << device.Receive("", 0ms);
+    }
 
     ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(ProgramRun::PostClose(window));

@@ -16,6 +16,7 @@
 #include "Input/Injection/InputSink.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
 #include "Input/Win32/InputHookManager.h"
+#include "Support/Win32/MessagePump.h"
 
 namespace vn::app {
 namespace {
@@ -38,7 +39,7 @@ public:
                                   wc.hInstance, nullptr);
         ::SetForegroundWindow(frame_);
         ::SetFocus(edit_);
-        Pump(50ms);
+        testing::PumpFor(50ms);
     }
     ~TestWindows() { ::DestroyWindow(frame_); }
 
@@ -49,28 +50,6 @@ public:
         return text;
     }
     void ClearEdit() { ::SetWindowTextW(edit_, L""); }
-
-    // Pumps this thread's messages until the condition holds or the limit passes.
-    template <typename Condition>
-    static bool PumpUntil(Condition condition, std::chrono::milliseconds limit = 5s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            Pump(5ms);
-        }
-        return true;
-    }
-    static void Pump(std::chrono::milliseconds duration) {
-        const auto deadline = std::chrono::steady_clock::now() + duration;
-        do {
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        } while (std::chrono::steady_clock::now() < deadline);
-    }
 
     static inline std::atomic<int> stopAllPosts{0};
     static inline std::atomic<int> foregroundPosts{0};
@@ -96,9 +75,9 @@ void SendFromOtherThread(std::vector<input::InputRecord> records) {
         }
         done = true;
     });
-    TestWindows::PumpUntil([&] { return done.load(); });
+    testing::PumpUntil([&] { return done.load(); });
     sender.join();
-    TestWindows::Pump(100ms);
+    testing::PumpFor(100ms);
 }
 
 std::vector<input::InputRecord> TypeKeys(std::initializer_list<std::uint16_t> keys, std::uint64_t tag) {
@@ -167,16 +146,16 @@ TEST(InputHookManagerWin32Test, ALeaseSwallowsTrustedInputButPassesTaggedInputAn
     EXPECT_EQ(input::ProcessHookCore().TrustedForegroundWindow(), windows.Frame());
 
     SendFromOtherThread(TypeKeys({'A'}, 0));
-    EXPECT_TRUE(TestWindows::PumpUntil([&] { return windows.EditText() == L"a"; })) << windows.EditText().size();
+    EXPECT_TRUE(testing::PumpUntil([&] { return windows.EditText() == L"a"; })) << windows.EditText().size();
     windows.ClearEdit();
 
     input::ScopedPhysicalInputLease lease(60'000);
     SendFromOtherThread(TypeKeys({'B'}, 0));
     SendFromOtherThread(TypeKeys({'C'}, input::kOwnInputTag));
-    EXPECT_TRUE(TestWindows::PumpUntil([&] { return windows.EditText() == L"c"; })) << windows.EditText().size();
+    EXPECT_TRUE(testing::PumpUntil([&] { return windows.EditText() == L"c"; })) << windows.EditText().size();
     const int before = TestWindows::stopAllPosts.load();
     SendFromOtherThread(TypeKeys({VK_F9}, 0));
-    EXPECT_TRUE(TestWindows::PumpUntil([&] { return TestWindows::stopAllPosts.load() == before + 1; }));
+    EXPECT_TRUE(testing::PumpUntil([&] { return TestWindows::stopAllPosts.load() == before + 1; }));
     manager.Stop(false);
 }
 
@@ -187,9 +166,9 @@ TEST(InputHookManagerWin32Test, ForeignInputAsksForTheElevationCheck) {
     input::ProcessHookCore().SetForegroundTrust(nullptr, nullptr);
     const int before = TestWindows::foregroundPosts.load();
     SendFromOtherThread(TypeKeys({'D'}, 0));
-    EXPECT_TRUE(TestWindows::PumpUntil([&] { return TestWindows::foregroundPosts.load() > before; }));
+    EXPECT_TRUE(testing::PumpUntil([&] { return TestWindows::foregroundPosts.load() > before; }));
     // Foreign input passes: the key reached the edit.
-    EXPECT_TRUE(TestWindows::PumpUntil([&] { return windows.EditText() == L"d"; }));
+    EXPECT_TRUE(testing::PumpUntil([&] { return windows.EditText() == L"d"; }));
     manager.Stop(false);
 }
 

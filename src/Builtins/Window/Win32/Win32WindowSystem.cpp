@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/Win32/ProcessImagePath.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Window/WindowSystem.h"
@@ -100,22 +101,7 @@ public:
     }
     std::uint32_t CurrentProcessId() override { return ::GetCurrentProcessId(); }
 
-    std::u16string ProcessImagePath(std::uint32_t processId) override {
-        if (processId == 0) return {};
-        base::UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-        if (!process) return {};
-        // 260, 520, ... 16,640 characters: seven attempts at most, none past 32,768.
-        for (DWORD capacity = MAX_PATH; capacity <= 32'768; capacity *= 2) {
-            std::wstring buffer(capacity, L'\0');
-            DWORD length = capacity;
-            if (::QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &length)) {
-                buffer.resize(length);
-                return base::ToUtf16(buffer);
-            }
-            if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-        }
-        return {};
-    }
+    std::u16string ProcessImagePath(std::uint32_t processId) override { return base::QueryProcessImagePath(processId); }
 
     ProcessElevation ElevationOf(std::uint32_t processId) override {
         if (processId == 0) return ProcessElevation::NotExamined;

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <array>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
+#include "Base/Processes/ProcessStartLock.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
@@ -124,6 +127,8 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, s
                                            std::stop_token stopToken, AutoHotkeyLineCallback onLine) {
     AutoHotkeyStartResult result{false, static_cast<std::uint32_t>(-1), 0};
     UniqueHandle inputRead, inputWrite, outputRead, outputWrite;
+    // Shared while inheritable pipe ends exist, so that no shell start hands them to its program.
+    std::shared_lock startLock(base::ProcessStartLock());
     if (!CreateChildPipe(inputRead, inputWrite, false)) return result;
     if (!CreateChildPipe(outputRead, outputWrite, true)) return result;
 
@@ -134,6 +139,7 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, s
     UniqueHandle thread(info.hThread);
     inputRead.Reset();
     outputWrite.Reset();
+    startLock.unlock();
 
     // The reader runs before the script is written: a child that prints while it still reads its script
     // must never find its output pipe full.
@@ -160,11 +166,13 @@ AutoHotkeyStartResult StartAutoHotkeyDetached(std::u16string_view executablePath
                                               bool startedByLoadEvent) {
     AutoHotkeyStartResult result{false, 0, 0};
     UniqueHandle inputRead, inputWrite;
+    std::shared_lock startLock(base::ProcessStartLock());
     if (!CreateChildPipe(inputRead, inputWrite, false)) return result;
     PROCESS_INFORMATION info{};
     if (!StartChild(executablePath, L" *", inputRead.Get(), nullptr, CREATE_SUSPENDED, info, result.win32Error))
         return result;
     inputRead.Reset();
+    startLock.unlock();
     // In the job before it runs a single instruction: it can never outlive the program.
     TrackAutoHotkeyProcess(info.hProcess, startedByLoadEvent);
     ::ResumeThread(info.hThread);

@@ -208,8 +208,10 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
     ASSERT_TRUE(SetClipboardText(L"focused"));
 
     // The paste lands; the test selects a text to copy and signals on the clipboard.
-    EXPECT_TRUE(Eventually([&] { return target.Text() == L"pasted text"; }, 30s, 10ms)) << base::Utf16ToUtf8(
-        std::u16string(target.Text().begin(), target.Text().end()));
+    EXPECT_TRUE(Eventually([&] { return target.Text() == L"pasted text"; }, 30s, 10ms)) << [&] {
+        const std::wstring text = target.Text();
+        return base::Utf16ToUtf8(std::u16string(text.begin(), text.end()));
+    }();
     ::SendMessageW(target.Edit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"copy me"));
     ::SendMessageW(target.Edit(), EM_SETSEL, 0, -1);
     ASSERT_TRUE(SetClipboardText(L"landed"));

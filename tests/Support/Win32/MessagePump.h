@@ -1,6 +1,6 @@
 #pragma once
 // In-process tests that drive windows of their own thread: dispatch the calls and messages waiting for
-// this thread until ready() holds or the deadline passes.
+// this thread until ready() holds or the deadline passes (PumpUntil), or for a fixed time (PumpFor).
 #include <windows.h>
 
 #include <chrono>
@@ -20,6 +20,11 @@ bool PumpUntil(Ready ready, std::chrono::milliseconds timeout = std::chrono::sec
         if (std::chrono::steady_clock::now() >= deadline) return false;
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+}
+
+inline void PumpFor(std::chrono::milliseconds duration) {
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration);
 }
 
 }  // namespace vn::testing

@@ -1,0 +1,91 @@
+#pragma once
+// A window of the test process that receives input sent from another thread while this one pumps, and
+// the inputs to send: what the program's hooks see as the user's keys and clicks.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/Win32/MessagePump.h"
+
+namespace vn::testing {
+
+using namespace std::chrono_literals;
+
+inline std::atomic<int> g_leftPresses{0};
+
+inline LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LBUTTONDOWN) ++g_leftPresses;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A window with an edit control, owned by this thread, which pumps while input is sent from another.
+class TargetWindow {
+public:
+    TargetWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = TargetProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VnHookTargetWindow";
+        ::RegisterClassW(&wc);
+        frame_ = ::CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, 200, 200, 400,
+                                   300, nullptr, nullptr, wc.hInstance, nullptr);
+        edit_ = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 300, 30, frame_, nullptr,
+                                  wc.hInstance, nullptr);
+    }
+    ~TargetWindow() { ::DestroyWindow(frame_); }
+    void Focus() {
+        ::SetForegroundWindow(frame_);
+        ::SetFocus(edit_);
+        Pump(100ms);
+    }
+    std::wstring EditText() const {
+        wchar_t text[128] = {};
+        ::GetWindowTextW(edit_, text, 128);
+        return text;
+    }
+    // A point of the frame outside the edit control, in screen coordinates.
+    POINT ClickPoint() const { return POINT{200 + 200, 200 + 200}; }
+
+    static void Pump(std::chrono::milliseconds duration) { PumpFor(duration); }
+
+private:
+    HWND frame_ = nullptr;
+    HWND edit_ = nullptr;
+};
+
+inline void SendPumping(std::vector<INPUT> inputs) {
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (INPUT& input : inputs) {
+            ::SendInput(1, &input, sizeof(INPUT));
+            std::this_thread::sleep_for(10ms);
+        }
+        done = true;
+    });
+    while (!done) TargetWindow::Pump(5ms);
+    sender.join();
+    TargetWindow::Pump(300ms);
+}
+
+inline INPUT Key(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+inline INPUT Mouse(DWORD flags, POINT at) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>(at.x * 65535.0 / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+    input.mi.dy = static_cast<LONG>(at.y * 65535.0 / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    return input;
+}
+
+}  // namespace vn::testing
