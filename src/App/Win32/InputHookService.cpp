@@ -1,6 +1,7 @@
 #include "App/Win32/InputHookService.h"
 
 #include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/ReplacementClipboard.h"
 #include "App/Shell/StartupState.h"
 #include "App/Win32/MainWindow.h"
 #include "Input/Injection/HookThreadSettings.h"
@@ -11,6 +12,7 @@ InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settin
     : mainWindow_(mainWindow), settings_(std::move(settings)) {
     manager_.TypedText().SetPoster(this);
     manager_.TypedText().SetProfileSource(&ActiveGestureProfile::Instance());
+    input::ProcessClipboardState().Bind(ReplacementClipboardOperations());
 }
 
 bool InputHookService::PostExpansionRequest(std::shared_ptr<PendingExpansionRequest> request) {

@@ -241,7 +241,7 @@ void ClipboardPasteOwner::WithdrawOffer() {
 }
 
 bool ClipboardPasteOwner::PasteText(std::chrono::milliseconds delay, const std::stop_token& stop) {
-    const std::u16string text = text_;  // for the typing fallback; wiped below
+    std::u16string text = text_;  // for the typing fallback; wiped below
     std::size_t wanted = 0;
     const std::uint32_t sent = SendPasteKeys(delay, stop, wanted);
     enum class Outcome { Success, Failure, Stopped, TimedOut } outcome = Outcome::TimedOut;
@@ -258,7 +258,11 @@ bool ClipboardPasteOwner::PasteText(std::chrono::milliseconds delay, const std::
     } else if (stop.stop_requested()) {
         outcome = Outcome::Stopped;
     }
-    auto wipeCopy = [](std::u16string s) { std::fill(s.begin(), s.end(), u'\0'); };
+    auto wipeCopy = [](std::u16string& copy) {
+        std::fill(copy.begin(), copy.end(), u'\0');
+        copy.clear();
+        copy.shrink_to_fit();
+    };
     if (outcome == Outcome::Success) {
         wipeCopy(text);
         return sent == wanted;
