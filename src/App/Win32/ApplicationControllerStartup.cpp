@@ -146,7 +146,10 @@ public:
         c_.presentationRouter_->Initialize(c_.mainWindow_->Window(), *c_.hintWindow_, *c_.displayMessages_,
                                            *c_.pluginSupervisor_);
     }
-    void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
+    void StartInput() override {
+        c_.LoadAutocorrectList();
+        c_.input_->Start(*c_.presentationRouter_);
+    }
     bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
     void StartForegroundWatcher() override { c_.foregroundWatcher_->Start(NeedsFullScreenPoll(*c_.currentSettings_)); }
     void RegisterSessionNotifications() override {

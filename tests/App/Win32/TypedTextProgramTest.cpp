@@ -49,8 +49,12 @@ std::string TypedTextConfig(bool useClipboard) {
     action.name = "by the way";
     action.triggers = {trigger};
     action.body = config::MakeActionBody("script", "KeyboardTypeText(\"by the way\");");
-    for (config::ApplicationGroup& group : settings.application_groups)
-        if (group.is_global) group.actions.push_back(action);
+    config::ApplicationGroup global;
+    global.id = "global";
+    global.name = "Global";
+    global.is_global = true;
+    global.actions = {action};
+    settings.application_groups = {global};
     return config::SerializeConfig(settings);
 }
 
