@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<UserKey> typed;       // what the user typed, in order
     std::vector<UserKey> received;    // what reached the application
     std::deque<UserKey> heldShadow;   // the keys the guard holds, in its order
+    bool storeFull = false;           // a key passed its own held entries for want of room
     if (size > 0) guard.SetTypingDelay(std::chrono::milliseconds(data[0] % 3 == 0 ? 0 : 30));
 
     const auto deliverReplays = [&] {
@@ -79,6 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         // A key passing while others are held reorders: only allowed once hold-all is off.
                         if (guard.HoldAll()) Fail("a key passed while holding all");
                     }
+                    // A key with entries still held must wait behind them, unless the store is full (its
+                    // last slots are kept for the releases of held presses): then order per key is lost.
+                    for (const UserKey& waiting : heldShadow) {
+                        if (waiting.vk != key.vk) continue;
+                        if (guard.HeldCount() + 8 < TypingGuard::kCapacity) Fail("a key passed its own held entries");
+                        storeFull = true;
+                    }
                     received.push_back(key);
                 }
                 break;
@@ -108,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!heldShadow.empty()) Fail("keys left held after the flush");
     // Every typed key arrives once; per key, presses and releases alternate starting with a press.
     if (received.size() != typed.size()) Fail("a key was lost or doubled");
+    if (storeFull) return 0;
     bool isDown[8] = {};
     std::vector<bool> seen(serial, false);
     for (const UserKey& key : received) {

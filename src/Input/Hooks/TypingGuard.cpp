@@ -58,11 +58,18 @@ bool TypingGuard::Insert(std::size_t position, const HeldKey& key) noexcept {
     for (std::size_t i = heldCount_; i > position; --i) held_[i] = held_[i - 1];
     held_[position] = key;
     ++heldCount_;
+    ++waiting_[key.virtualKey];
     auto& word = heldPresses_.words[key.virtualKey >> 6];
     const std::uint64_t bit = std::uint64_t{1} << (key.virtualKey & 63);
     if (key.flags & kKeyUp) word &= ~bit;
     else word |= bit;
     return true;
+}
+
+void TypingGuard::Remove(std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) --waiting_[held_[i].virtualKey];
+    for (std::size_t i = count; i < heldCount_; ++i) held_[i - count] = held_[i];
+    heldCount_ -= count;
 }
 
 bool TypingGuard::StartTyping(InputTime now) noexcept {
@@ -105,7 +112,7 @@ bool TypingGuard::TryHold(const HeldKey& key, bool replayed) noexcept {
         ++reheldCount_;
         return true;
     }
-    if (holdAll_ || ((key.flags & kKeyUp) && heldPresses_.Contains(key.virtualKey)))
+    if (holdAll_ || ((key.flags & kKeyUp) && heldPresses_.Contains(key.virtualKey)) || waiting_[key.virtualKey] != 0)
         return Insert(heldCount_, key);
     return false;
 }
@@ -124,8 +131,7 @@ bool TypingGuard::ReplayHeldBackKeys(InputTime now, IInputSink& sink) {
         }
         records.clear();
         for (std::size_t i = 0; i < take; ++i) records.push_back(ReplayRecord(held_[i]));
-        for (std::size_t i = take; i < heldCount_; ++i) held_[i - take] = held_[i];
-        heldCount_ -= take;
+        Remove(take);
         if (reheldCount_ > 0) reheldCount_ = reheldCount_ > take ? reheldCount_ - take : 0;
         if (heldCount_ == 0) {
             records.push_back(MakeMarkerRecord(kReplayEndMarkerTag));
@@ -154,7 +160,7 @@ void TypingGuard::Flush(IInputSink& sink) {
     std::vector<InputRecord> records;
     records.reserve(heldCount_);
     for (std::size_t i = 0; i < heldCount_; ++i) records.push_back(ReplayRecord(held_[i]));
-    heldCount_ = 0;
+    Remove(heldCount_);
     reheldCount_ = 0;
     typing_ = false;
     replayInFlight_ = false;

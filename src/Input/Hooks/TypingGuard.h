@@ -83,8 +83,14 @@ private:
     // Typing ended (marker or time-out): true when the replay timer must start.
     bool EndTyping() noexcept;
 
+    void Remove(std::size_t count) noexcept;
+
     std::array<HeldKey, kCapacity> held_{};
     std::size_t heldCount_ = 0;
+    // How many entries of each key wait in held_: once holding everything has ended, a key that still
+    // has entries waiting is held too, so the application never gets a key's later press before its
+    // earlier press and release.
+    std::array<std::uint16_t, 256> waiting_{};
     std::size_t reheldCount_ = 0;
     KeySetSnapshot heldPresses_;
     bool typing_ = false;

@@ -60,6 +60,29 @@ TEST(TypingGuardTest, ReleaseOfAKeyPressedBeforeTypingPassesUnlessHoldAll) {
     EXPECT_TRUE(g.guard.TryHold(Release('A'), false));
 }
 
+TEST(TypingGuardTest, AfterAClickAKeyStillWaitsBehindItsOwnHeldEntries) {
+    GuardFixture f;
+    f.guard.StartTyping(f.now);
+    EXPECT_TRUE(f.guard.TryHold(Press('A'), false));
+    EXPECT_TRUE(f.guard.TryHold(Release('A'), false));
+    f.guard.OnMouseButtonPress();  // clears hold-all
+    EXPECT_FALSE(f.guard.TryHold(Press('B'), false));  // other keys pass at once
+    EXPECT_FALSE(f.guard.TryHold(Release('B'), false));
+    // A's next press and release go after the held ones, not ahead of them.
+    EXPECT_TRUE(f.guard.TryHold(Press('A'), false));
+    EXPECT_TRUE(f.guard.TryHold(Release('A'), false));
+    EXPECT_TRUE(f.guard.OnCompletionMarker());
+    f.ReplayUntilDone();
+    const auto records = f.sink.Records();
+    ASSERT_EQ(records.size(), 5u);  // two presses with their releases, then the end marker
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i].ki.wVk, 'A');
+        EXPECT_EQ((records[i].ki.dwFlags & kKeyEventKeyUp) != 0, i % 2 == 1);
+    }
+    // Once they are given back, A passes again.
+    EXPECT_FALSE(f.guard.Active());
+}
+
 TEST(TypingGuardTest, WithADelayOneGroupGoesOutPerTick) {
     GuardFixture f;
     f.guard.SetTypingDelay(30ms);
