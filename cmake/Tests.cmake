@@ -55,9 +55,21 @@ foreach(_dir IN LISTS _test_areas)
   if(WIN32 AND _area STREQUAL "Builtins")
     # The real keyboard and mouse cases in a process of their own: windows the window cases brought to
     # the front before them in the same run could keep the focus from their edit control.
-    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-InputBuiltinsWin32.*)
+    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-InputBuiltinsWin32.*:AudioRig*:AudioNoServer*)
     add_test(NAME ${_target}_input COMMAND ${_target} --gtest_brief=1 --gtest_filter=InputBuiltinsWin32.*)
     set_tests_properties(${_target}_input PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
+    # The sound cases with a sound server of their own, which the script starts and stops.
+    add_test(NAME ${_target}_audio COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
+                                           --gtest_brief=1 --gtest_filter=AudioRigWin32.*)
+    set_tests_properties(${_target}_audio PROPERTIES TIMEOUT 300)
+    add_test(NAME ${_target}_no_sound_server COMMAND ${_target} --gtest_brief=1 --gtest_filter=AudioNoServerWin32.*)
+    set_tests_properties(${_target}_no_sound_server PROPERTIES TIMEOUT 120
+                         ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/vantrel-no-server;VN_AUDIO_NO_SERVER=1")
+  elseif(WIN32 AND _area STREQUAL "App")
+    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-AudioProgram.*)
+    add_test(NAME ${_target}_audio COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
+                                           --gtest_brief=1 --gtest_filter=AudioProgram.*)
+    set_tests_properties(${_target}_audio PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
   else()
     add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1)
   endif()
