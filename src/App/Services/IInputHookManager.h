@@ -18,6 +18,9 @@ struct Settings;
 namespace vn::scripting {
 class ActionRunner;
 }  // namespace vn::scripting
+namespace vn::input {
+class AutocorrectList;
+}  // namespace vn::input
 
 namespace vn::app {
 
@@ -61,6 +64,8 @@ public:
     virtual void CompleteSwallowedKeyUps(std::shared_ptr<SwallowedKeyUps> keys) = 0;
     virtual void OnPendingExpansionBoundary(std::shared_ptr<PendingExpansionRequest> request) = 0;
     virtual void ApplyAutocorrectMatch(std::shared_ptr<AutocorrectMatch> match) = 0;
+    // The list the next Start hands to the typed-text tracker (empty: nothing is corrected).
+    virtual void SetAutocorrectList(std::shared_ptr<const input::AutocorrectList>) {}
     // A session was connected, disconnected, locked or unlocked: end a capture, resynchronise keys.
     virtual void OnSessionChange() = 0;
 

@@ -124,6 +124,8 @@ public:
     void RestartInput();
     // Connects the presentation router (never in Safe Mode), with a new built-in trail renderer.
     void InitializePresentationRouter();
+    // Reads autocorrect.txt for the current configuration and hands the list to the input side.
+    void LoadAutocorrectList();
     // The tray's "Open Config Folder": Explorer with the configuration file selected.
     bool OpenConfigFolder();
     void ApplyFirstRunPresentation();

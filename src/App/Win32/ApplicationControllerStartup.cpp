@@ -12,6 +12,7 @@
 #include "Builtins/System/KeepAwakeControl.h"
 #include "Scripting/Toasts/ToastKit.h"
 #include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/AutocorrectListLoad.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/SplashLayout.h"
 #include "App/Shell/StartupSequence.h"
@@ -21,6 +22,7 @@
 #include "App/Win32/ProtectedFileAccess.h"
 #include "App/Win32/ScriptWithMessagePump.h"
 #include "App/Win32/ShellNotices.h"
+#include "Base/Diagnostics/DiagnosticPrint.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
@@ -143,7 +145,10 @@ public:
     void InitializePresentationRouter() override {
         c_.InitializePresentationRouter();
     }
-    void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
+    void StartInput() override {
+        c_.LoadAutocorrectList();
+        c_.input_->Start(*c_.presentationRouter_);
+    }
     bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
     void StartForegroundWatcher() override { c_.foregroundWatcher_->Start(NeedsFullScreenPoll(*c_.currentSettings_)); }
     void RegisterSessionNotifications() override {
@@ -243,6 +248,7 @@ void ApplicationController::InitializePresentationRouter() {
 void ApplicationController::RestartInput() {
     if (!SafeModeActive) {
         InitializePresentationRouter();
+        LoadAutocorrectList();
         input_->Start(*presentationRouter_);
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         if (pluginPreview_->NeedsInputHooks() && input_->IsStarted()) input_->SetPluginPreviewCapture(true);
@@ -252,6 +258,14 @@ void ApplicationController::RestartInput() {
     }
     if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
     RegisterConfiguredHotkeys();
+}
+
+void ApplicationController::LoadAutocorrectList() {
+    AutocorrectListLoad load = LoadStartupAutocorrectList(*currentSettings_, CurrentConfigFilePath());
+    if (load.warning) base::PrintSystemLine(*load.warning);
+    autocorrectList_ = std::move(load.list);
+    hasAutocorrectList_ = autocorrectList_ != nullptr;
+    input_->SetAutocorrectList(autocorrectList_);
 }
 
 void ApplicationController::RegisterConfiguredHotkeys() {

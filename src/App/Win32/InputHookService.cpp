@@ -1,6 +1,7 @@
 #include "App/Win32/InputHookService.h"
 
 #include "App/Shell/ActiveGestureProfile.h"
+#include "App/Shell/ReplacementClipboard.h"
 #include "App/Shell/StartupState.h"
 #include "App/Win32/MainWindow.h"
 #include "Presentation/Presenters/PresentationRouter.h"
@@ -9,7 +10,19 @@
 namespace vn::app {
 
 InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings)
-    : mainWindow_(mainWindow), settings_(std::move(settings)), capturePoster_(mainWindow) {}
+    : mainWindow_(mainWindow), settings_(std::move(settings)), capturePoster_(mainWindow) {
+    manager_.TypedText().SetPoster(this);
+    manager_.TypedText().SetProfileSource(&ActiveGestureProfile::Instance());
+    input::ProcessClipboardState().Bind(ReplacementClipboardOperations());
+}
+
+bool InputHookService::PostExpansionRequest(std::shared_ptr<PendingExpansionRequest> request) {
+    return mainWindow_.PostWithPayload(MainWindowMessage::PendingExpansionBoundary, 0, std::move(request));
+}
+
+bool InputHookService::PostAutocorrectMatch(std::shared_ptr<AutocorrectMatch> match) {
+    return mainWindow_.PostWithPayload(MainWindowMessage::ApplyAutocorrectMatch, 0, std::move(match));
+}
 
 void InputHookService::Start(PresentationRouter& router) {
     ActiveGestureProfile& profile = ActiveGestureProfile::Instance();

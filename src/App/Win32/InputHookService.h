@@ -17,7 +17,7 @@ namespace vn::app {
 
 class MainWindow;
 
-class InputHookService final : public NullInputHookManager {
+class InputHookService final : public NullInputHookManager, private input::ITypedTextPoster {
 public:
     using SettingsSource = std::function<std::shared_ptr<const config::Settings>()>;
     InputHookService(MainWindow& mainWindow, SettingsSource settings);
@@ -52,7 +52,25 @@ public:
     void CheckForegroundElevation() override { vn::app::CheckForegroundElevation(); }
     void PublishEnabledState(std::uint8_t state) override { manager_.PublishEnabledState(state); }
 
+    // Text expansion, autocorrect and the typing guard.
+    void SetAutocorrectList(std::shared_ptr<const input::AutocorrectList> list) override {
+        manager_.TypedText().SetAutocorrectList(std::move(list));
+    }
+    void OnPendingExpansionBoundary(std::shared_ptr<PendingExpansionRequest> request) override {
+        manager_.TypedText().OnPendingExpansionBoundary(std::move(request));
+    }
+    void ApplyAutocorrectMatch(std::shared_ptr<AutocorrectMatch> match) override {
+        manager_.TypedText().ApplyAutocorrectMatch(std::move(match));
+    }
+    void ResetTypedText() override { manager_.TypedText().ResetTypedText(); }
+    void SetReplayRunning(bool running) override { manager_.TypedText().SetReplayRunning(running); }
+    bool OnTypedOutputGuardTick() override { return manager_.TypedText().OnGuardTick(); }
+    bool ReplayHeldBackKeys() override { return manager_.TypedText().ReplayHeldBackKeys(); }
+
 private:
+    bool PostExpansionRequest(std::shared_ptr<PendingExpansionRequest> request) override;
+    bool PostAutocorrectMatch(std::shared_ptr<AutocorrectMatch> match) override;
+
     MainWindow& mainWindow_;
     SettingsSource settings_;
     // Before the manager: the capture it builds posts through it.

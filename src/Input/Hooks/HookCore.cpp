@@ -137,7 +137,7 @@ HookVerdict HookCore::MouseBody(const MouseHookRecord& record) noexcept {
     }
 
     if (button.isButton) {
-        if (press && (guard_.typing || guard_.replayPending)) guard_.holdAll = false;
+        if (press) guard_.OnMouseButtonPress();
         if (!IsDrawButton(b)) {
             if (press) mouseButtonModifiers_.fetch_or(kButtonModifier[b]);
             else mouseButtonModifiers_.fetch_and(static_cast<config::ModifierBits>(~kButtonModifier[b]));

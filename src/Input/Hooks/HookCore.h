@@ -20,6 +20,7 @@
 #include "Input/Hooks/HookPlatform.h"
 #include "Input/Hooks/HookRecords.h"
 #include "Input/Hooks/TypedTextSeam.h"
+#include "Input/Hooks/TypingGuard.h"
 #include "Input/Hooks/UnregisteredHotkeySet.h"
 #include "Input/Injection/HookSharedState.h"
 #include "Input/Injection/HookThreadSettings.h"
@@ -103,25 +104,9 @@ public:
     std::uint32_t LastHookCallTick() const noexcept { return lastHookCallTick_.load(std::memory_order_acquire); }
     void SetLastHookCallTick(std::uint32_t tick) noexcept { lastHookCallTick_.store(tick, std::memory_order_release); }
 
-    // The hold-back of typed output, for the keyboard hook and its timers.
-    struct HeldKey {
-        std::uint8_t virtualKey = 0;
-        std::uint8_t flags = 0;  // bit 0 key-up, bit 1 extended, bit 2 already down
-        std::uint16_t scanCode = 0;
-        std::uint8_t modifiers = 0;
-    };
-    struct TypingGuard {
-        std::array<HeldKey, kHeldKeyCapacity> held{};
-        std::size_t heldCount = 0;
-        std::size_t reheldCount = 0;
-        KeySetSnapshot heldPresses;
-        bool typing = false;
-        bool replayPending = false;
-        bool replayInFlight = false;
-        bool holdAll = true;
-        InputTime typingStarted{};
-        InputTime latestOwnOutput{};
-    };
+    // The hold-back of typed output, for the keyboard hook and its timers (main-window timers 8 and 9).
+    using HeldKey = TypingGuard::HeldKey;
+    TypingGuard& Guard() noexcept { return guard_; }
     const TypingGuard& Guard() const noexcept { return guard_; }
 
 private:
@@ -142,9 +127,6 @@ private:
     HookVerdict KeyboardBody(const KeyboardHookRecord& record) noexcept;
     HookVerdict OnCompletionMarker(bool applied) noexcept;
     HookVerdict OnReplayEndMarker() noexcept;
-    void ResetGuard() noexcept;
-    bool InsertHeld(std::size_t position, const HeldKey& key) noexcept;
-    void StartTyping(InputTime now) noexcept;
 
     IHookPlatform& platform_;
     InputEventQueue& queue_;

@@ -14,94 +14,22 @@ constexpr std::uint8_t kOriginUser = 0;
 constexpr std::uint8_t kOriginOtherProgram = 1;
 constexpr std::uint8_t kOriginThisProgram = 2;
 
-constexpr std::uint8_t kHeldKeyUp = 0x1;
-constexpr std::uint8_t kHeldExtended = 0x2;
-constexpr std::uint8_t kHeldAlreadyDown = 0x4;
-
 bool IsReleaseMessage(std::uint32_t message) { return message == kWmKeyUp || message == kWmSysKeyUp; }
-
-InputRecord HeldKeyRecord(const HookCore::HeldKey& key) {
-    InputRecord record;
-    record.type = InputRecordType::Keyboard;
-    record.ki.wVk = key.virtualKey;
-    record.ki.wScan = key.scanCode;
-    record.ki.dwFlags = ((key.flags & kHeldKeyUp) ? kKeyEventKeyUp : 0u) |
-                        ((key.flags & kHeldExtended) ? kKeyEventExtendedKey : 0u);
-    record.ki.dwExtraInfo = kReplayedKeyTagBase | ((key.flags & kHeldAlreadyDown) ? kReplayedKeyAlreadyDownBit : 0u) |
-                            (key.modifiers & kReplayedKeyModifierMask);
-    return record;
-}
 
 }  // namespace
 
-void HookCore::ResetGuard() noexcept {
-    guard_.heldPresses = {};
-    guard_.replayPending = false;
-    guard_.holdAll = true;
-}
-
-bool HookCore::InsertHeld(std::size_t position, const HeldKey& key) noexcept {
-    if (guard_.heldCount >= kHeldKeyCapacity || position > guard_.heldCount) {
-        guard_.holdAll = false;
-        return false;
-    }
-    for (std::size_t i = guard_.heldCount; i > position; --i) guard_.held[i] = guard_.held[i - 1];
-    guard_.held[position] = key;
-    ++guard_.heldCount;
-    auto& word = guard_.heldPresses.words[key.virtualKey >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (key.virtualKey & 63);
-    if (key.flags & kHeldKeyUp) word &= ~bit;
-    else word |= bit;
-    return true;
-}
-
-void HookCore::StartTyping(InputTime now) noexcept {
-    guard_.typingStarted = now;
-    if (!guard_.typing && !guard_.replayPending) {
-        guard_.typing = true;
-        guard_.latestOwnOutput = now;
-        guard_.reheldCount = 0;
-        platform_.PostTypingGuard(0);
-    } else {
-        guard_.typing = true;
-        guard_.reheldCount = 0;
-        guard_.latestOwnOutput = guard_.typingStarted;
-    }
-}
-
 HookVerdict HookCore::OnCompletionMarker(bool applied) noexcept {
     tracker_->OnReplacementCompleted(platform_.Now(), applied);
-    if (!guard_.typing) return HookVerdict::Swallow;
-    guard_.typing = false;
-    if (guard_.replayPending) {
-        if (!guard_.replayInFlight && guard_.heldCount == 0) ResetGuard();
-    } else if (guard_.heldCount != 0) {
-        guard_.replayPending = true;
-        platform_.PostTypingGuard(1);
-    } else if (!guard_.replayInFlight) {
-        ResetGuard();
-    }
+    if (guard_.OnCompletionMarker()) platform_.PostTypingGuard(1);
     return HookVerdict::Swallow;
 }
 
 HookVerdict HookCore::OnReplayEndMarker() noexcept {
-    if (!guard_.replayInFlight) return HookVerdict::Swallow;
-    guard_.replayInFlight = false;
-    if (!guard_.typing && guard_.heldCount == 0) ResetGuard();
+    guard_.OnReplayEndMarker();
     return HookVerdict::Swallow;
 }
 
-void HookCore::FlushHeldBackKeys() {
-    std::vector<InputRecord> records;
-    records.reserve(guard_.heldCount);
-    for (std::size_t i = 0; i < guard_.heldCount; ++i) records.push_back(HeldKeyRecord(guard_.held[i]));
-    guard_.heldCount = 0;
-    guard_.reheldCount = 0;
-    guard_.typing = false;
-    guard_.replayInFlight = false;
-    ResetGuard();
-    SendInputBatch(records);
-}
+void HookCore::FlushHeldBackKeys() { guard_.Flush(CurrentInputSink()); }
 
 HookVerdict HookCore::KeyboardBody(const KeyboardHookRecord& record) noexcept {
     const std::uint32_t vk = record.virtualKey & 0xFF;
@@ -123,7 +51,7 @@ HookVerdict HookCore::KeyboardBody(const KeyboardHookRecord& record) noexcept {
         if (press) {
             keyOrigin_[vk].store(kOriginThisProgram, std::memory_order_release);
             tracker_->NoteInjectedKey(vk, vk == kVkPacket ? static_cast<char16_t>(record.scanCode) : u'\0');
-            if (guard_.typing) guard_.latestOwnOutput = platform_.Now();
+            if (guard_.Typing()) guard_.NoteOwnOutput(platform_.Now());
         }
         return HookVerdict::Pass;
     }
@@ -184,27 +112,18 @@ HookVerdict HookCore::KeyboardBody(const KeyboardHookRecord& record) noexcept {
         }
     }
 
-    if (guard_.typing || guard_.replayPending) {
+    if (guard_.Active()) {
         if (stopAll) {
             SetKeySwallowed(vk, true);
             platform_.PostStopAll();
             return HookVerdict::Swallow;
         }
         const HeldKey key{static_cast<std::uint8_t>(vk),
-                          static_cast<std::uint8_t>((release ? kHeldKeyUp : 0) |
-                                                    ((record.flags & kKeyHookExtended) ? kHeldExtended : 0) |
-                                                    (alreadyDown ? kHeldAlreadyDown : 0)),
+                          static_cast<std::uint8_t>((release ? TypingGuard::kKeyUp : 0) |
+                                                    ((record.flags & kKeyHookExtended) ? TypingGuard::kExtended : 0) |
+                                                    (alreadyDown ? TypingGuard::kAlreadyDown : 0)),
                           static_cast<std::uint16_t>(record.scanCode), static_cast<std::uint8_t>(modifiers & 0xF)};
-        bool held = false;
-        if (replayed) {
-            if (guard_.typing && InsertHeld(guard_.reheldCount, key)) {
-                ++guard_.reheldCount;
-                held = true;
-            }
-        } else if (guard_.holdAll || (release && guard_.heldPresses.Contains(vk))) {
-            held = InsertHeld(guard_.heldCount, key);
-        }
-        if (held) return HookVerdict::Swallow;
+        if (guard_.TryHold(key, replayed)) return HookVerdict::Swallow;
     }
 
     if (captureMode_ == CaptureMode::MacroRecording) {
@@ -269,7 +188,7 @@ HookVerdict HookCore::KeyboardBody(const KeyboardHookRecord& record) noexcept {
                 tracker_->Reset();
                 swallow = true;
             } else if (tracker_->OnKeyDown(vk, record.scanCode, modifiers, platform_.Now())) {
-                StartTyping(platform_.Now());
+                if (guard_.StartTyping(platform_.Now())) platform_.PostTypingGuard(0);
                 swallow = true;
             }
         } else {

@@ -91,6 +91,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
         input::GlobalEventDispatchAction::MakeWheelQueues(settings, input::RunRequestsOn(actionRunner_),
                                                           [this] { return RunGeneration(); }),
         [this] { return workerTraining_.load(std::memory_order_acquire); }));
+    typedText_.Start(settings_, groupIndex_, *dispatcher_);
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
@@ -173,6 +174,7 @@ void InputHookManager::UpdateHooks() {
         Core().SetLastHookCallTick(::GetTickCount());
         lastHealthCheckTick_ = ::GetTickCount64();
     }
+    typedText_.SetHooksReady(started_ && keyboardHook_);
     const bool anyHook = mouseHook_ || keyboardHook_;
     if (anyHook && !healthTimerOn_ && mainWindow_) {
         healthTimerOn_ = ::SetCoalescableTimer(mainWindow_, kHealthTimerId, kHealthTimerMs, nullptr, 20) != 0;
@@ -212,6 +214,7 @@ void InputHookManager::Stop(bool keepServices) {
         // progress (its trail and hint go).
         if (dispatcher_) dispatcher_->RequestStop();
         dispatcher_.reset();
+        typedText_.Stop();
         Core().UnregisteredHotkeys().Clear();
         if (!keepServices) actionRunner_.StopAll(kStopLimit);
         input::HookPublication publication = Core().Published();

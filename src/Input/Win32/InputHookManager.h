@@ -21,6 +21,7 @@
 #include "Input/Hooks/HookCore.h"
 #include "Input/Injection/ModifierRelease.h"
 #include "Input/InputEventDispatcher.h"
+#include "Input/Win32/TypedTextService.h"
 #include "Scripting/Actions/ActionRunner.h"
 #include "Settings/Settings.h"
 
@@ -86,6 +87,8 @@ public:
     bool DisabledByRecovery() const { return disabledByRecovery_; }
     std::uint32_t RunGeneration() const { return runGeneration_.load(std::memory_order_acquire); }
     scripting::ActionRunner& Runner() { return actionRunner_; }
+    // Text expansion, autocorrect and the typing guard's timers.
+    TypedTextService& TypedText() { return typedText_; }
     // How many times a hook was installed since construction (for the health check's tests).
     std::uint32_t InstallCount() const { return installCount_; }
     // Test hook: the last-health-check tick moves back by this much, as if the main thread had stalled.
@@ -122,6 +125,7 @@ private:
     std::atomic<std::uint32_t> runGeneration_{0};
     input::InputRunSupport runSupport_;
     std::unique_ptr<input::InputEventDispatcher> dispatcher_;
+    TypedTextService typedText_{actionRunner_};
 };
 
 // The foreground elevation check: which foreground window's injected input the hooks treat as the

@@ -159,16 +159,16 @@ TEST(HookCoreKeyboardTest, KeysTypedDuringOutputAreHeldAndReplayedAfterTheMarker
     OneKeyTracker tracker;
     f.core.SetTypedTextTracker(&tracker);
     EXPECT_EQ(f.Key(' ', false), V::Swallow);
-    EXPECT_TRUE(f.core.Guard().typing);
+    EXPECT_TRUE(f.core.Guard().Typing());
     EXPECT_EQ(f.platform.typingPosts, std::vector<int>{0});
     EXPECT_EQ(f.Key(' ', true), V::Swallow);  // held: hold-all
     EXPECT_EQ(f.Key('X', false), V::Swallow);
     EXPECT_EQ(f.Key('X', true), V::Swallow);
-    EXPECT_EQ(f.core.Guard().heldCount, 3u);
+    EXPECT_EQ(f.core.Guard().HeldCount(), 3u);
     EXPECT_EQ(f.OwnKey('Y', false), V::Pass);
     EXPECT_EQ(f.Key(0xE8, true, kKeyHookInjected, kCompletionAppliedMarkerTag), V::Swallow);
     EXPECT_EQ(tracker.completions, std::vector<bool>{true});
-    EXPECT_TRUE(f.core.Guard().replayPending);
+    EXPECT_TRUE(f.core.Guard().ReplayPending());
     EXPECT_EQ(f.platform.typingPosts, (std::vector<int>{0, 1}));
 
     RecordingInputSink sink;
@@ -178,8 +178,8 @@ TEST(HookCoreKeyboardTest, KeysTypedDuringOutputAreHeldAndReplayedAfterTheMarker
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].ki.wVk, 'X');
     EXPECT_TRUE(IsReplayedKeyTag(records[1].ki.dwExtraInfo));
-    EXPECT_FALSE(f.core.Guard().replayPending);
-    EXPECT_TRUE(f.core.Guard().holdAll);
+    EXPECT_FALSE(f.core.Guard().ReplayPending());
+    EXPECT_TRUE(f.core.Guard().HoldAll());
 }
 
 TEST(HookCoreKeyboardTest, StopAllDuringTypedOutputIsSwallowedAndPosted) {
@@ -190,7 +190,7 @@ TEST(HookCoreKeyboardTest, StopAllDuringTypedOutputIsSwallowedAndPosted) {
     f.Key(' ', false);
     EXPECT_EQ(f.Key(0x13, false), V::Swallow);
     EXPECT_EQ(f.platform.stopAllPosts, 1);
-    EXPECT_EQ(f.core.Guard().heldCount, 0u);
+    EXPECT_EQ(f.core.Guard().HeldCount(), 0u);
 }
 
 TEST(HookCoreKeyboardTest, ResyncRebuildsThePictureWithoutTheProgramsKeys) {
