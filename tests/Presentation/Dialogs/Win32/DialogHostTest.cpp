@@ -346,11 +346,13 @@ TEST(DialogHost, AFocusedEditHasAnAccentBorder) {
 TEST(DialogHost, TwoThreadsShareOneManropeRegistration) {
     ASSERT_EQ(ManropeFontUseCountForTesting(), 0);
     vn::testing::SpinLatch bothOpen(2);
+    vn::testing::SpinLatch bothCounted(2);  // neither closes (and releases its use) before both have read
     std::atomic<int> usesWhileOpen{-1};
     const auto work = [&] {
         DialogHost::SetCaptureHook([&](DialogHost& host) {
             bothOpen.ArriveAndWait();
             usesWhileOpen = ManropeFontUseCountForTesting();
+            bothCounted.ArriveAndWait();
             ::PostMessageW(host.Window(), DialogHost::kCommandMessage, IDCANCEL, 0);
         });
         const std::int64_t result = DialogHost(u"Fonts", {MakeTextRow(1, u"Text")}, {}, {}).Run();
