@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool up = message == kWmKeyUp || message == kWmSysKeyUp;
             core.OnKeyboard({message, r[2], r[7], (r[3] & 0x13u) | (up ? kKeyHookUp : 0u), r[10], tag});
         }
-        if (core.Guard().heldCount > HookCore::kHeldKeyCapacity) std::abort();
+        if (core.Guard().HeldCount() > HookCore::kHeldKeyCapacity) std::abort();
         auto lock = queue.Acquire();
         while (queue.Pop(lock)) {
         }
