@@ -258,6 +258,35 @@ TEST(ScriptPromptsWin32, AStopClosesEachKindOfPromptAsCancelled) {
     }
 }
 
+// Reports (does not judge) how long one keystroke's filter and list refresh take over 5,000 items of 260
+// characters; the goal is 50 ms.
+TEST(ScriptPromptsWin32, FilterOverFiveThousandLongItems) {
+    vn::testing::DesktopLock lock;
+    ASSERT_TRUE(lock.Held());
+    PromptThread prompt([] {
+        std::vector<std::u16string> items;
+        for (int i = 0; i < 5000; ++i) {
+            std::u16string item(260, static_cast<char16_t>(u'a' + i % 20));
+            if (i % 10 == 0) item.replace(130, 2, u"Q\u00E9");
+            items.push_back(std::move(item));
+        }
+        return ShowScriptListPicker(u"Pick one:", u"Many items", std::move(items));
+    });
+    HWND dialog = prompt.WaitForWindow(L"#32770");
+    ASSERT_NE(dialog, nullptr);
+    HWND list = ::GetDlgItem(dialog, 2055);
+    ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 5000);
+    ASSERT_TRUE(vn::testing::BringToFront(dialog));
+    const auto typed = std::chrono::steady_clock::now();
+    Tap('Q');
+    EXPECT_TRUE(vn::testing::PumpUntil([&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == 500; }, 10s));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed);
+    std::printf("filter and refresh over 5,000 items of 260 characters: %lld ms (including the key's 30-ms pause)\n",
+                static_cast<long long>(took.count()));
+    Tap(VK_ESCAPE);
+    EXPECT_EQ(prompt.Join(), -1);
+}
+
 TEST(ScriptPromptsWin32, TwoRunsPromptInTurn) {
     vn::testing::DesktopLock lock;
     ASSERT_TRUE(lock.Held());
