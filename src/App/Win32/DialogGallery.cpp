@@ -51,7 +51,8 @@ bool WriteGalleryFile(const std::filesystem::path& path, std::string_view bytes)
 // Wine's WM_PRINT leaves the child controls out, so the dialog is read from the screen: brought on
 // screen topmost without activation, redrawn, given one pass of its messages and the compositor a flush.
 bool CaptureDialogClient(HWND dialog, const std::filesystem::path& file) {
-    WINDOWINFO info{sizeof info};
+    WINDOWINFO info{};
+    info.cbSize = sizeof info;
     if (!::GetWindowInfo(dialog, &info)) return false;
     const int width = info.rcClient.right - info.rcClient.left;
     const int height = info.rcClient.bottom - info.rcClient.top;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "App/Win32/ClickTarget.h"
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/UpGestureSettings.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Capture/Win32/ImageFilesWin32.h"
 #include "Harness/ProgramHarness.h"
@@ -35,31 +37,7 @@ std::string PromptScript() {
 }
 
 std::string PromptConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons = {1};
-    settings.general.cancel_timeout_ms = 20000;
-    settings.general.max_capture_duration_ms = 0;
-    config::GestureDefinition up;
-    up.id = "up";
-    up.name = "Up";
-    up.point_patterns = {{{0, 100}, {0, 0}}};
-    settings.gestures.push_back(up);
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    config::Action action;
-    action.id = "up-action";
-    action.name = "Prompts";
-    action.enabled = true;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::Gesture;
-    trigger.gesture_id = "up";
-    action.triggers.push_back(trigger);
-    action.body = config::MakeActionBody("script", PromptScript());
-    global.actions.push_back(action);
-    settings.application_groups.push_back(global);
+    const config::Settings settings = UpGestureSettings("Prompts", config::MakeActionBody("script", PromptScript()));
     return config::SerializeConfig(settings);
 }
 

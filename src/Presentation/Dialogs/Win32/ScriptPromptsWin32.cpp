@@ -106,7 +106,8 @@ int ShowScriptPopupMenu(const std::vector<scripting::ScriptMenuItem>& entries) {
     static bool registered = false;
     static std::once_flag once;
     std::call_once(once, [] {
-        WNDCLASSEXW windowClass{sizeof windowClass};
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = &::DefWindowProcW;
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = kMenuOwnerClass;

@@ -17,7 +17,8 @@ UINT_PTR TimerId(HintTimer timer) { return static_cast<UINT_PTR>(timer); }
 HintWindowSurface::~HintWindowSurface() { Destroy(); }
 
 bool HintWindowSurface::Create(HINSTANCE instance, HintWindow& owner) {
-    WNDCLASSEXW windowClass{sizeof windowClass};
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &HintWindowSurface::Procedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);

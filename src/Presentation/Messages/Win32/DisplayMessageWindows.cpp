@@ -170,7 +170,8 @@ LRESULT CALLBACK DisplayMessageWindowProc(HWND window, UINT message, WPARAM wPar
 void RegisterMessageClass() {
     static std::once_flag once;
     std::call_once(once, [] {
-        WNDCLASSEXW windowClass{sizeof windowClass};
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_DBLCLKS;
         windowClass.lpfnWndProc = &DisplayMessageWindowProc;
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
