@@ -83,7 +83,9 @@ public:
     bool WaitDone(std::chrono::milliseconds timeout = 10s) {
         return vn::testing::PumpUntil([&] { return done_.load(); }, timeout);
     }
+    // Pumps meanwhile: giving the foreground back to a window of this thread needs this thread to answer.
     std::int64_t Join() {
+        WaitDone(30s);
         thread_.join();
         return result_;
     }
@@ -98,24 +100,37 @@ private:
     std::thread thread_;
 };
 
-// A plain window of this thread that holds the foreground before a prompt opens.
+// A plain window that holds the foreground before a prompt opens, on a thread of its own that keeps
+// answering its messages, as another program's window does.
 class ForegroundWindow {
 public:
-    ForegroundWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VnPromptForeground";
-        ::RegisterClassW(&wc);
-        window_ = ::CreateWindowExW(0, wc.lpszClassName, L"editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 200,
-                                    nullptr, nullptr, wc.hInstance, nullptr);
+    ForegroundWindow()
+        : thread_([this] {
+              WNDCLASSW wc{};
+              wc.lpfnWndProc = ::DefWindowProcW;
+              wc.hInstance = ::GetModuleHandleW(nullptr);
+              wc.lpszClassName = L"VnPromptForeground";
+              ::RegisterClassW(&wc);
+              window_ = ::CreateWindowExW(0, wc.lpszClassName, L"editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                          300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+              MSG message{};
+              while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+                  ::TranslateMessage(&message);
+                  ::DispatchMessageW(&message);
+              }
+          }) {
+        while (!window_) std::this_thread::yield();
         vn::testing::BringToFront(window_);
     }
-    ~ForegroundWindow() { ::DestroyWindow(window_); }
+    ~ForegroundWindow() {
+        ::PostMessageW(window_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
     HWND Get() const { return window_; }
 
 private:
-    HWND window_ = nullptr;
+    std::atomic<HWND> window_{nullptr};
+    std::thread thread_;
 };
 
 std::optional<std::u16string> g_text;
@@ -269,7 +284,7 @@ TEST(ScriptPromptsWin32, FilterOverFiveThousandLongItems) {
         std::vector<std::u16string> items;
         for (int i = 0; i < 5000; ++i) {
             std::u16string item(260, static_cast<char16_t>(u'a' + i % 20));
-            if (i % 10 == 0) item.replace(130, 2, u"Q\u00E9");
+            if (i % 10 == 0) item.replace(130, 2, u"Z\u00E9");  // the other items hold only a to t
             items.push_back(std::move(item));
         }
         return ShowScriptListPicker(u"Pick one:", u"Many items", std::move(items));
@@ -280,7 +295,7 @@ TEST(ScriptPromptsWin32, FilterOverFiveThousandLongItems) {
     ASSERT_EQ(::SendMessageW(list, LB_GETCOUNT, 0, 0), 5000);
     ASSERT_TRUE(vn::testing::BringToFront(dialog));
     const auto typed = std::chrono::steady_clock::now();
-    Tap('Q');
+    Tap('Z');
     EXPECT_TRUE(vn::testing::PumpUntil([&] { return ::SendMessageW(list, LB_GETCOUNT, 0, 0) == 500; }, 10s));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed);
     std::printf("filter and refresh over 5,000 items of 260 characters: %lld ms (including the key's 30-ms pause)\n",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
@@ -35,6 +36,25 @@ bool UiReadsRightToLeftForMenus() {
 // Gives the foreground back to the window that had it, when that still exists.
 void RestoreForeground(HWND previous) {
     if (previous && ::IsWindow(previous)) ::SetForegroundWindow(previous);
+}
+
+// The window that had the foreground when this thread's script dialog opened.
+thread_local HWND t_dialogPrevious = nullptr;
+
+// Ends the dialog after giving the foreground back: while the dialog still exists the system moves the
+// focus straight to that window (once the dialog is gone, Wine hands it to the desktop instead).
+void EndScriptDialog(DialogHost& host, std::int64_t result) {
+    RestoreForeground(t_dialogPrevious);
+    ::EndDialog(host.Window(), static_cast<INT_PTR>(result));
+}
+
+// Every command the handlers do not keep ends the dialog: the foreground goes back first.
+void GiveForegroundBackOnEnd(dialogs::DialogHandlers& handlers) {
+    handlers.OnCommand = [inner = std::move(handlers.OnCommand)](DialogHost& host, std::int32_t id) {
+        const bool keep = inner && inner(host, id);
+        if (!keep) RestoreForeground(t_dialogPrevious);
+        return keep;
+    };
 }
 
 // Wraps OnInit so that a prompt whose run was stopped before its window existed ends at once.
@@ -76,9 +96,12 @@ std::int64_t RunScriptDialog(std::u16string title, std::vector<dialogs::DialogRo
     options.width = 420;
     options.cancelResult = 2;
     EndAtOnceWhenStopped(handlers);
+    GiveForegroundBackOnEnd(handlers);
     HWND previous = ::GetForegroundWindow();
+    const HWND outerPrevious = std::exchange(t_dialogPrevious, previous);
     DialogHost host(std::move(title), std::move(rows), options, std::move(handlers));
     const std::int64_t result = host.Run();
+    t_dialogPrevious = outerPrevious;
     RestoreForeground(previous);
     return result;
 }
@@ -94,7 +117,7 @@ std::optional<std::u16string> ShowScriptInputBox(std::u16string_view prompt, std
     handlers.OnCommand = [&entered](DialogHost& host, std::int32_t id) {
         if (id != 1) return false;
         entered = host.GetRowText(kInputEditRow);
-        ::EndDialog(host.Window(), 1);
+        EndScriptDialog(host, 1);
         return true;
     };
     const std::int64_t result = RunScriptDialog(std::u16string(title), MakeInputBoxRows(prompt), std::move(handlers));
@@ -185,7 +208,7 @@ ListDialogOutcome RunListDialog(std::u16string_view prompt, std::u16string_view 
         if (model.mode == ListChoiceModel::Mode::Index && !model.HasValidSelection()) return;
         outcome.chosenIndex = model.SelectedItem();
         outcome.text = host.GetRowText(kListFilterRow);
-        ::EndDialog(host.Window(), 1);
+        EndScriptDialog(host, 1);
     };
 
     dialogs::DialogHandlers handlers;
@@ -253,3 +276,20 @@ std::optional<std::u16string> ShowScriptInputBoxWithChoices(std::u16string_view 
 }
 
 }  // namespace vn::app
+
+namespace vn::scripting {
+
+// Defined beside the list dialog rather than in a file of its own: the list model (portable) and this
+// dialog (platform) call each other, and the static link resolves the pair in one pass this way.
+bool ListItemContainsFilter(std::u16string_view item, std::u16string_view filter) {
+    // FIND_FROMSTART | NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE | LINGUISTIC_IGNOREDIACRITIC |
+    // LINGUISTIC_IGNORECASE: what a user types matches whatever the item's case, accents or width.
+    constexpr DWORD kFlags = FIND_FROMSTART | NORM_IGNOREWIDTH | NORM_IGNOREKANATYPE | LINGUISTIC_IGNOREDIACRITIC |
+                             LINGUISTIC_IGNORECASE;
+    static_assert(kFlags == 0x430030);
+    return ::FindNLSStringEx(LOCALE_NAME_USER_DEFAULT, kFlags, base::AsWide(item).data(), static_cast<int>(item.size()),
+                             base::AsWide(filter).data(), static_cast<int>(filter.size()), nullptr, nullptr, nullptr,
+                             0) >= 0;
+}
+
+}  // namespace vn::scripting
