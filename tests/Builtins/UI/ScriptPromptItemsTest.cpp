@@ -102,6 +102,8 @@ TEST(PromptBuiltins, ArgumentsAreCheckedBeforeAnythingShows) {
     }
 }
 
+#ifndef _WIN32
+// The native build has no desktop (under Wine the prompts are real and tested with keys).
 TEST(PromptBuiltins, WithoutADesktopPromptsAnswerAsCancelled) {
     EXPECT_EQ(CallBuiltin(Bi_UIShowMenu, {T(u"A\n-\nB")}).value, I(-1));
     EXPECT_EQ(CallBuiltin(Bi_UIShowInputBox, {T(u"p"), T(u""), T(u"d")}).value, T(u""));
@@ -110,6 +112,7 @@ TEST(PromptBuiltins, WithoutADesktopPromptsAnswerAsCancelled) {
     EXPECT_EQ(CallBuiltin(Bi_UIShowConsole, {}).value, B(false));
     EXPECT_EQ(CallBuiltin(Bi_UIShowSettings, {}).value, B(false));
 }
+#endif
 
 TEST(PromptBuiltins, AStoppedRunAnswersWithoutWaiting) {
     std::stop_source stop;
