@@ -152,23 +152,20 @@ TEST_F(DiagnosticOutputTest, LinesFromManyThreadsNeverInterleave) {
     }
 }
 
-TEST_F(DiagnosticOutputTest, MessageBoxActionRunsOnceAndItsFailureStartsNoOther) {
+TEST_F(DiagnosticOutputTest, MessageBoxActionRunsOnceAndStartsNoOther) {
     g_settings->general.system_message_action = config::MessageAction::ShowMessageBox;
     RunnerHost host;
     DiagnosticOutput output(host);
     output.Print(1, u"$price is wrong");
-    // The message box is an interim builtin here: its run fails and reports line 316 on the System
-    // stream, without a message action of its own.
+    // The box is the run's own (natively it counts as closed at once; under Wine it stays open until the
+    // runner's end stops the run, which closes it as cancelled): it prints nothing and starts nothing.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (DiagnosticOutput::SplitLines(base::Utf8ToUtf16(Log(1))).size() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    while (host.BodyCount() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(200ms);  // room for a further action, which must not come
     EXPECT_EQ(host.BodyCount(), 1u);
     const auto lines = DiagnosticOutput::SplitLines(base::Utf8ToUtf16(Log(1)));
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(WithoutStamp(base::Utf16ToUtf8(lines[0])), "$price is wrong");
-    EXPECT_EQ(WithoutStamp(base::Utf16ToUtf8(lines[1])),
-              "Vantrel: action script execution failed: UIShowMessageBox: not available in this build");
     const config::ActionBody& body = host.bodies.at(0);
     EXPECT_EQ(body.engine, "steps");
     // The text goes in literally ({text = ...}), the caption and the System icon beside it.

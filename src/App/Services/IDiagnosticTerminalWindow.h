@@ -16,6 +16,8 @@ public:
     virtual void Open(int tab, std::shared_ptr<ConsoleOpenWaiter> waiter) = 0;
     virtual void OnStateLoaded(std::shared_ptr<ConsoleStateRecord> record) = 0;
     virtual bool HasWindow() const = 0;
+    // Any thread: asks an open console to empty its User tab; nothing when there is no window.
+    virtual void ClearUserTab() {}
     // Marks the console closing, queues its state save, sends later output lines to the log files and
     // destroys the window.
     virtual void CloseForShutdown() = 0;

@@ -2,6 +2,7 @@
 // The built-in hint presenter's window.
 // Thread: main.
 #include "Input/Presenters/GesturePresenters.h"
+#include "Settings/PresentationSettings.h"
 
 namespace vn::app {
 
@@ -12,6 +13,8 @@ public:
     virtual void DestroyWindow() = 0;
     // The window as the hint presenter the router hands out; null while there is no built-in hint window.
     virtual IHintPresenter* Presenter() { return nullptr; }
+    // The look and timing of the next hints, from a configuration just applied.
+    virtual void ApplySettings(const config::HintWindowSettings&) {}
 };
 
 class NullHintWindow final : public IHintWindow {

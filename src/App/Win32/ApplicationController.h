@@ -46,6 +46,7 @@
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/MainWindowTrailTarget.h"
+#include "App/Win32/UiBuiltinShellHost.h"
 #include "App/Win32/WindowBuiltinShellHost.h"
 #include "Console/DiagnosticOutput.h"
 #include "Presentation/Presenters/PresentationRouter.h"
@@ -309,6 +310,8 @@ private:
     std::unique_ptr<IScriptHiddenWindows> hiddenWindows_;
     // Registered with the Window builtins from CreateServices to Shutdown; reaches the two above.
     std::unique_ptr<WindowBuiltinShellHost> windowBuiltinHost_;
+    // Registered with the UI builtins from CreateServices to Shutdown; reaches the router and the console.
+    std::unique_ptr<UiBuiltinShellHost> uiBuiltinHost_;
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
     std::unique_ptr<IInputHookManager> input_;

@@ -226,8 +226,9 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
         pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     }
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
-    // The autocorrect list, the hint window's settings and the settings
-    // messages to plugins are handed on here by their owners once they are part of this build.
+    hintWindow_->ApplySettings(currentSettings_->hint_window);
+    // The autocorrect list and the settings messages to plugins are handed on here by their owners once
+    // they are part of this build.
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
     PublishHookState();
     UpdateOverlayZOrder();

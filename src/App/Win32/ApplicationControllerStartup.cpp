@@ -17,6 +17,7 @@
 #include "App/Shell/SplashLayout.h"
 #include "App/Shell/StartupSequence.h"
 #include "App/Shell/StartupState.h"
+#include "App/Win32/OverlayPresenters.h"
 #include "App/Win32/ApplicationController.h"
 #include "App/Win32/LicenseConsent.h"
 #include "App/Win32/ProtectedFileAccess.h"
@@ -98,8 +99,12 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     // Declining the agreement ends start-up quietly (exit code 0); so does a close request meanwhile.
     if (!EnsureLicenseTermsAccepted()) return false;
     if (IsStartupAborted()) return false;
-    return mainWindow_->Create(instance, kMainWindowClass,
-                               static_cast<Theme>(static_cast<std::int32_t>(currentSettings_->general.theme)));
+    if (!mainWindow_->Create(instance, kMainWindowClass,
+                             static_cast<Theme>(static_cast<std::int32_t>(currentSettings_->general.theme))))
+        return false;
+    hintWindow_ = std::make_unique<BuiltInHintWindow>(instance, currentSettings_->hint_window);
+    displayMessages_ = std::make_unique<BuiltInDisplayMessages>();
+    return true;
 }
 
 // The start-up steps on the controller's members.
@@ -338,6 +343,7 @@ public:
         c_.input_->Stop(false);
         // The runs are over: what the Unload script set goes too, and the Window builtins lose the shell.
         scripting::SetWindowBuiltinHost(nullptr);
+        scripting::SetUiBuiltinHost(nullptr);
         scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
     }

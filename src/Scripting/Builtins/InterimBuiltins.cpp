@@ -136,21 +136,6 @@ VN_INTERIM(StyleSet)
 VN_INTERIM(TrayMinimizeWindow)
 VN_INTERIM(TrayRestoreAllWindows)
 
-// UI
-VN_INTERIM(UIClearPrintLog)
-VN_INTERIM(UICloseDisplayMessage)
-VN_INTERIM(UIGetCulture)
-VN_INTERIM(UISetCulture)
-VN_INTERIM(UIShowConsole)
-VN_INTERIM(UIShowDisplayMessage)
-VN_INTERIM(UIShowInputBox)
-VN_INTERIM(UIShowInputBoxWithChoices)
-VN_INTERIM(UIShowListPicker)
-VN_INTERIM(UIShowMenu)
-VN_INTERIM(UIShowMessageBox)
-VN_INTERIM(UIShowSettings)
-VN_INTERIM(UIUpdateDisplayMessage)
-
 #undef VN_INTERIM
 
 }  // namespace vn::scripting

@@ -15,6 +15,7 @@
 #include "Base/Text/Utf.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
+#include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
@@ -74,17 +75,19 @@ TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSyst
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     ASSERT_NE(window, nullptr);
     const std::string parseFailed = base::Utf16ToUtf8(base::EnglishText(base::StringId::ActionScriptParseFailed));
-    const std::string boxFailed =
-        "Vantrel: action script execution failed: UIShowMessageBox: not available in this build";
-    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.SystemOutput.log").size() >= 3; }, 20s, 20ms));
+    EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.SystemOutput.log").size() >= 2; }, 20s, 20ms));
+    // The message action shows the report in a message box; answering it starts nothing more.
+    const auto box = run->WaitForMessageBox(20s);
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find(base::ToWide(base::Utf8ToUtf16(parseFailed))), std::wstring::npos) << box->text;
+    EXPECT_TRUE(ProgramRun::PressButton(box->window, 1));
     // Room for a chain of message actions, which must not start.
     std::this_thread::sleep_for(1500ms);
     const auto lines = LogLines(temp, L"Vantrel.SystemOutput.log");
-    ASSERT_EQ(lines.size(), 3u);
-    // Line 314 and the compiler's message under it, then the message box run's own failure.
+    ASSERT_EQ(lines.size(), 2u);
+    // Line 314 and the compiler's message under it.
     EXPECT_EQ(WithoutStamp(lines[0]), parseFailed);
     EXPECT_EQ(lines[1].rfind("Line 1: ", 0), 0u) << lines[1];
-    EXPECT_EQ(WithoutStamp(lines[2]), boxFailed);
     ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);

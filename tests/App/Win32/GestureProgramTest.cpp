@@ -18,6 +18,7 @@
 
 #include "App/Win32/ClickTarget.h"
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/UpGestureSettings.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
@@ -66,38 +67,11 @@ private:
 };
 
 std::string GestureConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
+    config::Settings settings = UpGestureSettings("Up action", config::MakeActionBody("ahk", "print drawn up\n"));
     settings.general.ahk_enabled = true;
     settings.general.ahk_executable_path = base::ToUtf16(TestBinaryFolder() + L"\\VantrelAutoHotkeyStandIn.exe");
-    settings.general.draw_buttons = {1};
-    // Checking the screen takes a moment: holding still must not give the press back meanwhile.
-    settings.general.cancel_timeout_ms = 20000;
-    settings.general.max_capture_duration_ms = 0;
     settings.gesture_trail.default_color_argb = 0xFF00C800;
     settings.gesture_trail.line_width_px = 9;
-
-    config::GestureDefinition up;
-    up.id = "up";
-    up.name = "Up";
-    up.point_patterns = {{{0, 100}, {0, 0}}};
-    settings.gestures.push_back(up);
-
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    config::Action action;
-    action.id = "up-action";
-    action.name = "Up action";
-    action.enabled = true;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::Gesture;
-    trigger.gesture_id = "up";
-    action.triggers.push_back(trigger);
-    action.body = config::MakeActionBody("ahk", "print drawn up\n");
-    global.actions.push_back(action);
-    settings.application_groups.push_back(global);
     return config::SerializeConfig(settings);
 }
 

@@ -15,6 +15,7 @@
 #include "Presentation/Dialogs/Win32/DialogState.h"
 #include "Presentation/Dialogs/Win32/EmbeddedFonts.h"
 #include "Presentation/Win32/GdiplusSession.h"
+#include "Presentation/Dialogs/DialogGallerySettings.h"
 #include "Presentation/Win32/SystemTheme.h"
 
 namespace vn::app::dialogs {
@@ -45,6 +46,7 @@ bool ReadsRightToLeft() {
 }
 
 bool ThemeIsDark() {
+    if (const std::optional<bool> galleryDark = GalleryThemeOverride()) return *galleryDark;
     switch (CurrentDialogSettings()->general.theme) {
         case config::Theme::Light: return false;
         case config::Theme::Dark: return true;
@@ -52,6 +54,9 @@ bool ThemeIsDark() {
     }
     return !SystemAppsUseLightTheme();
 }
+
+// Left of every monitor a desktop can have.
+constexpr LONG kGalleryOffDesktop = -30000;
 
 RECT ToRect(const input::ScreenRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
@@ -78,6 +83,8 @@ void ComputePlacement(DialogState& state) {
     // A dialog on the primary monitor is centred on the whole screen, the others in the work area.
     state.placement = ToRect(state.options.placement == DialogPlacement::PrimaryMonitor ? geometry.full : geometry.work);
     state.workAreaHeight = static_cast<int>(geometry.work.Height());
+    // The gallery captures dialogs nobody is meant to see: they open far off the visible desktop.
+    if (GalleryCaptureMode()) ::OffsetRect(&state.placement, kGalleryOffDesktop - state.placement.left, 0);
 }
 
 void SetThemeBrushes(DialogState& state) {
@@ -183,7 +190,9 @@ void SetInitialFocus(DialogState& state) {
     if (target) ::SetFocus(target);
 }
 
-void RebuildFonts(DialogState& state) { state.fonts = CreateDialogFonts(state.dpi, state.usesManrope); }
+void RebuildFonts(DialogState& state) {
+    state.fonts = CreateDialogFonts(state.dpi, state.usesManrope, GalleryFontSizeOverride());
+}
 
 void OnInitDialog(HWND window, DialogState& state) {
     state.window = window;
@@ -226,7 +235,7 @@ void OnInitDialog(HWND window, DialogState& state) {
     state.initialised = true;
     RelayoutState(state, true);
     if (!state.focusSet) SetInitialFocus(state);
-    if (state.options.bringToFront) ::SetForegroundWindow(window);
+    if (state.options.bringToFront && !GalleryCaptureMode()) ::SetForegroundWindow(window);
     if (CurrentThreadDialogs().captureHook) ::PostMessageW(window, DialogHost::kCaptureMessage, 0, 0);
     // Dialogs were suppressed before this one had a window to end.
     if (CurrentThreadDialogs().suppressed) EndWith(state, state.options.cancelResult);
@@ -474,7 +483,7 @@ std::int64_t DialogHost::Run() {
     if (thread.suppressed) return state.options.cancelResult;
 
     DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    if (state.options.bringToFront) style |= DS_SETFOREGROUND;
+    if (state.options.bringToFront && !GalleryCaptureMode()) style |= DS_SETFOREGROUND;
     state.rightToLeft = ReadsRightToLeft();
     const DWORD exStyle = state.rightToLeft ? WS_EX_LAYOUTRTL : 0;
 

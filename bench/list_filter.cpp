@@ -1,0 +1,34 @@
+// The list picker's filter as one keystroke runs it: 5,000 items of 260 characters, a two-letter filter
+// that matches a tenth of them. (The native build's search is a folding stand-in; the program's linguistic
+// search is measured under Wine by the list dialog's own test.)
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "Presentation/Dialogs/ListChoiceModel.h"
+
+namespace {
+
+std::vector<std::u16string> Items() {
+    std::vector<std::u16string> items;
+    items.reserve(5000);
+    for (int i = 0; i < 5000; ++i) {
+        std::u16string item(260, u'a' + static_cast<char16_t>(i % 20));
+        if (i % 10 == 0) item.replace(130, 2, u"Pa");
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+void BM_FilterFiveThousandLongItems(benchmark::State& state) {
+    vn::scripting::ListChoiceModel model;
+    model.items = Items();
+    for (auto _ : state) {
+        model.SetFilter(u"pa");
+        benchmark::DoNotOptimize(model.visible.data());
+    }
+}
+BENCHMARK(BM_FilterFiveThousandLongItems)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The dialog gallery end to end: Vantrel.exe started with the capture options writes one PNG per script
+// dialog state, theme and culture, the table and "done.txt", and exits; an output folder it cannot write
+// to makes it exit with 1.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "Base/Win32/WideText.h"
+#include "Builtins/Capture/Win32/ImageFilesWin32.h"
+#include "Harness/ProgramHarness.h"
+
+namespace vn::testing {
+namespace {
+
+std::filesystem::path FreshFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::filesystem::path folder = std::filesystem::path(temp) / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return folder;
+}
+
+// How many different colours a row of the picture holds (text and buttons give many).
+std::size_t ColoursIn(HBITMAP bitmap) {
+    BITMAP info{};
+    ::GetObjectW(bitmap, sizeof info, &info);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    std::set<COLORREF> colours;
+    for (int y = 0; y < info.bmHeight; y += 3)
+        for (int x = 0; x < info.bmWidth; x += 3) colours.insert(::GetPixel(dc, x, y));
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    return colours.size();
+}
+
+TEST(DialogGalleryProgram, CapturesTheScriptDialogsInBothThemes) {
+    DesktopLock desktop;
+    const std::filesystem::path out = FreshFolder(L"vn-gallery-out");
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture --dialog-gallery-filter=script "
+                                                    L"--dialog-gallery-out=\"" + out.wstring() + L"\"");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->WaitForExit(120s), 0u);
+    EXPECT_EQ(ReadSharedFile((out / L"done.txt").wstring()), std::optional<std::string>("18 captured\n"));
+    const auto table = ReadSharedFile((out / L"shots.tsv").wstring());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rfind("dialog\tstate\ttheme\tculture\tfile\n", 0), 0u);
+    EXPECT_NE(table->find("script-input\tshort\tlight\ten-US\tscript-input-short-light-en-US.png\n"), std::string::npos);
+    int pictures = 0;
+    for (const auto& file : std::filesystem::directory_iterator(out)) {
+        if (file.path().extension() != L".png") continue;
+        ++pictures;
+        HBITMAP bitmap = scripting::LoadImageFileAsBitmap(base::AsUtf16(file.path().wstring()));
+        ASSERT_NE(bitmap, nullptr) << file.path().string();
+        BITMAP info{};
+        ::GetObjectW(bitmap, sizeof info, &info);
+        EXPECT_GE(info.bmWidth, 400) << file.path().string();
+        EXPECT_GT(ColoursIn(bitmap), 4u) << file.path().string();
+        ::DeleteObject(bitmap);
+    }
+    EXPECT_EQ(pictures, 18);
+}
+
+TEST(DialogGalleryProgram, AnUnwritableFolderExitsWithOne) {
+    DesktopLock desktop;
+    const std::filesystem::path blocker = FreshFolder(L"vn-gallery-blocker");
+    { std::ofstream(blocker) << "a file where the folder would go"; }
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture --dialog-gallery-filter=script-input "
+                                                    L"--dialog-gallery-themes=light --dialog-gallery-out=\"" +
+                                                        (blocker / L"out").wstring() + L"\"");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->WaitForExit(120s), 1u);
+    std::error_code ignored;
+    std::filesystem::remove(blocker, ignored);
+}
+
+TEST(DialogGalleryProgram, CaptureWithoutAnOutputFolderExitsWithOne) {
+    DesktopLock desktop;
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->WaitForExit(60s), 1u);
+}
+
+}  // namespace
+}  // namespace vn::testing

@@ -1,0 +1,157 @@
+// Script prompts end to end: Vantrel.exe holds the right button as its draw button; an upward right drag
+// sent from this (other) process shows the hint box beside the cursor while the button is held, and the
+// release runs the "up" action's script: a display message at the top centre, a list picker, an input
+// box and a popup menu, each answered with keys from here, their answers printed to the User stream.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "App/Win32/ClickTarget.h"
+#include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/UpGestureSettings.h"
+#include "Base/Win32/WideText.h"
+#include "Builtins/Capture/Win32/ImageFilesWin32.h"
+#include "Harness/ProgramHarness.h"
+#include "Settings/Settings.h"
+#include "Storage/ConfigStore.h"
+#include "Support/Win32/MessagePump.h"
+
+namespace vn::testing {
+namespace {
+
+std::string PromptScript() {
+    return "id = UIShowDisplayMessage(\"Vantrel\", \"Answering prompts\", 0, 1.0, Location.TopCenter, \"Segoe UI\", 14,"
+           " true, false, \"Segoe UI\", 12, false, false, \"white\", \"#202020\", 15, true, TextAlign.Center,"
+           " TextAlign.Center);\n"
+           "UtilityPrint(\"picked: \" + StringFromNumber(UIShowListPicker(\"Open which program?\", \"Launcher\","
+           " \"Calculator\\nPaint\\nNotepad\"), 0, true));\n"
+           "UtilityPrint(\"typed: \" + UIShowInputBox(\"Name:\", \"Input\", \"\"));\n"
+           "UtilityPrint(\"menu: \" + StringFromNumber(UIShowMenu(\"A\\n-\\nB\"), 0, true));\n"
+           "UICloseDisplayMessage(id);\n"
+           "UtilityPrint(\"done\");\n";
+}
+
+std::string PromptConfig() {
+    const config::Settings settings = UpGestureSettings("Prompts", config::MakeActionBody("script", PromptScript()));
+    return config::SerializeConfig(settings);
+}
+
+HWND VisibleWindowOf(const ProgramRun& run, const wchar_t* className) {
+    for (HWND window : TopLevelWindowsOf(run.ProcessId()))
+        if (WindowClassName(window) == className && ::IsWindowVisible(window)) return window;
+    return nullptr;
+}
+
+HWND WaitVisible(const ProgramRun& run, const wchar_t* className, std::chrono::milliseconds timeout = 15s) {
+    HWND found = nullptr;
+    PumpUntil([&] { return (found = VisibleWindowOf(run, className)) != nullptr; }, timeout);
+    return found;
+}
+
+void Tap(WORD key) { SendPumping({Key(key, false), Key(key, true)}); }
+
+// The screen as a PNG beside the test's temporary files, for a person to look at.
+void SaveScreen(const std::wstring& path) {
+    HDC screen = ::GetDC(nullptr);
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    scripting::SaveBitmapToImageFile(bitmap, base::AsUtf16(path), scripting::ImageFileFormat::Png);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+    return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+TEST(ScriptPromptsProgram, AnUpDragShowsTheHintAndItsScriptAnswersEveryPrompt) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(PromptConfig());
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    TargetWindow target;
+    target.Focus();
+    SendPumping({Mouse(0, POINT{300, 300})});
+    PumpFor(500ms);
+
+    constexpr int kX = 450;
+    ::SetCursorPos(kX, 450);
+    PumpFor(200ms);
+    std::vector<INPUT> drag{Mouse(0, POINT{kX, 600}), Mouse(MOUSEEVENTF_RIGHTDOWN, POINT{kX, 600})};
+    for (int y = 585; y >= 300; y -= 15) drag.push_back(Mouse(0, POINT{kX, y}));
+    SendPumping(drag);
+    HWND hint = WaitVisible(*run, L"VantrelHintWindow", 5s);
+    ASSERT_NE(hint, nullptr) << "the hint shows while the button is held";
+    RECT hintRect{};
+    ::GetWindowRect(hint, &hintRect);
+    // Beside the stroke's latest point (the anchor), 12 pixels off one of its corners; the hook may
+    // not have seen the very last move yet, so the anchor is somewhere on the drag's upper part.
+    EXPECT_TRUE(hintRect.left == kX + 12 || hintRect.right == kX - 12) << hintRect.left << "," << hintRect.right;
+    EXPECT_GT(hintRect.bottom, 250);
+    EXPECT_LT(hintRect.top, 650);
+    SaveScreen(L"Z:\\tmp\\vn-hint-e2e.png");
+    SendPumping({Mouse(MOUSEEVENTF_RIGHTUP, POINT{kX, 300})});
+
+    HWND message = WaitVisible(*run, L"VNDisplayMessageWindow");
+    ASSERT_NE(message, nullptr);
+    RECT messageRect{};
+    ::GetWindowRect(message, &messageRect);
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(messageRect.top, work.top + 16);
+    EXPECT_LE(std::abs((messageRect.left + messageRect.right) - (work.left + work.right)), 1);
+
+    HWND picker = WaitVisible(*run, L"#32770");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(WindowText(picker), L"Launcher");
+    ASSERT_TRUE(BringToFront(picker));
+    Tap('P');
+    Tap('A');
+    Tap(VK_RETURN);
+    PumpUntil([&] { return !::IsWindow(picker); }, 5s);
+
+    HWND input = WaitVisible(*run, L"#32770");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(WindowText(input), L"Input");
+    ASSERT_TRUE(BringToFront(input));
+    Tap('A');
+    Tap('B');
+    Tap('C');
+    Tap(VK_RETURN);
+    PumpUntil([&] { return !::IsWindow(input); }, 5s);
+
+    ASSERT_NE(WaitVisible(*run, L"#32768"), nullptr);
+    Tap(VK_DOWN);
+    Tap(VK_DOWN);
+    Tap(VK_RETURN);
+
+    EXPECT_TRUE(PumpUntil([&] { return HasLine(StampedLines(temp, L"Vantrel.PrintOutput.log"), "done"); }, 20s));
+    const std::vector<std::string> lines = StampedLines(temp, L"Vantrel.PrintOutput.log");
+    EXPECT_TRUE(HasLine(lines, "picked: 1"));
+    EXPECT_TRUE(HasLine(lines, "typed: abc"));
+    EXPECT_TRUE(HasLine(lines, "menu: 1"));
+    EXPECT_TRUE(PumpUntil([&] { return VisibleWindowOf(*run, L"VNDisplayMessageWindow") == nullptr; }, 5s));
+
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+}  // namespace
+}  // namespace vn::testing
