@@ -108,6 +108,8 @@ void ApplicationController::CreateServices() {
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
     windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
+    trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
+    scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();

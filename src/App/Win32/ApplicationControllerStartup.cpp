@@ -338,6 +338,7 @@ public:
         c_.input_->Stop(false);
         // The runs are over: what the Unload script set goes too, and the Window builtins lose the shell.
         scripting::SetWindowBuiltinHost(nullptr);
+        scripting::SetTrayBuiltinHost(nullptr);
         scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
     }
