@@ -9,6 +9,7 @@
 #include "Builtins/SynthesisedInput/InputPlatform.h"
 #include "Builtins/Window/WindowSystem.h"
 #include "Input/Injection/InputBuilders.h"
+#include "Scripting/Builtins/AnsweredBuiltin.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
 #include "Scripting/Builtins/BuiltinSignatures.h"
 #include "Scripting/ExecutionContext.h"
@@ -17,14 +18,6 @@ namespace vn::scripting {
 namespace {
 
 using config::TriggerKind;
-
-template <typename Answer>
-BuiltinResult Answered(BuiltinId id, std::span<const Value> args, Answer answer) {
-    BuiltinResult result;
-    if (!CheckBuiltinArguments(id, args, result)) return result;
-    result.value = answer();
-    return result;
-}
 
 // The text field when the run's trigger is of the kind, else "".
 BuiltinResult TextOfKind(BuiltinId id, std::span<const Value> args, const ExecutionContext& context, TriggerKind kind,

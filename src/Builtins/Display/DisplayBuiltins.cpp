@@ -7,6 +7,7 @@
 
 #include "Builtins/Display/DisplaySystem.h"
 #include "Builtins/Display/MonitorBrightness.h"
+#include "Scripting/Builtins/AnsweredBuiltin.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
 #include "Scripting/Builtins/BuiltinSignatures.h"
 #include "Scripting/ExecutionContext.h"
@@ -45,14 +46,6 @@ const EnumeratedMonitor* EnumeratedMonitorAt(const Value& index, const Execution
 
 std::u16string TextOf(const app::DisplayPathNames& names, MonitorText which) {
     return which == MonitorText::DevicePath ? names.devicePath : names.friendlyName;
-}
-
-template <typename Answer>
-BuiltinResult Answered(BuiltinId id, std::span<const Value> args, Answer answer) {
-    BuiltinResult result;
-    if (!CheckBuiltinArguments(id, args, result)) return result;
-    result.value = answer();
-    return result;
 }
 
 input::MonitorHandle MonitorAt(std::span<const Value> args) {

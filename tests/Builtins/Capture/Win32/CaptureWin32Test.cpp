@@ -12,6 +12,7 @@
 #include "Builtins/Capture/Win32/ImageFilesWin32.h"
 #include "Builtins/String/BuiltinCallSupport.h"
 #include "Support/CapturedLines.h"
+#include "Support/Win32/BitmapPixels.h"
 #include "Support/Win32/ColouredWindow.h"
 
 namespace vn::scripting {
@@ -30,38 +31,10 @@ std::wstring TempPath(const wchar_t* name) {
 
 std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
-// A bitmap's pixels as 0xRRGGBB, top row first.
-std::vector<std::uint32_t> Pixels(HBITMAP bitmap) {
-    std::vector<std::uint32_t> pixels;
-    BITMAP description{};
-    if (bitmap == nullptr || ::GetObjectW(bitmap, sizeof description, &description) != sizeof description) return pixels;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = description.bmWidth;
-    info.bmiHeader.biHeight = -description.bmHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    pixels.resize(static_cast<std::size_t>(description.bmWidth) * description.bmHeight);
-    const HDC screen = ::GetDC(nullptr);
-    ::GetDIBits(screen, bitmap, 0, description.bmHeight, pixels.data(), &info, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
-    for (auto& pixel : pixels) pixel &= 0xFFFFFF;
-    return pixels;
-}
-
 std::vector<std::uint32_t> FilePixels(const std::wstring& path) {
     HBITMAP bitmap = LoadImageFileAsBitmap(U16(path));
-    std::vector<std::uint32_t> pixels = Pixels(bitmap);
+    std::vector<std::uint32_t> pixels = vn::testing::BitmapPixels(bitmap);
     DeleteGdiObject(bitmap);
-    return pixels;
-}
-
-std::vector<std::uint32_t> ClipboardPixels() {
-    std::vector<std::uint32_t> pixels;
-    if (!::OpenClipboard(nullptr)) return pixels;
-    pixels = Pixels(static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP)));
-    ::CloseClipboard();
     return pixels;
 }
 
@@ -95,7 +68,7 @@ TEST(CaptureWin32, RegionsAreCopiedExactlyToFilesAndTheClipboard) {
     ::DeleteFileW(edge.c_str());
 
     EXPECT_EQ(CallBuiltin(Bi_CaptureCopyRegionToClipboard, {I(150), I(150), I(3), I(2)}).value, B(true));
-    EXPECT_EQ(ClipboardPixels(), std::vector<std::uint32_t>(6, kRgb));
+    EXPECT_EQ(vn::testing::ClipboardBitmapPixels(), std::vector<std::uint32_t>(6, kRgb));
 }
 
 TEST(CaptureWin32, AFailedSaveKeepsTheOldFileAndSaysSo) {
