@@ -1,6 +1,7 @@
 // The Windows display: GDI for pixels and monitors, the display configuration for names, dxva2's
 // monitor-configuration functions for DDC/CI and ROOT\WMI for laptop panels.
 #include <windows.h>
+#include <oleauto.h>
 #include <physicalmonitorenumerationapi.h>
 #include <wbemcli.h>
 
