@@ -72,7 +72,9 @@ bool FindEncoder(const wchar_t* mimeType, CLSID& encoder) {
 bool EncodeToMemory(Gdiplus::GpBitmap* image, const CLSID& encoder, const Gdiplus::EncoderParameters* parameters,
                     std::string& bytes) {
     base::UniqueComInterface<IStream> stream;
-    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, base::ComOut(stream))) || !stream) return false;
+    // ComOut hands the stream over at the end of the statement: test it in the next one.
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, base::ComOut(stream)))) return false;
+    if (!stream) return false;
     if (GdipSaveImageToStream(image, stream.Get(), &encoder, parameters) != Gdiplus::Ok) return false;
     STATSTG facts{};
     if (FAILED(stream.Get()->Stat(&facts, STATFLAG_NONAME)) || facts.cbSize.QuadPart == 0 ||

@@ -112,8 +112,8 @@ public:
         if (FAILED(services_.Get()->GetObject(className.Get(), 0, nullptr, base::ComOut(classObject), nullptr)))
             return false;
         base::UniqueComInterface<IWbemClassObject> inDefinition;
-        if (FAILED(classObject.Get()->GetMethod(methodName.Get(), 0, base::ComOut(inDefinition), nullptr)) || !inDefinition)
-            return false;
+        if (FAILED(classObject.Get()->GetMethod(methodName.Get(), 0, base::ComOut(inDefinition), nullptr))) return false;
+        if (!inDefinition) return false;  // tested after the statement that hands it over
         base::UniqueComInterface<IWbemClassObject> inParameters;
         if (FAILED(inDefinition.Get()->SpawnInstance(0, base::ComOut(inParameters)))) return false;
         Variant timeout;

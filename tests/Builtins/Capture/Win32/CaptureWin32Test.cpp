@@ -77,12 +77,15 @@ TEST(CaptureWin32, AFailedSaveKeepsTheOldFileAndSaysSo) {
     {
         std::ofstream(std::filesystem::path(path), std::ios::binary) << "old picture";
     }
-    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    // Held open by a reader that shares neither writing nor deleting, the file cannot be replaced. (Wine
+    // replaces a read-only file by a rename, so that is no test here.)
+    const HANDLE reader = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CallBuiltin(Bi_CaptureSaveRegion, {T(U16(path)), I(0), I(0), I(8), I(8)}).value, B(false));
+    ::CloseHandle(reader);
     EXPECT_EQ(FileBytes(path), "old picture");
     ASSERT_EQ(lines.System().size(), 1u);
     EXPECT_EQ(lines.System()[0], u"CaptureSaveRegion: could not save image file: " + U16(path));
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(path.c_str());
     // Into a folder that cannot be made: nothing is left behind either.
     const std::u16string nowhere = u"Q:\\no\\such\\drive\\x.bmp";
