@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Builtins/ContextCallRows.h"
 #include "Builtins/Display/MonitorBrightness.h"
 #include "Builtins/String/BuiltinCallSupport.h"
@@ -44,14 +46,19 @@ TEST(DisplayBuiltinsWin32, TheMonitorItsNamesAndAPixel) {
 
 TEST(DisplayBuiltinsWin32, WithoutDdcOrAPanelBrightnessIsUnavailable) {
     vn::testing::CapturedLines lines;
-    ExecutionContext context;
-    RunContextCallRows(
-        {
-            {"get", Bi_DisplayMonitorGetBrightnessFromPoint, {I(5), I(5)}, I(-1)},
-            {"set", Bi_DisplayMonitorSetBrightnessFromName, {T(u"Display1"), I(50)}, B(false)},
-            {"unknown", Bi_DisplayMonitorChangeBrightnessFromName, {T(u"Display9"), I(5)}, I(-1)},
-        },
-        context);
+    // On a thread of its own, as on a run's thread: the WMI session's apartment comes and goes there.
+    // (Made on the test program's main thread, it kept a later case's window from taking typed keys.)
+    std::thread run([] {
+        ExecutionContext context;
+        RunContextCallRows(
+            {
+                {"get", Bi_DisplayMonitorGetBrightnessFromPoint, {I(5), I(5)}, I(-1)},
+                {"set", Bi_DisplayMonitorSetBrightnessFromName, {T(u"Display1"), I(50)}, B(false)},
+                {"unknown", Bi_DisplayMonitorChangeBrightnessFromName, {T(u"Display9"), I(5)}, I(-1)},
+            },
+            context);
+    });
+    run.join();
     ASSERT_EQ(lines.System().size(), 3u);
     EXPECT_EQ(lines.System()[0].substr(0, 54), u"DisplayMonitorGetBrightnessFromPoint: Display1 didn't ");
     EXPECT_EQ(lines.System()[2], u"DisplayMonitorChangeBrightnessFromName: no connected monitor is named Display9.");
