@@ -42,7 +42,7 @@ std::optional<std::int64_t> WmiBrightness(IDisplaySystem& system, std::u16string
 
 // DDC/CI, then WMI, under the brightness lock. A driver can hold a DDC/CI request for long, so the
 // lock is waited for in slices that read the run's stop request: a stopped run gives up waiting and
-// gets no answer. No answer (not stopped): line 864 on the System stream, naming the builtin and the
+// gets no answer. No answer (not stopped): string 864 on the System stream, naming the builtin and the
 // monitor.
 std::optional<std::int64_t> ChangeMonitorBrightness(IDisplaySystem& system, input::MonitorHandle monitor,
                                                     BrightnessMode mode, std::int64_t value,
@@ -52,7 +52,7 @@ std::optional<std::int64_t> ChangeMonitorBrightness(IDisplaySystem& system, inpu
 // path (\\?\DISPLAY#ABC1234#5&1a2b3c4d&0&UID4352#{interface guid}), ignoring case.
 bool MatchWmiInstanceToDevicePath(std::u16string_view instanceName, std::u16string_view devicePath) noexcept;
 
-// Lines 864 and 865, formatted from the user's language (English when that template is refused) and
+// Strings 864 and 865, formatted from the user's language (English when that template is refused) and
 // cut to 2,048 characters.
 void PrintDisplayLine(base::StringId id, std::u16string_view first, std::u16string_view second);
 
