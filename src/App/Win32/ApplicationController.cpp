@@ -110,6 +110,8 @@ void ApplicationController::CreateServices() {
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
     uiBuiltinHost_ = std::make_unique<UiBuiltinShellHost>(*presentationRouter_, console_);
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
+    trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
+    scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();

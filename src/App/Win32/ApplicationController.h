@@ -46,6 +46,7 @@
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/MainWindowTrailTarget.h"
+#include "App/Win32/TrayBuiltinShellHost.h"
 #include "App/Win32/UiBuiltinShellHost.h"
 #include "App/Win32/WindowBuiltinShellHost.h"
 #include "Console/DiagnosticOutput.h"
@@ -312,6 +313,8 @@ private:
     std::unique_ptr<WindowBuiltinShellHost> windowBuiltinHost_;
     // Registered with the UI builtins from CreateServices to Shutdown; reaches the router and the console.
     std::unique_ptr<UiBuiltinShellHost> uiBuiltinHost_;
+    // Registered with the Tray builtins for the same span; posts to the main window.
+    std::unique_ptr<TrayBuiltinShellHost> trayBuiltinHost_;
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
     std::unique_ptr<IInputHookManager> input_;

@@ -344,6 +344,7 @@ public:
         // The runs are over: what the Unload script set goes too, and the Window builtins lose the shell.
         scripting::SetWindowBuiltinHost(nullptr);
         scripting::SetUiBuiltinHost(nullptr);
+        scripting::SetTrayBuiltinHost(nullptr);
         scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
     }

@@ -6,6 +6,7 @@
 #include "Builtins/System/KeepAwakeControl.h"
 #include "Builtins/System/SystemFacts.h"
 #include "Builtins/System/SystemPower.h"
+#include "Scripting/Builtins/AnsweredBuiltin.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
 #include "Scripting/Builtins/BuiltinSignatures.h"
 #include "Scripting/ExecutionContext.h"
@@ -15,14 +16,6 @@ namespace {
 
 NullKeepAwakeControl g_nullKeepAwake;
 std::atomic<IKeepAwakeControl*> g_keepAwake{&g_nullKeepAwake};
-
-template <typename Answer>
-BuiltinResult Answered(BuiltinId id, std::span<const Value> args, Answer answer) {
-    BuiltinResult result;
-    if (!CheckBuiltinArguments(id, args, result)) return result;
-    result.value = answer();
-    return result;
-}
 
 }  // namespace
 

@@ -12,7 +12,9 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+#include "Base/Win32/UniqueComInterface.h"
 #include "Presentation/Win32/GdiplusSession.h"
+#include "Storage/Win32/AtomicFileWriter.h"
 
 namespace vn::scripting {
 namespace {
@@ -66,6 +68,27 @@ bool FindEncoder(const wchar_t* mimeType, CLSID& encoder) {
     return false;
 }
 
+// The encoded image in bytes, through a growing in-memory stream.
+bool EncodeToMemory(Gdiplus::GpBitmap* image, const CLSID& encoder, const Gdiplus::EncoderParameters* parameters,
+                    std::string& bytes) {
+    base::UniqueComInterface<IStream> stream;
+    // ComOut hands the stream over at the end of the statement: test it in the next one.
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, base::ComOut(stream)))) return false;
+    if (!stream) return false;
+    if (GdipSaveImageToStream(image, stream.Get(), &encoder, parameters) != Gdiplus::Ok) return false;
+    STATSTG facts{};
+    if (FAILED(stream.Get()->Stat(&facts, STATFLAG_NONAME)) || facts.cbSize.QuadPart == 0 ||
+        facts.cbSize.QuadPart > 0x7FFFFFFF)
+        return false;
+    bytes.resize(static_cast<std::size_t>(facts.cbSize.QuadPart));
+    const LARGE_INTEGER start{};
+    if (FAILED(stream.Get()->Seek(start, STREAM_SEEK_SET, nullptr))) return false;
+    ULONG read = 0;
+    if (FAILED(stream.Get()->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) || read != bytes.size())
+        return false;
+    return true;
+}
+
 }  // namespace
 
 HBITMAP LoadImageFileAsBitmap(std::u16string_view path) {
@@ -87,23 +110,28 @@ HBITMAP LoadImageFileAsBitmap(std::u16string_view path) {
 
 bool SaveBitmapToImageFile(HBITMAP bitmap, std::u16string_view path, ImageFileFormat format) {
     if (bitmap == nullptr) return false;
-    const app::ScopedGdiplusSession session;
-    if (!session) return false;
-    GdiplusBitmap image;
-    if (GdipCreateBitmapFromHBITMAP(bitmap, nullptr, image.Out()) != Gdiplus::Ok || image.Get() == nullptr) return false;
-    CLSID encoder{};
-    if (!FindEncoder(MimeTypeOf(format), encoder)) return false;
-    const std::wstring widePath = WidePath(path);
-    if (format != ImageFileFormat::Jpeg)
-        return GdipSaveImageToFile(image.Get(), widePath.c_str(), &encoder, nullptr) == Gdiplus::Ok;
-    ULONG quality = kJpegQuality;
-    Gdiplus::EncoderParameters parameters{};
-    parameters.Count = 1;
-    parameters.Parameter[0].Guid = kEncoderQuality;
-    parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
-    parameters.Parameter[0].NumberOfValues = 1;
-    parameters.Parameter[0].Value = &quality;
-    return GdipSaveImageToFile(image.Get(), widePath.c_str(), &encoder, &parameters) == Gdiplus::Ok;
+    std::string bytes;
+    {
+        const app::ScopedGdiplusSession session;
+        if (!session) return false;
+        GdiplusBitmap image;
+        if (GdipCreateBitmapFromHBITMAP(bitmap, nullptr, image.Out()) != Gdiplus::Ok || image.Get() == nullptr)
+            return false;
+        CLSID encoder{};
+        if (!FindEncoder(MimeTypeOf(format), encoder)) return false;
+        ULONG quality = kJpegQuality;
+        Gdiplus::EncoderParameters parameters{};
+        parameters.Count = 1;
+        parameters.Parameter[0].Guid = kEncoderQuality;
+        parameters.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
+        parameters.Parameter[0].NumberOfValues = 1;
+        parameters.Parameter[0].Value = &quality;
+        if (!EncodeToMemory(image.Get(), encoder, format == ImageFileFormat::Jpeg ? &parameters : nullptr, bytes))
+            return false;
+    }
+    // Encoded in memory first and put in place whole: GDI+ writing over the file itself would leave a
+    // cut or empty file (and lose the old one) when the encoder fails part-way.
+    return config::WriteFileAtomically(path, bytes);
 }
 
 }  // namespace vn::scripting

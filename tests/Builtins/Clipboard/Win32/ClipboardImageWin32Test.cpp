@@ -12,6 +12,7 @@
 #include "../../String/BuiltinCallSupport.h"
 #include "../ClipboardTestSupport.h"
 #include "PngFile.h"
+#include "Support/Win32/BitmapPixels.h"
 
 namespace vn::scripting::testing {
 namespace {
@@ -24,29 +25,7 @@ std::wstring TempPath(const wchar_t* name) {
 
 std::u16string U16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 
-// The clipboard bitmap's pixels as 0xRRGGBB, read through a 32-bit DIB section copy.
-std::vector<std::uint32_t> ClipboardPixels() {
-    std::vector<std::uint32_t> pixels;
-    if (!::OpenClipboard(nullptr)) return pixels;
-    auto bitmap = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP));
-    BITMAP description{};
-    if (bitmap != nullptr && ::GetObjectW(bitmap, sizeof description, &description) == sizeof description) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = description.bmWidth;
-        info.bmiHeader.biHeight = -description.bmHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        pixels.resize(static_cast<std::size_t>(description.bmWidth) * description.bmHeight);
-        HDC screen = ::GetDC(nullptr);
-        ::GetDIBits(screen, bitmap, 0, description.bmHeight, pixels.data(), &info, DIB_RGB_COLORS);
-        ::ReleaseDC(nullptr, screen);
-        for (auto& pixel : pixels) pixel &= 0xFFFFFF;
-    }
-    ::CloseClipboard();
-    return pixels;
-}
+std::vector<std::uint32_t> ClipboardPixels() { return vn::testing::ClipboardBitmapPixels(); }
 
 std::string FirstBytes(const std::wstring& path, std::size_t count) {
     std::ifstream file(std::filesystem::path(path), std::ios::binary);

@@ -1,0 +1,26 @@
+#include "Builtins/Capture/OwnWindowsForCapture.h"
+
+namespace vn::scripting {
+
+bool HideOwnWindowsForCapture(ICaptureOverlayHost& host) {
+    using namespace std::chrono;
+    const steady_clock::time_point deadline = host.Now() + kCaptureOverlayDeadline;
+    bool answer = true;
+    const auto left = duration_cast<milliseconds>(deadline - host.Now());
+    if (const std::optional<bool> synced = host.WaitForPresentationSync(left > milliseconds(0) ? left : milliseconds(0)))
+        answer = *synced;
+    for (;;) {
+        host.HideShownHint();
+        // A trail still on screen keeps the wait going until it ends or the deadline passes.
+        if (!host.TrailBeingDrawn() && !host.HintWindowVisible()) break;
+        if (host.Now() >= deadline) {
+            answer = false;
+            break;
+        }
+        host.Sleep(milliseconds(1));
+    }
+    host.FlushComposition();
+    return answer;
+}
+
+}  // namespace vn::scripting

@@ -1,0 +1,34 @@
+#pragma once
+// Before a screen capture: the program's own overlays (the hint, the built-in gesture trail, a
+// plugin's presentation) are hidden and waited for, at most 250 ms, so they are not in the picture.
+//
+// Thread: any run thread.
+#include <chrono>
+#include <optional>
+
+namespace vn::scripting {
+
+// What the wait asks of the presentation side. The shell's host answers from the live hint window,
+// trail and plugins; what does not exist answers "nothing shown".
+class ICaptureOverlayHost {
+public:
+    virtual ~ICaptureOverlayHost() = default;
+    // Asks the plugin that owns the gesture trail (else the one that owns the hints) to synchronise
+    // its presentation within the time left; nothing when no plugin owns either.
+    virtual std::optional<bool> WaitForPresentationSync(std::chrono::milliseconds timeLeft) = 0;
+    // Asks the built-in hint window to hide whatever hint it shows; nothing when none is shown.
+    virtual void HideShownHint() = 0;
+    virtual bool HintWindowVisible() = 0;
+    virtual bool TrailBeingDrawn() = 0;
+    virtual std::chrono::steady_clock::time_point Now() = 0;
+    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // DwmFlush: the compositor presents a frame without the hidden windows.
+    virtual void FlushComposition() = 0;
+};
+
+inline constexpr std::chrono::milliseconds kCaptureOverlayDeadline{250};
+
+// True when everything was gone within the deadline; callers capture whatever the answer.
+bool HideOwnWindowsForCapture(ICaptureOverlayHost& host);
+
+}  // namespace vn::scripting

@@ -1,0 +1,92 @@
+// The Windows capture: GDI copies the screen, GDI+ encodes, the clipboard takes a copy.
+#include <windows.h>
+#include <dwmapi.h>
+
+#include <thread>
+
+#include "Builtins/Capture/CaptureSystem.h"
+#include "Builtins/Capture/OwnWindowsForCapture.h"
+#include "Builtins/Capture/Win32/ImageFilesWin32.h"
+#include "Builtins/Clipboard/ClipboardAccess.h"
+#include "Input/Presenters/GesturePresenters.h"
+
+namespace vn::scripting {
+namespace {
+
+HBITMAP ToBitmap(CaptureBitmap bitmap) { return static_cast<HBITMAP>(bitmap); }
+
+// The overlays this build has: the built-in gesture trail. No plugin can own the trail or the hints
+// yet and the built-in hint window does not exist, so neither is waited for.
+class BuiltInOverlayHost final : public ICaptureOverlayHost {
+public:
+    std::optional<bool> WaitForPresentationSync(std::chrono::milliseconds) override { return std::nullopt; }
+    void HideShownHint() override {}
+    bool HintWindowVisible() override { return false; }
+    bool TrailBeingDrawn() override { return app::BuiltInTrailActive().load(std::memory_order_acquire); }
+    std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
+    void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+    void FlushComposition() override { ::DwmFlush(); }
+};
+
+class Win32CaptureSystem final : public ICaptureSystem {
+public:
+    bool HideOwnWindows() override {
+        BuiltInOverlayHost host;
+        return HideOwnWindowsForCapture(host);
+    }
+
+    CaptureBitmap CaptureScreenRegion(const input::ScreenRect& rect) override {
+        if (rect.left >= rect.right || rect.top >= rect.bottom) return nullptr;
+        const std::int64_t width = rect.Width(), height = rect.Height();
+        if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) return nullptr;
+        const HDC screen = ::GetDC(nullptr);
+        if (screen == nullptr) return nullptr;
+        HBITMAP bitmap = nullptr;
+        if (const HDC memory = ::CreateCompatibleDC(screen)) {
+            bitmap = ::CreateCompatibleBitmap(screen, static_cast<int>(width), static_cast<int>(height));
+            if (bitmap != nullptr) {
+                const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+                const bool copied = previous != nullptr &&
+                                    ::BitBlt(memory, 0, 0, static_cast<int>(width), static_cast<int>(height), screen,
+                                             rect.left, rect.top, SRCCOPY);
+                if (previous != nullptr) ::SelectObject(memory, previous);
+                if (!copied) DeleteGdiObject(bitmap);
+            }
+            ::DeleteDC(memory);
+        }
+        ::ReleaseDC(nullptr, screen);
+        return bitmap;
+    }
+
+    bool SaveBitmap(CaptureBitmap bitmap, std::u16string_view path, ImageFileFormat format) override {
+        return SaveBitmapToImageFile(ToBitmap(bitmap), path, format);
+    }
+
+    bool CopyToClipboard(CaptureBitmap bitmap) override {
+        HBITMAP copy = static_cast<HBITMAP>(::CopyImage(ToBitmap(bitmap), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        if (copy == nullptr) return false;
+        {
+            const ClipboardSession session = OpenClipboardWithRetry();
+            if (session) {
+                ::EmptyClipboard();
+                if (::SetClipboardData(CF_BITMAP, copy) != nullptr) return true;  // the clipboard owns it now
+            }
+        }
+        DeleteGdiObject(copy);
+        return false;
+    }
+
+    void DeleteBitmap(CaptureBitmap bitmap) override {
+        HBITMAP owned = ToBitmap(bitmap);
+        DeleteGdiObject(owned);
+    }
+};
+
+}  // namespace
+
+ICaptureSystem& PlatformCaptureSystem() {
+    static Win32CaptureSystem capture;
+    return capture;
+}
+
+}  // namespace vn::scripting
