@@ -1,0 +1,140 @@
+// The diagnostic console end to end: lines printed while it was closed are in their tabs, time-stamped,
+// once the tray's Show Console opens it, their logs are gone; Clear empties a tab; closing writes
+// console.toml beside the configuration, and the next run opens on the saved tab.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Win32/OutputLogSupport.h"
+#include "Base/Text/Utf.h"
+#include "Base/Win32/WideText.h"
+#include "Harness/ProgramHarness.h"
+#include "Settings/Settings.h"
+#include "Storage/ConfigStore.h"
+#include "Support/Eventually.h"
+
+namespace vn::testing {
+namespace {
+
+constexpr WPARAM kShowConsole = 40008;
+constexpr wchar_t kConsoleClass[] = L"VantrelDiagnosticTerminal";
+
+std::string ConsoleConfig(std::string_view loadScript) {
+    config::Settings settings;
+    settings.general.splash_display_duration_ms = 0;
+    for (config::GlobalEvent& event : settings.global_events) {
+        if (event.kind != config::GlobalEventKind::Load) continue;
+        event.enabled = true;
+        event.body = config::MakeActionBody("script", loadScript);
+    }
+    return config::SerializeConfig(settings);
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        std::vector<HWND> found;
+    } search{className, {}};
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (WindowClassName(child) == s->className) s->found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The console's text boxes in creation order: System, User, the Script tab's output pane.
+std::vector<HWND> TextBoxes(HWND console) { return ChildrenOfClass(console, L"Edit"); }
+
+std::wstring TextOf(HWND box) {
+    const int length = ::GetWindowTextLengthW(box);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(box, text.data(), length + 1)));
+    return text;
+}
+
+HWND OpenConsole(const ProgramRun& run, HWND mainWindow) {
+    EXPECT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kShowConsole, 0), 0));
+    HWND console = run.WaitForWindow(kConsoleClass, 20s);
+    if (console) {
+        EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(console) != FALSE; }, 10s, 20ms));
+    }
+    return console;
+}
+
+TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UtilityPrint(\"user line from load\"); StringFromNumber(\"not a number\", 0, false);"));
+    ASSERT_TRUE(install.Ready());
+    {
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty() &&
+                                            !LogLines(temp, L"Vantrel.SystemOutput.log").empty(); },
+                               20s, 20ms));
+        const std::vector<std::string> systemLines = LogLines(temp, L"Vantrel.SystemOutput.log");
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+
+        HWND console = OpenConsole(*run, mainWindow);
+        ASSERT_NE(console, nullptr);
+        EXPECT_EQ(WindowText(console), L"v.n - Console");
+        const std::vector<HWND> boxes = TextBoxes(console);
+        ASSERT_EQ(boxes.size(), 3u);
+        ASSERT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"user line from load") != std::wstring::npos; }, 10s, 20ms));
+        const std::string userText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
+        EXPECT_EQ(WithoutStamp(userText.substr(0, userText.find("\r\n"))), "user line from load");
+        const std::string systemText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0])));
+        EXPECT_NE(systemText.find(systemLines.front()), std::string::npos) << systemText;
+        EXPECT_FALSE(temp.ReadFile(L"Vantrel.PrintOutput.log"));
+        EXPECT_FALSE(temp.ReadFile(L"Vantrel.SystemOutput.log"));
+        EXPECT_TRUE(::IsWindowVisible(boxes[0]));
+        EXPECT_FALSE(::IsWindowVisible(boxes[1]));
+
+        // The User tab, then its Clear.
+        ::SendMessageW(console, WM_COMMAND, 2014, 0);
+        EXPECT_TRUE(::IsWindowVisible(boxes[1]));
+        EXPECT_FALSE(::IsWindowVisible(boxes[0]));
+        ::SendMessageW(console, WM_COMMAND, 2010, 0);
+        EXPECT_TRUE(Eventually([&] { return TextOf(boxes[1]).empty(); }, 10s, 20ms));
+        EXPECT_FALSE(TextOf(boxes[0]).empty());
+
+        ASSERT_TRUE(ProgramRun::PostClose(console));
+        ASSERT_TRUE(run->WaitUntilNoWindow(kConsoleClass, 10s));
+        ASSERT_TRUE(Eventually([&] { return install.Folder().ReadFile(L"console.toml").has_value(); }, 10s, 20ms));
+        const std::string saved = *install.Folder().ReadFile(L"console.toml");
+        EXPECT_EQ(saved.rfind("# Vantrel diagnostic console state\n", 0), 0u);
+        EXPECT_NE(saved.find("selected_tab = 1"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("window_left = "), std::string::npos) << saved;
+
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    {
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        HWND console = OpenConsole(*run, mainWindow);
+        ASSERT_NE(console, nullptr);
+        const std::vector<HWND> boxes = TextBoxes(console);
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_TRUE(::IsWindowVisible(boxes[1]));  // the saved User tab
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    temp.DeleteLogs();
+}
+
+}  // namespace
+}  // namespace vn::testing
