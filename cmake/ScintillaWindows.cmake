@@ -36,10 +36,8 @@ if(NOT EXISTS ${VN_SCINTILLA_DLL} OR NOT EXISTS ${VN_LEXILLA_DLL})
   endif()
 endif()
 
-# The editor's message numbers and notification records.
-add_library(scintilla_headers INTERFACE)
-target_include_directories(scintilla_headers INTERFACE ${VN_SCINTILLA_ROOT}/src/scintilla/include
-                                                       ${VN_SCINTILLA_ROOT}/src/lexilla/include)
+# The editor's message numbers and notification records, for the one file that talks to the component.
+set(VN_SCINTILLA_INCLUDE ${VN_SCINTILLA_ROOT}/src/scintilla/include)
 
 file(MAKE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 file(COPY_FILE ${VN_SCINTILLA_DLL} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Scintilla.dll ONLY_IF_DIFFERENT)

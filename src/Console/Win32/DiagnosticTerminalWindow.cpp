@@ -157,6 +157,7 @@ bool DiagnosticTerminalWindow::ShowWithState(ConsoleStateRecord& record) {
     if (!stateApplied_) {
         stateApplied_ = true;
         editorText_ = lastSaved_.scriptText;
+        if (editor_.Window()) editor_.SetText(editorText_);
         outputPaneShown_ = lastSaved_.showScriptConsole;
         splitRatio_ = lastSaved_.scriptSplitRatio;
         hasPlacement_ = lastSaved_.hasWindowRect;
@@ -224,6 +225,7 @@ void DiagnosticTerminalWindow::DestroyWindow() {
 void DiagnosticTerminalWindow::OnDestroy() {
     window_ = nullptr;
     postTarget_.store(nullptr);
+    editor_.Destroy();
     for (Toolbar* toolbar : {&tabBar_, &toolbars_[0], &toolbars_[1], &toolbars_[2]}) *toolbar = Toolbar{};
     systemText_ = userText_ = outputPane_ = nullptr;
     for (HGDIOBJ* object : {reinterpret_cast<HGDIOBJ*>(&editFont_), reinterpret_cast<HGDIOBJ*>(&uiFont_),
@@ -252,6 +254,7 @@ void DiagnosticTerminalWindow::OnDestroy() {
 
 void DiagnosticTerminalWindow::SaveConsoleState() {
     if (!window_ || !stateApplied_) return;
+    if (editor_.Window()) editorText_ = editor_.GetText();
     ConsoleState state;
     state.scriptText = editorText_;
     WINDOWPLACEMENT placement{};
@@ -587,6 +590,7 @@ void DiagnosticTerminalWindow::Layout(int width, int height) {
     Place(systemText_, layout_.systemText);
     Place(userText_, layout_.userText);
     if (outputPaneShown_) Place(outputPane_, layout_.output);
+    Place(editor_.Window(), layout_.editor);
     ShowTabControls();
     ::RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     Post(ConsoleMessage::ApplyTextBoxTheme);
@@ -608,12 +612,14 @@ void DiagnosticTerminalWindow::ShowTabControls() {
     show(userText_, selectedTab_ == 1);
     show(toolbars_[2].handle, selectedTab_ == 2);
     show(outputPane_, selectedTab_ == 2 && outputPaneShown_);
+    show(editor_.Window(), selectedTab_ == 2);
 }
 
 void DiagnosticTerminalWindow::SelectTab(int tab) {
     selectedTab_ = tab;
     const unsigned ids[] = {Id(ConsoleCommand::SystemTab), Id(ConsoleCommand::UserTab), Id(ConsoleCommand::ScriptTab)};
     ::SendMessageW(tabBar_.handle, TB_CHECKBUTTON, ids[tab], TRUE);
+    if (tab == 2) (void)EnsureScriptEditorCreated();  // without the component: toolbar and pane only
     ShowTabControls();
     ::InvalidateRect(window_, nullptr, FALSE);
 }
@@ -657,6 +663,7 @@ void DiagnosticTerminalWindow::Paint() {
     if (selectedTab_ == 0) card(layout_.systemCard, palette_->card, palette_->border, radius);
     if (selectedTab_ == 1) card(layout_.userCard, palette_->card, palette_->border, radius);
     if (selectedTab_ == 2) {
+        if (editor_.Window()) card(layout_.editorCard, palette_->card, palette_->border, radius);
         if (outputPaneShown_) card(layout_.outputCard, palette_->card, palette_->border, radius);
         if (!layout_.splitter.Empty()) {
             const int dpi = Dpi();
@@ -692,6 +699,7 @@ void DiagnosticTerminalWindow::ApplyTheme(bool dark) {
         ::InvalidateRect(toolbar->handle, nullptr, TRUE);
     }
     ApplyTextBoxTheme();
+    editor_.ApplyTheme(dark, General());
     for (HWND box : {systemText_, userText_, outputPane_}) {
         if (!box) continue;
         const LONG_PTR extended = ::GetWindowLongPtrW(box, GWL_EXSTYLE);
@@ -719,6 +727,10 @@ const DiagnosticTerminalWindow::Toolbar* DiagnosticTerminalWindow::ToolbarOf(HWN
 }
 
 LRESULT DiagnosticTerminalWindow::OnNotify(const NMHDR& header) {
+    if (header.hwndFrom && header.hwndFrom == editor_.Window()) {
+        editor_.OnNotify(header);
+        return 0;
+    }
     if (header.code == TTN_GETDISPINFOW) {
         auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
         const auto tip = std::find_if(tooltips_.begin(), tooltips_.end(),
@@ -815,7 +827,8 @@ void DiagnosticTerminalWindow::OnCommand(unsigned id) {
         case ConsoleCommand::Copy:
             if (selectedTab_ == 0) CopyTextBoxToClipboard(window_, systemText_);
             else if (selectedTab_ == 1) CopyTextBoxToClipboard(window_, userText_);
-            else CopyTextBoxToClipboard(window_, outputPane_);
+            else if (!editor_.Window() || ::GetFocus() == outputPane_) CopyTextBoxToClipboard(window_, outputPane_);
+            else SetClipboardText(window_, base::Utf8ToUtf16(editor_.GetSelectionOrAll()));
             return;
         case ConsoleCommand::Clear:
             if (selectedTab_ == 0) {
@@ -835,9 +848,9 @@ void DiagnosticTerminalWindow::OnCommand(unsigned id) {
             return;
         case ConsoleCommand::ScriptHelp: host_.ShowConfigHelp(1); return;
         case ConsoleCommand::Execute: OnExecute(); return;
-        case ConsoleCommand::Paste:
+        case ConsoleCommand::Paste: editor_.Paste(); return;
         case ConsoleCommand::SystemOnMessage:
-        case ConsoleCommand::UserOnMessage: return;  // Paste needs the editor; the menus come by TBN_DROPDOWN
+        case ConsoleCommand::UserOnMessage: return;  // the menus come by TBN_DROPDOWN
     }
 }
 
@@ -872,7 +885,28 @@ void DiagnosticTerminalWindow::ShowMessageActionMenu(const NMTOOLBARW& notice, b
 }
 
 void DiagnosticTerminalWindow::OnExecute() {
-    // The editor is what Execute runs; without it there is nothing to run.
+    if (!editor_.Window()) return;
+    const std::optional<config::ActionBody> body = MakeConsoleActionBody(base::Utf8ToUtf16(editor_.GetSelectionOrAll()), "script");
+    if (!body) return;
+    AppendConsoleLine(outputPane_, u"> [script] execute");
+    host_.RunConsoleScript(*body, [this](std::u16string_view line) { EnqueueScriptPaneLine(std::u16string(line)); });
+}
+
+bool DiagnosticTerminalWindow::EnsureScriptEditorCreated() {
+    if (editor_.Window()) return true;
+    if (!window_ || !editor_.Create(window_, module_, dark_, General())) return false;
+    editor_.runCallback = [this] { OnExecute(); };
+    editor_.focusLostCallback = [this] {
+        if (!closing_) SaveConsoleState();
+    };
+    editor_.SetText(editorText_);
+    LayoutForClient();
+    return true;
+}
+
+config::GeneralSettings DiagnosticTerminalWindow::General() const {
+    const auto settings = host_.Settings();
+    return settings ? settings->general : config::GeneralSettings{};
 }
 
 }  // namespace vn::app

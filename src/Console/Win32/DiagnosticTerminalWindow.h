@@ -24,6 +24,7 @@
 #include "Console/ConsoleTheme.h"
 #include "Console/IConsoleHost.h"
 #include "Console/IDiagnosticTerminalWindow.h"
+#include "Console/Win32/ScriptEditorControl.h"
 #include "Presentation/WindowPlacementFit.h"
 
 namespace vn::app {
@@ -113,6 +114,8 @@ private:
     void OnCommand(unsigned id);
     void ShowMessageActionMenu(const NMTOOLBARW& notice, bool fromSystem);
     void FlushLineQueue(HWND target, ConsoleLineQueue& queue, HWND second);
+    bool EnsureScriptEditorCreated();
+    config::GeneralSettings General() const;
     void SaveConsoleState();
     void CloseWindow();
     void OnDestroy();
@@ -148,6 +151,7 @@ private:
     HWND systemText_ = nullptr;
     HWND userText_ = nullptr;
     HWND outputPane_ = nullptr;
+    ScriptEditorControl editor_;
     HFONT editFont_ = nullptr;
     HFONT uiFont_ = nullptr;
     int lineHeight_ = 16;

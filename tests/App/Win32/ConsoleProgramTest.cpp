@@ -136,5 +136,129 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
     temp.DeleteLogs();
 }
 
+bool TypeText(std::wstring_view text) {
+    for (const wchar_t c : text) {
+        INPUT inputs[2]{};
+        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+        inputs[0].ki.wScan = inputs[1].ki.wScan = c;
+        inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        if (::SendInput(2, inputs, sizeof(INPUT)) != 2) return false;
+        std::this_thread::sleep_for(30ms);
+    }
+    return true;
+}
+
+bool TapKey(WORD key, bool control = false) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (control) add(VK_CONTROL, false);
+    add(key, false);
+    add(key, true);
+    if (control) add(VK_CONTROL, true);
+    const bool sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+    std::this_thread::sleep_for(100ms);
+    return sent;
+}
+
+bool ClickInto(HWND window) {
+    RECT rect{};
+    if (!::GetWindowRect(window, &rect)) return false;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
+    const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
+    INPUT inputs[3]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = ((rect.left + rect.right) / 2) * 65535 / width;
+        input.mi.dy = ((rect.top + rect.bottom) / 2) * 65535 / height;
+        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    }
+    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    const bool sent = ::SendInput(3, inputs, sizeof(INPUT)) == 3;
+    std::this_thread::sleep_for(200ms);
+    return sent;
+}
+
+bool VisibleWindowOfClass(const ProgramRun& run, std::wstring_view className) {
+    const HWND window = run.FindWindowOfClass(className);
+    return window && ::IsWindowVisible(window);
+}
+
+TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UtilityPrint(\"loaded\");"));
+    ASSERT_TRUE(install.Ready());
+    const std::wstring script = L"UtilityPrint(\"done\")";
+    {
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        HWND console = OpenConsole(*run, mainWindow);
+        ASSERT_NE(console, nullptr);
+        ::SendMessageW(console, WM_COMMAND, 2015, 0);
+        const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
+        ASSERT_EQ(editors.size(), 1u) << "Scintilla.dll beside the program";
+        HWND editor = editors[0];
+        EXPECT_TRUE(::IsWindowVisible(editor));
+        ASSERT_TRUE(BringToFront(console));
+        ASSERT_TRUE(ClickInto(editor));
+
+        // Two letters list the builtins; choosing one shows its call tip.
+        ASSERT_TRUE(TypeText(L"WindowClos"));
+        EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"ListBoxX"); }, 5s, 20ms));
+        ASSERT_TRUE(TapKey(VK_RETURN));
+        EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"CallTip"); }, 5s, 20ms));
+        EXPECT_EQ(WindowText(editor), L"WindowClose");
+        // Ctrl+S types nothing.
+        ASSERT_TRUE(TapKey('S', true));
+        EXPECT_EQ(WindowText(editor), L"WindowClose");
+
+        ASSERT_TRUE(TapKey('A', true));
+        ASSERT_TRUE(TapKey(VK_DELETE));
+        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        ASSERT_TRUE(TypeText(script));
+        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        EXPECT_EQ(WindowText(editor), script);
+        ASSERT_TRUE(TapKey(VK_F5));
+        const HWND pane = TextBoxes(console).at(2);
+        EXPECT_TRUE(Eventually([&] { return TextOf(pane).find(L"done") != std::wstring::npos; }, 10s, 20ms));
+        const std::wstring shown = TextOf(pane);
+        EXPECT_EQ(shown.rfind(L"> [script] execute\r\n", 0), 0u) << base::Utf16ToUtf8(base::AsUtf16(shown));
+        EXPECT_NE(shown.find(L"\r\ndone\r\n"), std::wstring::npos);
+
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    const std::string saved = install.Folder().ReadFile(L"console.toml").value_or("");
+    EXPECT_NE(saved.find("selected_tab = 2"), std::string::npos) << saved;
+    {
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+        ASSERT_NE(mainWindow, nullptr);
+        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        HWND console = OpenConsole(*run, mainWindow);
+        ASSERT_NE(console, nullptr);
+        const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
+        ASSERT_EQ(editors.size(), 1u);
+        EXPECT_TRUE(::IsWindowVisible(editors[0]));
+        EXPECT_EQ(WindowText(editors[0]), script);
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    temp.DeleteLogs();
+}
+
 }  // namespace
 }  // namespace vn::testing
