@@ -15,6 +15,7 @@
 #include "Console/DiagnosticOutput.h"
 #include "Console/Win32/ConsoleClipboard.h"
 #include "Console/Win32/ConsoleEditControl.h"
+#include "Console/Win32/UiReadingLayout.h"
 #include "Input/Win32/MonitorQueries.h"
 #include "Presentation/Dialogs/PasswordDialogs.h"
 #include "Presentation/Win32/SystemTheme.h"
@@ -28,6 +29,9 @@ namespace {
 using base::StringId;
 
 constexpr int kTabCount = 3;
+// Control ids of the text boxes (the editor is 2012).
+constexpr int kSystemTextId = 2001;
+constexpr int kOutputPaneId = 2003;
 constexpr UINT kMenuCommandBase = 1;  // a menu command is the message action's value plus 1
 
 std::wstring Label(StringId id) { return base::ToWide(base::LoadLocalizedString(id, 256)); }
@@ -49,15 +53,6 @@ HFONT MakeFont(std::u16string_view face, int height, bool bold, bool italic, BYT
 
 int PointsToHeight(std::uint32_t points, int dpi) {
     return -static_cast<int>(std::lround(static_cast<double>(dpi) * points / 72.0));
-}
-
-bool UiReadsRightToLeft() {
-    const std::wstring locale = base::ToWide(base::GetUiLocaleName());
-    DWORD layout = 0;
-    if (::GetLocaleInfoEx(locale.c_str(), LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&layout),
-                          sizeof layout / sizeof(wchar_t)) == 0)
-        return false;
-    return layout == 1;
 }
 
 RECT ToRect(const ConsoleRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
@@ -468,9 +463,9 @@ HWND DiagnosticTerminalWindow::MakeToolbar(Toolbar& toolbar, const std::vector<s
     return toolbar.handle;
 }
 
-HWND DiagnosticTerminalWindow::MakeTextBox() {
+HWND DiagnosticTerminalWindow::MakeTextBox(int id) {
     const HWND box = ::CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
-                                       0, 0, 0, 0, window_, nullptr, module_, nullptr);
+                                       0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module_, nullptr);
     if (!box) return nullptr;
     ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(editFont_), FALSE);
     ::SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(4, 4));
@@ -511,7 +506,7 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
         MakeToolbar(toolbars_[stream], {{Id(ConsoleCommand::Copy), BTNS_BUTTON},
                                         {Id(ConsoleCommand::Clear), BTNS_BUTTON},
                                         {menu, BTNS_WHOLEDROPDOWN}});
-        (stream == 0 ? systemText_ : userText_) = MakeTextBox();
+        (stream == 0 ? systemText_ : userText_) = MakeTextBox(kSystemTextId + stream);
     }
     toolbars_[2].labels = {{Id(ConsoleCommand::Execute), Label(StringId::ConsoleToolbarExecute)},
                            {Id(ConsoleCommand::StopAll), Label(StringId::ConsoleToolbarStopAll)},
@@ -527,7 +522,7 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
                                {Id(ConsoleCommand::Copy), BTNS_BUTTON},
                                {Id(ConsoleCommand::Paste), BTNS_BUTTON},
                                {Id(ConsoleCommand::Clear), BTNS_BUTTON}});
-    outputPane_ = MakeTextBox();
+    outputPane_ = MakeTextBox(kOutputPaneId);
     tooltips_ = {{Id(ConsoleCommand::SystemTab), Label(StringId::ConsoleTooltipSystemTab)},
                  {Id(ConsoleCommand::UserTab), Label(StringId::ConsoleTooltipUserTab)},
                  {Id(ConsoleCommand::ScriptTab), Label(StringId::ConsoleTooltipScriptTab)},

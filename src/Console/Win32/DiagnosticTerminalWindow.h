@@ -99,7 +99,7 @@ private:
 
     void OnCreate(HWND window);
     HWND MakeToolbar(Toolbar& toolbar, const std::vector<std::pair<unsigned, BYTE>>& buttons);
-    HWND MakeTextBox();
+    HWND MakeTextBox(int id);
     int LayoutToolbar(const Toolbar& toolbar, int x, int y, int width, int minimumHeight);
     void Layout(int width, int height);
     void LayoutForClient();

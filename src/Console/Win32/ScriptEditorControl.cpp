@@ -11,6 +11,7 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "Console/Win32/UiReadingLayout.h"
 #include "Storage/Win32/ConfigLocation.h"
 
 namespace vn::app {
@@ -42,15 +43,6 @@ EditorLibraries& Libraries() {
 
 constexpr COLORREF Hex(std::uint32_t rrggbb) {
     return RGB((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
-}
-
-bool UiReadsRightToLeft() {
-    const std::wstring locale = base::ToWide(base::GetUiLocaleName());
-    DWORD layout = 0;
-    if (::GetLocaleInfoEx(locale.c_str(), LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&layout),
-                          sizeof layout / sizeof(wchar_t)) == 0)
-        return false;
-    return layout == 1;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // console.toml beside the configuration, and the next run opens on the saved tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,14 +53,14 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
 }
 
 // The console's text boxes in creation order: System, User, the Script tab's output pane.
-std::vector<HWND> TextBoxes(HWND console) { return ChildrenOfClass(console, L"Edit"); }
-
-std::wstring TextOf(HWND box) {
-    const int length = ::GetWindowTextLengthW(box);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(::GetWindowTextW(box, text.data(), length + 1)));
-    return text;
+std::vector<HWND> TextBoxes(HWND console) {
+    std::vector<HWND> boxes = ChildrenOfClass(console, L"Edit");
+    std::sort(boxes.begin(), boxes.end(), [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); });
+    return boxes;
 }
+
+// The text of another process's control (GetWindowText would give its creation text).
+std::wstring TextOf(HWND box) { return WindowText(box); }
 
 HWND OpenConsole(const ProgramRun& run, HWND mainWindow) {
     EXPECT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kShowConsole, 0), 0));
@@ -68,6 +71,21 @@ HWND OpenConsole(const ProgramRun& run, HWND mainWindow) {
     return console;
 }
 
+// Starts the program, waits for its start-up to end, runs `beforeOpen`, and opens the console with the
+// tray's Show Console command.
+void StartWithConsole(const PortableInstall& install, std::optional<ProgramRun>& run, HWND& mainWindow, HWND& console,
+                      const std::function<void()>& beforeOpen = {}) {
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(started);
+    run.emplace(std::move(*started));
+    mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    if (beforeOpen) beforeOpen();
+    console = OpenConsole(*run, mainWindow);
+    ASSERT_NE(console, nullptr);
+}
+
 TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
     DesktopLock desktop;
     TempFolder temp;
@@ -75,22 +93,22 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
     PortableInstall install(ConsoleConfig("UtilityPrint(\"user line from load\"); StringFromNumber(\"not a number\", 0, false);"));
     ASSERT_TRUE(install.Ready());
     {
-        auto run = ProgramRun::Start(install.ExePath());
-        ASSERT_TRUE(run);
-        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty() &&
-                                            !LogLines(temp, L"Vantrel.SystemOutput.log").empty(); },
-                               20s, 20ms));
-        const std::vector<std::string> systemLines = LogLines(temp, L"Vantrel.SystemOutput.log");
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
-
-        HWND console = OpenConsole(*run, mainWindow);
-        ASSERT_NE(console, nullptr);
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        std::vector<std::string> systemLines;
+        StartWithConsole(install, run, mainWindow, console, [&] {
+            ASSERT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty() &&
+                                                !LogLines(temp, L"Vantrel.SystemOutput.log").empty(); },
+                                   20s, 20ms));
+            systemLines = LogLines(temp, L"Vantrel.SystemOutput.log");
+        });
+        ASSERT_TRUE(console && !systemLines.empty());
         EXPECT_EQ(WindowText(console), L"v.n - Console");
         const std::vector<HWND> boxes = TextBoxes(console);
         ASSERT_EQ(boxes.size(), 3u);
-        ASSERT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"user line from load") != std::wstring::npos; }, 10s, 20ms));
+        ASSERT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"user line from load") != std::wstring::npos; }, 10s, 20ms))
+            << base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0] ) + L"|" + TextOf(boxes[1]) + L"|" + TextOf(boxes[2])));
         const std::string userText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
         EXPECT_EQ(WithoutStamp(userText.substr(0, userText.find("\r\n"))), "user line from load");
         const std::string systemText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0])));
@@ -120,12 +138,10 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
     {
-        auto run = ProgramRun::Start(install.ExePath());
-        ASSERT_TRUE(run);
-        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
-        HWND console = OpenConsole(*run, mainWindow);
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
         ASSERT_NE(console, nullptr);
         const std::vector<HWND> boxes = TextBoxes(console);
         ASSERT_EQ(boxes.size(), 3u);
@@ -197,14 +213,14 @@ TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
     temp.DeleteLogs();
     PortableInstall install(ConsoleConfig("UtilityPrint(\"loaded\");"));
     ASSERT_TRUE(install.Ready());
+    for (const wchar_t* dll : {L"Scintilla.dll", L"Lexilla.dll"})
+        ASSERT_TRUE(::CopyFileW((TestBinaryFolder() + L"\\" + dll).c_str(), install.Folder().File(dll).c_str(), FALSE));
     const std::wstring script = L"UtilityPrint(\"done\")";
     {
-        auto run = ProgramRun::Start(install.ExePath());
-        ASSERT_TRUE(run);
-        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
-        HWND console = OpenConsole(*run, mainWindow);
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
         ASSERT_NE(console, nullptr);
         ::SendMessageW(console, WM_COMMAND, 2015, 0);
         const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
@@ -234,8 +250,8 @@ TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
         const HWND pane = TextBoxes(console).at(2);
         EXPECT_TRUE(Eventually([&] { return TextOf(pane).find(L"done") != std::wstring::npos; }, 10s, 20ms));
         const std::wstring shown = TextOf(pane);
-        EXPECT_EQ(shown.rfind(L"> [script] execute\r\n", 0), 0u) << base::Utf16ToUtf8(base::AsUtf16(shown));
-        EXPECT_NE(shown.find(L"\r\ndone\r\n"), std::wstring::npos);
+        // The echo, then what the script printed (User lines of the load replayed meanwhile may precede).
+        EXPECT_NE(shown.find(L"> [script] execute\r\ndone\r\n"), std::wstring::npos) << base::Utf16ToUtf8(base::AsUtf16(shown));
 
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
@@ -243,12 +259,10 @@ TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
     const std::string saved = install.Folder().ReadFile(L"console.toml").value_or("");
     EXPECT_NE(saved.find("selected_tab = 2"), std::string::npos) << saved;
     {
-        auto run = ProgramRun::Start(install.ExePath());
-        ASSERT_TRUE(run);
-        HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
-        ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
-        HWND console = OpenConsole(*run, mainWindow);
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
         ASSERT_NE(console, nullptr);
         const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
         ASSERT_EQ(editors.size(), 1u);
