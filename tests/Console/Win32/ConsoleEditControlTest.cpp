@@ -12,6 +12,7 @@
 #include "Console/ConsoleLineQueue.h"
 #include "Console/Win32/ConsoleClipboard.h"
 #include "Console/Win32/ConsoleEditControl.h"
+#include "Harness/ProgramHarness.h"
 
 namespace vn::app {
 namespace {
@@ -71,6 +72,9 @@ TEST(ConsoleEditControl, BatchFlushMatchesLineByLineAppends) {
 }
 
 TEST(ConsoleClipboard, CopiesASelectionBeyond65535) {
+    // The clipboard is the desktop's: no program test may run meanwhile.
+    const testing::DesktopLock desktop;
+    ASSERT_TRUE(desktop.Held());
     base::UniqueWindow edit = MakeEdit();
     ASSERT_TRUE(edit);
     std::vector<std::u16string> lines(10000, u"0123456789");
