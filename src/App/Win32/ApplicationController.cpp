@@ -18,6 +18,8 @@
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/StartupGate.h"
 #include "App/Win32/ShellDiagnosticHost.h"
+#include "App/Win32/ConsoleShellHost.h"
+#include "Console/Win32/DiagnosticTerminalWindow.h"
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "App/Win32/TrayIconManager.h"
 #include "Base/Win32/WideText.h"
@@ -116,6 +118,8 @@ void ApplicationController::CreateServices() {
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();
     trayPassword_ = std::make_unique<TrayPasswordCommands>(*this);
+    consoleHost_ = std::make_unique<ConsoleShellHost>(*this);
+    console_ = std::make_unique<DiagnosticTerminalWindow>(*consoleHost_);
     // Script code reads the published settings; Safe Mode was decided before Initialize.
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());
@@ -124,7 +128,7 @@ void ApplicationController::CreateServices() {
     inputService_ = input.get();
     input_ = std::move(input);
     // Every floor's System and User lines reach the output streams from here on.
-    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputService_->Runner(), *mainWindow_);
+    diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputService_->Runner(), *mainWindow_, *console_);
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
     base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
     macroRecordingActive_ = false;

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "App/Services/ICapturePreviewList.h"
-#include "App/Services/IDiagnosticTerminalWindow.h"
+#include "Console/IConsoleHost.h"
+#include "Console/IDiagnosticTerminalWindow.h"
 #include "App/Services/IDisplayMessageManager.h"
 #include "App/Services/IForegroundWatcher.h"
 #include "App/Services/IHintWindow.h"
@@ -202,6 +203,7 @@ public:
 
 private:
     friend class TrayPasswordCommands;  // the tray's password operations share the controller's worker state
+    friend class ConsoleShellHost;      // the console's state load and save share the password lock
     ApplicationController();
     class StartupSteps;
     class ShutdownSteps;
@@ -305,6 +307,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<IHintWindow> hintWindow_;
     std::unique_ptr<IDisplayMessageManager> displayMessages_;
+    std::unique_ptr<IConsoleHost> consoleHost_;  // outlives the console
     std::unique_ptr<IDiagnosticTerminalWindow> console_;
     std::unique_ptr<ITrayIconManager> tray_;
     std::unique_ptr<IMinimizedToTrayWindows> minimizedWindows_;

@@ -11,6 +11,7 @@
 
 #include "Builtins/System/KeepAwakeControl.h"
 #include "Scripting/Toasts/ToastKit.h"
+#include "Console/ConsoleState.h"
 #include "App/Shell/ActiveGestureProfile.h"
 #include "App/Shell/AutocorrectListLoad.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
@@ -86,7 +87,7 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
         startupPassword_ = config::SecurePasswordBuffer{};
         const config::ScopedWipe wipe(password);
         DialogPasswordPrompt prompt;
-        const config::NullConsoleSettingsStore console;
+        const ConsoleStateText console;  // a missing console.toml is created protected from the defaults
         config::ReconcileProtectedFiles(config::ProtectedFileSet(GetEffectiveConfigPath()), password, prompt,
                                         ShowProtectedFilesMismatchDialog, console);
     }

@@ -6,6 +6,7 @@
 
 #include "App/Win32/ApplicationController.h"
 #include "Base/Strings/LocalizedStrings.h"
+#include "Console/ConsoleState.h"
 #include "Presentation/Dialogs/MessageBox.h"
 #include "Presentation/Dialogs/PasswordDialogs.h"
 #include "Storage/Protection/ProtectedFile.h"
@@ -44,7 +45,7 @@ public:
 private:
     ApplicationController& controller_;
     SaveGenerations& generations_;
-    config::NullConsoleSettingsStore console_;
+    ConsoleStateText console_;
 };
 
 // Owned by the worker thread; the passwords are zeroed when it goes.

@@ -8,14 +8,11 @@
 
 namespace vn::app {
 
-void AppendConsoleLine(HWND edit, std::u16string_view line, std::uint32_t maxLines) {
-    const LRESULT length = ::GetWindowTextLengthW(edit);
-    ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
-    std::wstring text = base::ToWide(line);
-    text += L"\r\n";
-    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+namespace {
+
+// Keeps the newest maxLines lines: every line ends in CR LF, so the count includes one empty last line.
+void TrimToLimit(HWND edit, std::uint32_t maxLines) {
     if (maxLines == 0) return;
-    // Every line ends in CR LF, so the count includes one empty last line.
     const LRESULT count = ::SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
     const LRESULT excess = count - static_cast<LRESULT>(maxLines) - 1;
     if (excess <= 0) return;
@@ -23,6 +20,27 @@ void AppendConsoleLine(HWND edit, std::u16string_view line, std::uint32_t maxLin
     if (cut <= 0) return;
     ::SendMessageW(edit, EM_SETSEL, 0, cut);
     ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+void InsertAtEnd(HWND edit, const std::wstring& text) {
+    const LRESULT length = ::GetWindowTextLengthW(edit);
+    ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+}  // namespace
+
+void AppendConsoleLine(HWND edit, std::u16string_view line, std::uint32_t maxLines) {
+    std::wstring text = base::ToWide(line);
+    text += L"\r\n";
+    InsertAtEnd(edit, text);
+    TrimToLimit(edit, maxLines);
+}
+
+void AppendConsoleBatch(HWND edit, std::u16string_view batch, std::uint32_t maxLines) {
+    if (batch.empty()) return;
+    InsertAtEnd(edit, base::ToWide(batch));
+    TrimToLimit(edit, maxLines);
 }
 
 void AppendConsoleLine(HWND edit, std::u16string_view line) {

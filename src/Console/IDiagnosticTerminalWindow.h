@@ -1,9 +1,10 @@
 #pragma once
-// The diagnostic console window, created on demand.
-// Thread: main.
+// The diagnostic console as the shell sees it: one for the whole run, its window created at each opening.
+// Thread: main, except EnqueueLine (any).
 #include <memory>
+#include <string>
 
-#include "App/Services/ServicePayloads.h"
+#include "Console/ConsoleOpening.h"
 
 namespace vn::app {
 
@@ -22,6 +23,8 @@ public:
     // destroys the window.
     virtual void CloseForShutdown() = 0;
     virtual void DestroyWindow() = 0;
+    // Any thread: a time-stamped line for the stream's tab (1 System, else User); dropped without a window.
+    virtual void EnqueueLine(int stream, std::u16string line) = 0;
 };
 
 class NullDiagnosticTerminalWindow final : public IDiagnosticTerminalWindow {
@@ -32,6 +35,7 @@ public:
     bool HasWindow() const override { return false; }
     void CloseForShutdown() override {}
     void DestroyWindow() override {}
+    void EnqueueLine(int, std::u16string) override {}
 };
 
 }  // namespace vn::app

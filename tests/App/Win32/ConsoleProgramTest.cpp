@@ -1,0 +1,278 @@
+// The diagnostic console end to end: lines printed while it was closed are in their tabs, time-stamped,
+// once the tray's Show Console opens it, their logs are gone; Clear empties a tab; closing writes
+// console.toml beside the configuration, and the next run opens on the saved tab.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Win32/OutputLogSupport.h"
+#include "Base/Text/Utf.h"
+#include "Base/Win32/WideText.h"
+#include "Harness/ProgramHarness.h"
+#include "Settings/Settings.h"
+#include "Storage/ConfigStore.h"
+#include "Support/Eventually.h"
+
+namespace vn::testing {
+namespace {
+
+constexpr WPARAM kShowConsole = 40008;
+constexpr wchar_t kConsoleClass[] = L"VantrelDiagnosticTerminal";
+
+std::string ConsoleConfig(std::string_view loadScript) {
+    config::Settings settings;
+    settings.general.splash_display_duration_ms = 0;
+    for (config::GlobalEvent& event : settings.global_events) {
+        if (event.kind != config::GlobalEventKind::Load) continue;
+        event.enabled = true;
+        event.body = config::MakeActionBody("script", loadScript);
+    }
+    return config::SerializeConfig(settings);
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        std::vector<HWND> found;
+    } search{className, {}};
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (WindowClassName(child) == s->className) s->found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The console's text boxes in creation order: System, User, the Script tab's output pane.
+std::vector<HWND> TextBoxes(HWND console) {
+    std::vector<HWND> boxes = ChildrenOfClass(console, L"Edit");
+    std::sort(boxes.begin(), boxes.end(), [](HWND a, HWND b) { return ::GetDlgCtrlID(a) < ::GetDlgCtrlID(b); });
+    return boxes;
+}
+
+// The text of another process's control (GetWindowText would give its creation text).
+std::wstring TextOf(HWND box) { return WindowText(box); }
+
+HWND OpenConsole(const ProgramRun& run, HWND mainWindow) {
+    EXPECT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kShowConsole, 0), 0));
+    HWND console = run.WaitForWindow(kConsoleClass, 20s);
+    if (console) {
+        EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(console) != FALSE; }, 10s, 20ms));
+    }
+    return console;
+}
+
+// Starts the program, waits for its start-up to end, runs `beforeOpen`, and opens the console with the
+// tray's Show Console command.
+void StartWithConsole(const PortableInstall& install, std::optional<ProgramRun>& run, HWND& mainWindow, HWND& console,
+                      const std::function<void()>& beforeOpen = {}) {
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(started);
+    run.emplace(std::move(*started));
+    mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    if (beforeOpen) beforeOpen();
+    console = OpenConsole(*run, mainWindow);
+    ASSERT_NE(console, nullptr);
+}
+
+TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UtilityPrint(\"user line from load\"); StringFromNumber(\"not a number\", 0, false);"));
+    ASSERT_TRUE(install.Ready());
+    {
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        std::vector<std::string> systemLines;
+        StartWithConsole(install, run, mainWindow, console, [&] {
+            ASSERT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty() &&
+                                                !LogLines(temp, L"Vantrel.SystemOutput.log").empty(); },
+                                   20s, 20ms));
+            systemLines = LogLines(temp, L"Vantrel.SystemOutput.log");
+        });
+        ASSERT_TRUE(console && !systemLines.empty());
+        EXPECT_EQ(WindowText(console), L"v.n - Console");
+        const std::vector<HWND> boxes = TextBoxes(console);
+        ASSERT_EQ(boxes.size(), 3u);
+        ASSERT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"user line from load") != std::wstring::npos; }, 10s, 20ms))
+            << base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0] ) + L"|" + TextOf(boxes[1]) + L"|" + TextOf(boxes[2])));
+        const std::string userText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
+        EXPECT_EQ(WithoutStamp(userText.substr(0, userText.find("\r\n"))), "user line from load");
+        const std::string systemText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0])));
+        EXPECT_NE(systemText.find(systemLines.front()), std::string::npos) << systemText;
+        EXPECT_FALSE(temp.ReadFile(L"Vantrel.PrintOutput.log"));
+        EXPECT_FALSE(temp.ReadFile(L"Vantrel.SystemOutput.log"));
+        EXPECT_TRUE(::IsWindowVisible(boxes[0]));
+        EXPECT_FALSE(::IsWindowVisible(boxes[1]));
+
+        // The User tab, then its Clear.
+        ::SendMessageW(console, WM_COMMAND, 2014, 0);
+        EXPECT_TRUE(::IsWindowVisible(boxes[1]));
+        EXPECT_FALSE(::IsWindowVisible(boxes[0]));
+        ::SendMessageW(console, WM_COMMAND, 2010, 0);
+        EXPECT_TRUE(Eventually([&] { return TextOf(boxes[1]).empty(); }, 10s, 20ms));
+        EXPECT_FALSE(TextOf(boxes[0]).empty());
+
+        ASSERT_TRUE(ProgramRun::PostClose(console));
+        ASSERT_TRUE(run->WaitUntilNoWindow(kConsoleClass, 10s));
+        ASSERT_TRUE(Eventually([&] { return install.Folder().ReadFile(L"console.toml").has_value(); }, 10s, 20ms));
+        const std::string saved = *install.Folder().ReadFile(L"console.toml");
+        EXPECT_EQ(saved.rfind("# Vantrel diagnostic console state\n", 0), 0u);
+        EXPECT_NE(saved.find("selected_tab = 1"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("window_left = "), std::string::npos) << saved;
+
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    {
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        const std::vector<HWND> boxes = TextBoxes(console);
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_TRUE(::IsWindowVisible(boxes[1]));  // the saved User tab
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    temp.DeleteLogs();
+}
+
+bool TypeText(std::wstring_view text) {
+    for (const wchar_t c : text) {
+        INPUT inputs[2]{};
+        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+        inputs[0].ki.wScan = inputs[1].ki.wScan = c;
+        inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        if (::SendInput(2, inputs, sizeof(INPUT)) != 2) return false;
+        std::this_thread::sleep_for(30ms);
+    }
+    return true;
+}
+
+bool TapKey(WORD key, bool control = false) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (control) add(VK_CONTROL, false);
+    add(key, false);
+    add(key, true);
+    if (control) add(VK_CONTROL, true);
+    const bool sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+    std::this_thread::sleep_for(100ms);
+    return sent;
+}
+
+bool ClickInto(HWND window) {
+    RECT rect{};
+    if (!::GetWindowRect(window, &rect)) return false;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
+    const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
+    INPUT inputs[3]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = ((rect.left + rect.right) / 2) * 65535 / width;
+        input.mi.dy = ((rect.top + rect.bottom) / 2) * 65535 / height;
+        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    }
+    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    const bool sent = ::SendInput(3, inputs, sizeof(INPUT)) == 3;
+    std::this_thread::sleep_for(200ms);
+    return sent;
+}
+
+bool VisibleWindowOfClass(const ProgramRun& run, std::wstring_view className) {
+    const HWND window = run.FindWindowOfClass(className);
+    return window && ::IsWindowVisible(window);
+}
+
+TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UtilityPrint(\"loaded\");"));
+    ASSERT_TRUE(install.Ready());
+    for (const wchar_t* dll : {L"Scintilla.dll", L"Lexilla.dll"})
+        ASSERT_TRUE(::CopyFileW((TestBinaryFolder() + L"\\" + dll).c_str(), install.Folder().File(dll).c_str(), FALSE));
+    const std::wstring script = L"UtilityPrint(\"done\")";
+    {
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        ::SendMessageW(console, WM_COMMAND, 2015, 0);
+        const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
+        ASSERT_EQ(editors.size(), 1u) << "Scintilla.dll beside the program";
+        HWND editor = editors[0];
+        EXPECT_TRUE(::IsWindowVisible(editor));
+        ASSERT_TRUE(BringToFront(console));
+        ASSERT_TRUE(ClickInto(editor));
+
+        // Two letters list the builtins; choosing one shows its call tip.
+        ASSERT_TRUE(TypeText(L"WindowClos"));
+        EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"ListBoxX"); }, 5s, 20ms));
+        ASSERT_TRUE(TapKey(VK_RETURN));
+        EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"CallTip"); }, 5s, 20ms));
+        EXPECT_EQ(WindowText(editor), L"WindowClose");
+        // Ctrl+S types nothing.
+        ASSERT_TRUE(TapKey('S', true));
+        EXPECT_EQ(WindowText(editor), L"WindowClose");
+
+        ASSERT_TRUE(TapKey('A', true));
+        ASSERT_TRUE(TapKey(VK_DELETE));
+        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        ASSERT_TRUE(TypeText(script));
+        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        EXPECT_EQ(WindowText(editor), script);
+        ASSERT_TRUE(TapKey(VK_F5));
+        const HWND pane = TextBoxes(console).at(2);
+        EXPECT_TRUE(Eventually([&] { return TextOf(pane).find(L"done") != std::wstring::npos; }, 10s, 20ms));
+        const std::wstring shown = TextOf(pane);
+        // The echo, then what the script printed (User lines of the load replayed meanwhile may precede).
+        EXPECT_NE(shown.find(L"> [script] execute\r\ndone\r\n"), std::wstring::npos) << base::Utf16ToUtf8(base::AsUtf16(shown));
+
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    const std::string saved = install.Folder().ReadFile(L"console.toml").value_or("");
+    EXPECT_NE(saved.find("selected_tab = 2"), std::string::npos) << saved;
+    {
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
+        ASSERT_EQ(editors.size(), 1u);
+        EXPECT_TRUE(::IsWindowVisible(editors[0]));
+        EXPECT_EQ(WindowText(editors[0]), script);
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    temp.DeleteLogs();
+}
+
+}  // namespace
+}  // namespace vn::testing
