@@ -422,9 +422,15 @@ std::optional<std::uint32_t> ProcessIntegrityLevel(HANDLE process) {
 
 }  // namespace
 
-std::uint32_t CheckForegroundElevation() {
-    constexpr std::uint32_t kMediumLevel = 0x2000;
+constexpr std::uint32_t kMediumLevel = 0x2000;
+
+std::uint32_t OwnIntegrityLevel() {
     static const std::uint32_t ownLevel = ProcessIntegrityLevel(::GetCurrentProcess()).value_or(kMediumLevel);
+    return ownLevel;
+}
+
+std::uint32_t CheckForegroundElevation() {
+    const std::uint32_t ownLevel = OwnIntegrityLevel();
     HWND foreground = ::GetForegroundWindow();
     DWORD processId = 0;
     if (foreground) ::GetWindowThreadProcessId(foreground, &processId);

@@ -94,6 +94,7 @@ public:
 
     bool IsStarted() const { return started_; }
     bool HasApplicationGroupIndex() const { return groupIndex_ != nullptr; }
+    std::shared_ptr<const input::ApplicationGroupIndex> GroupIndex() const { return groupIndex_; }
     bool MouseHookInstalled() const { return static_cast<bool>(mouseHook_); }
     bool KeyboardHookInstalled() const { return static_cast<bool>(keyboardHook_); }
     bool DisabledByRecovery() const { return disabledByRecovery_; }
@@ -171,5 +172,7 @@ private:
 // The foreground elevation check: which foreground window's injected input the hooks treat as the
 // user's. Returns the foreground process's integrity level (0 when it cannot be read).
 std::uint32_t CheckForegroundElevation();
+// The program's own integrity level, read once (0x2000 when it cannot be read).
+std::uint32_t OwnIntegrityLevel();
 
 }  // namespace vn::app

@@ -80,14 +80,15 @@ TEST(HookCoreAllocationTest, MovesAndOrdinaryKeysAllocateNothing) {
     f.Drain();
 }
 
-// The hotkey lookup runs inside the keyboard hook for every watched press.
+// The hotkey lookup runs inside the keyboard hook for every watched press. (A case-sensitive qualifier:
+// the native build's stand-in for the system's case folding allocates, the system's does not.)
 TEST(HookCoreAllocationTest, HotkeyLookupAllocatesNothing) {
     fakes::FakeWindowFacts facts;
     facts.windows[fakes::FakeHandle(1)] = {u"Untitled - Notepad", u"Notepad", 10};
     facts.images[10] = u"C:\\Windows\\notepad.exe";
     auto settings = std::make_shared<config::Settings>();
     config::ApplicationGroup notepad = fakes::Group(
-        "notepad", {fakes::Qualify(config::QualifierKind::ExecutableName, config::MatchType::Exact, "notepad.exe")});
+        "notepad", {fakes::Qualify(config::QualifierKind::ExecutableName, config::MatchType::Exact, "notepad.exe", true)});
     config::ApplicationGroup global = fakes::GlobalGroup();
     for (int i = 0; i < 50; ++i) {
         config::Trigger trigger;
@@ -100,7 +101,7 @@ TEST(HookCoreAllocationTest, HotkeyLookupAllocatesNothing) {
     }
     notepad.actions[3].profile_ids = {"work", "home"};
     settings->application_groups = {notepad, global};
-    const auto index = ApplicationGroupIndex::Build(settings, [] {}, true, facts);
+    const auto index = ApplicationGroupIndex::Build(settings, [] {}, false, facts);
     const ActiveProfile profile{"work", 0};
     // Warm the index's caches of the window's facts first.
     ASSERT_TRUE(FindHotkeyAction(*index, fakes::FakeHandle(1), config::HotkeyMode::Registered, {'A', config::kModifierAlt}, profile));
