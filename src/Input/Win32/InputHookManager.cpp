@@ -7,6 +7,7 @@
 #include "Input/Hooks/HookManagerDecisions.h"
 #include "Input/Hooks/Win32/HookProcedures.h"
 #include "Input/Hotkeys/HotkeyDispatchAction.h"
+#include "Input/Win32/WindowIdentityQueries.h"
 #include "Input/Injection/InputBuilders.h"
 #include "Input/Injection/InputSink.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
@@ -103,6 +104,12 @@ void InputHookManager::Start(const StartArguments& arguments) {
             input::RunTriggeredAction(*runner, run.before, *run.body, run.after, std::move(run.context), run.timeout,
                                       run.modifierWord);
         }));
+    auto recording = std::make_unique<input::MacroRecordingAction>(
+        [](input::WindowHandle window) { return input::GetRootWindowIdentity(static_cast<HWND>(window)); });
+    // A recording that survives a restart of the input goes on from what it had.
+    recording->Replace(std::exchange(pendingRecordedEvents_, {}));
+    macroRecordingAction_ = recording.get();
+    dispatcher_->Append(std::move(recording));
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
@@ -225,6 +232,8 @@ void InputHookManager::Stop(bool keepServices) {
         // not wait for this thread, so the worker ends at once. Destroying the chain cancels a stroke in
         // progress (its trail and hint go).
         if (dispatcher_) dispatcher_->RequestStop();
+        if (macroRecordingAction_) pendingRecordedEvents_ = macroRecordingAction_->TakeRecordedEvents();
+        macroRecordingAction_ = nullptr;
         dispatcher_.reset();
         typedText_.Stop();
         Core().UnregisteredHotkeys().Clear();

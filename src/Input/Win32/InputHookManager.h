@@ -20,6 +20,7 @@
 #include "Input/HandBackRecords.h"
 #include "Input/Hotkeys/HotkeyConsumeLookup.h"
 #include "Input/Hotkeys/RegisteredHotkeyHandler.h"
+#include "Input/Macros/MacroRecordingAction.h"
 #include "Input/Hooks/HookCore.h"
 #include "Input/Injection/ModifierRelease.h"
 #include "Input/InputEventDispatcher.h"
@@ -158,6 +159,9 @@ private:
     input::InputRunSupport runSupport_;
     std::unique_ptr<input::InputEventDispatcher> dispatcher_;
     TypedTextService typedText_{actionRunner_};
+    // The chain's recording action, and what it held when the input last stopped.
+    input::MacroRecordingAction* macroRecordingAction_ = nullptr;
+    std::vector<input::RecordedInputEvent> pendingRecordedEvents_;
     bool safeMode_ = false;
     bool stopAllHotkeyRegistered_ = false;
     std::size_t registeredHotkeyCount_ = 0;  // ids 100 .. 100 + count - 1 are held
