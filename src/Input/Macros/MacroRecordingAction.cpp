@@ -131,20 +131,16 @@ void EndRecordingCleanly(std::vector<RecordedInputEvent>& events) {
     Held held;
     for (const auto& e : events) held.Apply(e);
     const std::int64_t time = events.empty() ? 0 : events.back().time;
-    for (const std::uint32_t key : held.keys) {
-        RecordedInputEvent release;
-        release.time = time;
-        release.kind = RecordedInputEvent::KeyUp;
-        release.virtualKey = key;
-        events.push_back(std::move(release));
-    }
-    for (const std::uint8_t button : held.buttons) {
-        RecordedInputEvent release;
-        release.time = time;
-        release.kind = RecordedInputEvent::ButtonUp;
-        release.button = button;
-        events.push_back(std::move(release));
-    }
+    const auto release = [&](std::uint8_t kind, std::uint32_t key, std::uint8_t button) {
+        RecordedInputEvent record;
+        record.time = time;
+        record.kind = kind;
+        record.virtualKey = key;
+        record.button = button;
+        events.push_back(std::move(record));
+    };
+    for (const std::uint32_t key : held.keys) release(RecordedInputEvent::KeyUp, key, 0);
+    for (const std::uint8_t button : held.buttons) release(RecordedInputEvent::ButtonUp, 0, button);
 }
 
 }  // namespace vn::input

@@ -133,9 +133,9 @@ TEST(HotkeyRegistrationWin32Test, AHeldHotkeyRunsOnceAndAFreshPressRunsAgain) {
     ASSERT_TRUE(manager.RegisterTriggerHotkeys(*settings).empty());
 
     // Ctrl and Alt down, K pressed eight times as auto-repeat does, released; then pressed once more.
-    std::vector<input::InputRecord> records{input::MakeKeyRecord(VK_CONTROL, false), input::MakeKeyRecord(VK_MENU, false)};
-    for (int i = 0; i < 8; ++i) records.push_back(input::MakeKeyRecord('K', false));
-    records.push_back(input::MakeKeyRecord('K', true));
+    std::vector<input::InputRecord> records{input::MakeKeyRecord(VK_CONTROL, false, 0), input::MakeKeyRecord(VK_MENU, false, 0)};
+    for (int i = 0; i < 8; ++i) records.push_back(input::MakeKeyRecord('K', false, 0));
+    records.push_back(input::MakeKeyRecord('K', true, 0));
     HotkeyWindow::hotkeyIds.clear();
     std::atomic<bool> done{false};
     std::thread sender([&] {
@@ -161,8 +161,8 @@ TEST(HotkeyRegistrationWin32Test, AHeldHotkeyRunsOnceAndAFreshPressRunsAgain) {
     EXPECT_EQ(outcomes[0], input::HotkeyOutcome::Run);
     for (std::size_t i = 1; i < outcomes.size(); ++i) EXPECT_EQ(outcomes[i], input::HotkeyOutcome::Repeat) << i;
 
-    const std::vector<input::InputRecord> again{input::MakeKeyRecord('K', false), input::MakeKeyRecord('K', true),
-                                                input::MakeKeyRecord(VK_MENU, true), input::MakeKeyRecord(VK_CONTROL, true)};
+    const std::vector<input::InputRecord> again{input::MakeKeyRecord('K', false, 0), input::MakeKeyRecord('K', true, 0),
+                                                input::MakeKeyRecord(VK_MENU, true, 0), input::MakeKeyRecord(VK_CONTROL, true, 0)};
     const std::size_t before = outcomes.size();
     for (const auto& record : again) {
         input::SendInputBatch(std::span(&record, 1));
