@@ -8,29 +8,19 @@
 namespace vn::input {
 namespace {
 
-bool Admitted(const config::Action& action, std::string_view activeProfileId) {
-    if (!action.enabled) return false;
-    return action.profile_ids.empty() ||
-           std::find(action.profile_ids.begin(), action.profile_ids.end(), activeProfileId) != action.profile_ids.end();
-}
-
-// No limit counts as the most, so any action limited to profiles beats one for all of them.
-std::size_t ProfileCount(const config::Action& action) {
-    return action.profile_ids.empty() ? std::numeric_limits<std::size_t>::max() : action.profile_ids.size();
-}
-
 template <typename Matches>
 ActionMatch FindBest(const config::ApplicationGroup& group, config::TriggerType type, std::string_view activeProfileId,
                      Matches matches) {
     ActionMatch best;
     std::size_t bestCount = 0;
     for (const config::Action& action : group.actions) {
-        if (!Admitted(action, activeProfileId)) continue;
         for (const config::Trigger& trigger : action.triggers) {
+            // The integer match first: most actions fail it, and the profile test is dearer.
             if (trigger.type != type || !matches(trigger)) continue;
-            if (!best || ProfileCount(action) < bestCount) {
+            if (!ActionAdmitted(action, activeProfileId)) break;
+            if (!best || ActionProfileCount(action) < bestCount) {
                 best = {&action, &trigger};
-                bestCount = ProfileCount(action);
+                bestCount = ActionProfileCount(action);
             }
             break;  // within one action the first matching trigger stays
         }
