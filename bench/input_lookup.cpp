@@ -5,6 +5,8 @@
 //     come from a provider that answers from memory and its image path from the index's cache.
 //   - FindGestureAction1000: the gesture lookup in a group of 1,000 actions, the match the last one,
 //     through the index's gesture table (FindGestureAction1000Scan: the plain scan of the actions).
+//   - FindHotkeyAction2x1000: a hotkey looked up for a window whose group of 1,000 hotkey actions has no
+//     match, bubbling to a global group of 1,000 whose last action matches; window facts cached.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "Input/ApplicationGroupIndex.h"
+#include "Input/Hotkeys/HotkeyLookup.h"
 #include "Input/InputEventQueue.h"
 #include "Input/TriggerLookup.h"
 
@@ -129,5 +132,43 @@ void FindGestureAction1000Scan(benchmark::State& state) {
     }
 }
 BENCHMARK(FindGestureAction1000Scan);
+
+config::ApplicationGroup ThousandHotkeys(config::ModifierBits modifiers) {
+    config::ApplicationGroup group;
+    for (int i = 0; i < 1000; ++i) {
+        config::Action action;
+        action.id = "hotkey-" + std::to_string(i);
+        config::Trigger trigger;
+        trigger.type = config::TriggerType::Hotkey;
+        trigger.hotkey.key = 0x30 + static_cast<std::uint32_t>(i % 200);
+        trigger.hotkey.modifiers = modifiers;
+        action.triggers.push_back(trigger);
+        group.actions.push_back(std::move(action));
+    }
+    return group;
+}
+
+void FindHotkeyAction2x1000(benchmark::State& state) {
+    static const MemoryFacts facts;
+    auto settings = std::make_shared<config::Settings>();
+    config::ApplicationGroup word = ThousandHotkeys(config::kModifierCtrl);
+    word.id = "word";
+    word.qualifiers = {Qualify(config::QualifierKind::ExecutableName, config::MatchType::Exact, "winword.exe")};
+    config::ApplicationGroup global = ThousandHotkeys(config::kModifierAlt);
+    global.id = "global";
+    global.is_global = true;
+    global.actions.back().triggers[0].hotkey.key = 0x2F;  // the only match, the last action
+    settings->application_groups = {word, global};
+    auto index = input::ApplicationGroupIndex::Build(settings, nullptr, true, facts);
+    const auto window = reinterpret_cast<input::WindowHandle>(0x1000);
+    const input::HotkeyKey key{0x2F, config::kModifierAlt};
+    const input::ActiveProfile profile;
+    const input::TriggerHit hit = input::FindHotkeyAction(*index, window, config::HotkeyMode::Registered, key, profile);
+    if (!hit || hit.group->id != "global") state.SkipWithError("the global group's action was not found");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(input::FindHotkeyAction(*index, window, config::HotkeyMode::Registered, key, profile));
+    }
+}
+BENCHMARK(FindHotkeyAction2x1000);
 
 }  // namespace

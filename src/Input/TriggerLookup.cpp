@@ -5,21 +5,22 @@
 #include <limits>
 
 namespace vn::input {
-namespace {
 
-using config::TriggerTiming;
-using config::TriggerType;
-
-bool Admitted(const config::Action& action, std::string_view activeProfileId) {
+bool ActionAdmitted(const config::Action& action, std::string_view activeProfileId) {
     if (!action.enabled) return false;
     if (action.profile_ids.empty()) return true;
     return std::find(action.profile_ids.begin(), action.profile_ids.end(), activeProfileId) != action.profile_ids.end();
 }
 
 // An empty list counts as the largest possible: any limited action beats one for all profiles.
-std::size_t ProfileCount(const config::Action& action) {
+std::size_t ActionProfileCount(const config::Action& action) {
     return action.profile_ids.empty() ? std::numeric_limits<std::size_t>::max() : action.profile_ids.size();
 }
+
+namespace {
+
+using config::TriggerTiming;
+using config::TriggerType;
 
 using Rank = std::array<std::size_t, 4>;  // lower is better, compared in order
 
@@ -30,7 +31,7 @@ ActionMatch FindBest(const config::ApplicationGroup& group, TriggerType type, st
     ActionMatch best;
     Rank bestRank{};
     for (const config::Action& action : group.actions) {
-        if (!Admitted(action, activeProfileId)) continue;
+        if (!ActionAdmitted(action, activeProfileId)) continue;
         for (const config::Trigger& trigger : action.triggers) {
             if (trigger.type != type) continue;
             const std::optional<Rank> rank = rankOf(action, trigger);
@@ -84,7 +85,7 @@ std::optional<Rank> GestureRank(const config::ApplicationGroup& group, const con
         }
     }
     const bool timed = trigger.gesture_modifiers != 0 && trigger.gesture_timing != TriggerTiming::Either;
-    return Rank{regions ? trigger.region_cells.size() : 0, ProfileCount(action), trigger.gesture_button ? 0u : 1u,
+    return Rank{regions ? trigger.region_cells.size() : 0, ActionProfileCount(action), trigger.gesture_button ? 0u : 1u,
                 timed ? 0u : 1u};
 }
 
@@ -102,7 +103,7 @@ ActionMatch FindGestureAction(const CompiledApplicationGroup& compiled, const Ge
     ActionMatch best;
     Rank bestRank{};
     for (const GestureTriggerEntry& entry : compiled.gestureTriggers) {
-        if (entry.idHash != hash || !Admitted(*entry.action, activeProfileId)) continue;
+        if (entry.idHash != hash || !ActionAdmitted(*entry.action, activeProfileId)) continue;
         const std::optional<Rank> rank = GestureRank(*compiled.group, *entry.action, *entry.trigger, key);
         if (rank && (!best || *rank < bestRank)) {
             best = {entry.action, entry.trigger};
@@ -123,7 +124,7 @@ ActionMatch FindChordAction(const config::ApplicationGroup& group, const ChordKe
                             return std::nullopt;
                         }
                         if (trigger.chord_modifiers != Keyboard(key.modifiers)) return std::nullopt;
-                        return Rank{ProfileCount(action), trigger.chord_held_button ? 0u : 1u,
+                        return Rank{ActionProfileCount(action), trigger.chord_held_button ? 0u : 1u,
                                     trigger.chord_timing != TriggerTiming::Either ? 0u : 1u, 0};
                     });
 }
@@ -135,7 +136,7 @@ ActionMatch FindSequenceAction(const config::ApplicationGroup& group, const Sequ
                         if (trigger.two_presses != key.hasSecond) return std::nullopt;
                         if (key.hasSecond && trigger.second_press != key.second) return std::nullopt;
                         if (trigger.sequence_modifiers != Keyboard(key.modifiers)) return std::nullopt;
-                        return Rank{ProfileCount(action), 0, 0, 0};
+                        return Rank{ActionProfileCount(action), 0, 0, 0};
                     });
 }
 
@@ -147,7 +148,7 @@ ActionMatch FindWheelAction(const config::ApplicationGroup& group, const WheelKe
                         if (trigger.wheel_modifiers != Keyboard(key.modifiers)) return std::nullopt;
                         const bool bound = !trigger.wheel_gesture_id.empty();
                         if (bound && trigger.wheel_gesture_id != key.gestureId) return std::nullopt;
-                        return Rank{bound ? 0u : 1u, ProfileCount(action), trigger.wheel_button ? 0u : 1u, 0};
+                        return Rank{bound ? 0u : 1u, ActionProfileCount(action), trigger.wheel_button ? 0u : 1u, 0};
                     });
 }
 
@@ -196,7 +197,7 @@ TriggerHit LookupSequenceAction(const ApplicationGroupIndex& index, const config
 bool CanStartSequence(const config::ApplicationGroup& group, config::ButtonNumber button, std::uint32_t drawButtonMask,
                       std::string_view activeProfileId) {
     for (const config::Action& action : group.actions) {
-        if (!Admitted(action, activeProfileId)) continue;
+        if (!ActionAdmitted(action, activeProfileId)) continue;
         for (const config::Trigger& trigger : action.triggers) {
             if (trigger.type == TriggerType::MouseSequence && trigger.first_press == button && trigger.two_presses &&
                 trigger.second_press < 32 && (drawButtonMask & (1u << trigger.second_press)) != 0) {

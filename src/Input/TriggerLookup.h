@@ -66,6 +66,11 @@ struct WheelKey {
     std::string_view gestureId;  // the gesture recognised so far; empty for none
 };
 
+// Whether an action takes part for the active profile: enabled, and not limited to other profiles.
+bool ActionAdmitted(const config::Action& action, std::string_view activeProfileId);
+// How many profiles the action is limited to; no limit counts as the most.
+std::size_t ActionProfileCount(const config::Action& action);
+
 ActionMatch FindGestureAction(const config::ApplicationGroup& group, const GestureKey& key, std::string_view activeProfileId);
 // The same over a compiled group's gesture table: only the triggers of the wanted gesture are visited.
 ActionMatch FindGestureAction(const CompiledApplicationGroup& compiled, const GestureKey& key, std::string_view activeProfileId);

@@ -127,6 +127,7 @@ void ApplicationController::CreateServices() {
     auto input = std::make_unique<InputHookService>(*mainWindow_, [] { return Instance().SharedSettingsSnapshot(); });
     inputService_ = input.get();
     input_ = std::move(input);
+    BuildForegroundWatcher();
     // Every floor's System and User lines reach the output streams from here on.
     diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputService_->Runner(), *mainWindow_, *console_);
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);

@@ -24,6 +24,7 @@
 #include "Console/IDiagnosticTerminalWindow.h"
 #include "App/Services/IDisplayMessageManager.h"
 #include "App/Services/IForegroundWatcher.h"
+#include "App/Shell/ForegroundWatcher.h"
 #include "App/Services/IHintWindow.h"
 #include "App/Services/IInputHookManager.h"
 #include "App/Services/IKeepAwakeRequest.h"
@@ -208,6 +209,7 @@ private:
     class StartupSteps;
     class ShutdownSteps;
     friend class StartupSteps;
+    friend class ControllerForegroundShell;  // the foreground watcher suspends and resumes through it
     friend class ShutdownSteps;
 
     void CreateServices();
@@ -232,6 +234,8 @@ private:
     void OnTaskbarCreated();
     void OnSessionChange(WPARAM change);
     void OnForegroundNotice();
+    // The real watcher, once the input service exists.
+    void BuildForegroundWatcher();
     void OnTypedOutputNotice(WPARAM which);
     void StartMainWindowTimer(UINT_PTR id, UINT milliseconds);
     void KillMainWindowTimer(UINT_PTR id);
@@ -324,6 +328,9 @@ private:
     // The action runner's owner until the input side is part of this build (null before CreateServices).
     InputHookService* inputService_ = nullptr;
     std::unique_ptr<IDiagnosticOutputHost> diagnosticHost_;
+    // The watcher's view of the system and of this controller, built before the watcher that uses them.
+    std::unique_ptr<IForegroundPlatform> foregroundPlatform_;
+    std::unique_ptr<IForegroundShell> foregroundShell_;
     std::unique_ptr<IForegroundWatcher> foregroundWatcher_;
     std::unique_ptr<ITrainingModeState> trainingMode_;
     bool macroRecordingActive_ = false;

@@ -30,6 +30,7 @@ constexpr UINT kTypedOutputGuardMilliseconds = static_cast<UINT>(kTypedOutputGua
 constexpr UINT_PTR kHeldKeyReplayTimer = TimerId(MainWindowTimer::HeldKeyReplay);
 
 constexpr int kNoPage = 0;
+constexpr WPARAM kStopAllHotkeyId = 1;
 constexpr unsigned kLastCaptureButtonIndex = 5;
 
 bool IsCloaked(HWND window) {
@@ -173,6 +174,7 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     const auto recover = [this](HWND, WPARAM, LPARAM, bool&) -> LRESULT {
+        foregroundWatcher_->Stop();  // the reaction to focus changes is part of what the recovery turns off
         input_->TriggerRecovery();
         input_->StopAllActions();
         return 0;
@@ -210,6 +212,7 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     on(WM_HOTKEY, [this](HWND, WPARAM wParam, LPARAM, bool&) -> LRESULT {
+        if (wParam == kStopAllHotkeyId) foregroundWatcher_->Stop();  // the recovery follows in the input side
         input_->OnHotkey(static_cast<int>(wParam));
         return 0;
     });

@@ -5,7 +5,10 @@
 #include "App/Shell/StartupState.h"
 #include "App/Win32/MainWindow.h"
 #include "Presentation/Presenters/PresentationRouter.h"
+#include "Base/Diagnostics/DiagnosticPrint.h"
+#include "Base/Strings/LocalizedStrings.h"
 #include "Input/Injection/HookThreadSettings.h"
+#include "Scripting/Toasts/ToastService.h"
 
 namespace vn::app {
 
@@ -50,6 +53,36 @@ void InputHookService::EndTimedOutCapture(unsigned buttonIndex, std::uint32_t ca
 
 void InputHookService::CompleteSwallowedKeyUps(std::shared_ptr<SwallowedKeyUps> keys) {
     if (keys) manager_.CompleteSwallowedKeyUps(keys->virtualKeys);
+}
+
+void InputHookService::TriggerRecovery() {
+    manager_.TriggerRecovery();
+    scriptServices_.DeleteAll();
+    const std::u16string title = base::LoadLocalizedString(base::StringId::RecoveryToastTitle, 128);
+    const std::u16string text = base::LoadLocalizedString(base::StringId::RecoveryToastText, 512);
+    // The notice also goes to the System stream: a toast is easily missed, and with toasts turned off it
+    // would be the only trace of why the program stopped reacting.
+    base::PrintSystemLine(title + u": " + text);
+    scripting::ShowToastIfEnabled(title, text);
+}
+
+std::vector<FailedHotkey> InputHookService::RegisterTriggerHotkeys(const config::Settings& settings) {
+    std::vector<FailedHotkey> failures;
+    for (const input::HotkeyKey key : manager_.RegisterTriggerHotkeys(settings))
+        failures.push_back({key.virtualKey, static_cast<std::uint8_t>(key.modifiers)});
+    return failures;
+}
+
+void InputHookService::OnHotkey(int hotkeyId) {
+    switch (manager_.OnHotkey(hotkeyId)) {
+        case input::HotkeyOutcome::StopAll:
+            TriggerRecovery();
+            StopAllActions();
+            break;
+        // The recording's stop hotkey is only registered while a recording runs; this build records none.
+        case input::HotkeyOutcome::StopRecording:
+        default: break;
+    }
 }
 
 std::chrono::milliseconds InputHookService::TypingDelay() const { return input::PublishedInterCharacterDelay(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's input service over the hook manager: hooks, the input chain, the action runner for the
 // program's whole run, and the main-window message bodies that belong to the input side. Duties of later
-// parts of the input side (hotkey registration, typed output, autocorrect) stay as the null service does.
+// parts of the input side (macro recording, plugin previews) stay as the null service does.
 //
 // Thread: main; the runner itself is safe from any thread.
 #include <functional>
@@ -37,10 +37,13 @@ public:
         manager_.StopAllActions();
         scriptServices_.DiscardQueuedMonitorLines();
     }
-    void TriggerRecovery() override {
-        manager_.TriggerRecovery();
-        scriptServices_.DeleteAll();
+    // Timers, folder watches and serial monitors go, the hooks go out until a reload, and a toast says so.
+    void TriggerRecovery() override;
+    bool RegisterStopAllActionsHotkey(const config::Settings& settings) override {
+        return manager_.RegisterStopAllActionsHotkey(settings);
     }
+    std::vector<FailedHotkey> RegisterTriggerHotkeys(const config::Settings& settings) override;
+    void OnHotkey(int hotkeyId) override;
     void ReportRegexTooComplex() override { manager_.ReportRegexTooComplex(); }
     void HandBackDrawButton(std::shared_ptr<DrawButtonHandBack> press) override;
     void HandBackDrawButtonClick(std::shared_ptr<DrawButtonClickHandBack> click, bool restoreCursor) override;

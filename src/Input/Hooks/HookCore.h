@@ -103,6 +103,17 @@ public:
     config::ModifierBits MouseButtonModifiers() const noexcept { return mouseButtonModifiers_.load(std::memory_order_acquire); }
     std::uint32_t LastHookCallTick() const noexcept { return lastHookCallTick_.load(std::memory_order_acquire); }
     void SetLastHookCallTick(std::uint32_t tick) noexcept { lastHookCallTick_.store(tick, std::memory_order_release); }
+    // The key-repeat guard of registered hotkeys: armed by the hotkey handler after a run started; the
+    // keyboard hook then notes a fresh press of the key (after a release, or later than the threshold).
+    void ArmRepeatGuard(std::uint32_t virtualKey, std::uint32_t pressTime, std::uint32_t thresholdMs) noexcept {
+        repeatGuardLastTime_ = pressTime;
+        repeatGuardThreshold_ = thresholdMs;
+        repeatGuardLastDelta_ = 0;
+        repeatGuardFreshPress_.store(false, std::memory_order_release);
+        repeatGuardKey_ = virtualKey;
+    }
+    void ClearRepeatGuard() noexcept { repeatGuardKey_ = 0; }
+    bool RepeatGuardFreshPress() const noexcept { return repeatGuardFreshPress_.load(std::memory_order_acquire); }
 
     // The hold-back of typed output, for the keyboard hook and its timers (main-window timers 8 and 9).
     using HeldKey = TypingGuard::HeldKey;

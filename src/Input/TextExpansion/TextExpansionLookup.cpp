@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "Input/TriggerLookup.h"
 #include "Settings/Settings.h"
 
 namespace vn::input {
 namespace {
-
-bool Admitted(const config::Action& action, std::string_view activeProfileId) {
-    if (!action.enabled) return false;
-    return action.profile_ids.empty() ||
-           std::find(action.profile_ids.begin(), action.profile_ids.end(), activeProfileId) != action.profile_ids.end();
-}
-
-std::size_t ProfileCount(const config::Action& action) {
-    return action.profile_ids.empty() ? std::numeric_limits<std::size_t>::max() : action.profile_ids.size();
-}
 
 // UTF-8 pattern against UTF-16 typed text, unit by unit, without building a string (ASCII fast path).
 bool PatternEquals(std::string_view utf8, std::u16string_view text) {
@@ -49,12 +40,12 @@ ExpansionLookup FindBest(const config::ApplicationGroup& group, std::string_view
     ExpansionLookup best;
     std::size_t bestCount = 0;
     for (const config::Action& action : group.actions) {
-        if (!Admitted(action, activeProfileId)) continue;
+        if (!ActionAdmitted(action, activeProfileId)) continue;
         for (const config::Trigger& trigger : action.triggers) {
             if (trigger.type != config::TriggerType::TextExpansion || !matches(trigger.text_expansion)) continue;
-            if (!best || ProfileCount(action) < bestCount) {
+            if (!best || ActionProfileCount(action) < bestCount) {
                 best = {&action, &group, &trigger, caseForm};
-                bestCount = ProfileCount(action);
+                bestCount = ActionProfileCount(action);
             }
             break;
         }

@@ -6,6 +6,8 @@
 #include "Input/GlobalEventDispatchAction.h"
 #include "Input/Hooks/HookManagerDecisions.h"
 #include "Input/Hooks/Win32/HookProcedures.h"
+#include "Input/Hotkeys/HotkeyDispatchAction.h"
+#include "Input/Win32/WindowIdentityQueries.h"
 #include "Input/Injection/InputBuilders.h"
 #include "Input/Injection/InputSink.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
@@ -53,7 +55,10 @@ bool InputHookManager::Enabled() const {
 }
 
 void InputHookManager::Start(const StartArguments& arguments) {
-    if (started_ || arguments.safeMode || !arguments.settings) return;
+    if (started_) return;
+    safeMode_ = arguments.safeMode;
+    if (arguments.safeMode || !arguments.settings) return;
+    activeProfile_ = arguments.activeProfile ? arguments.activeProfile : &nullProfile_;
     settings_ = arguments.settings;
     mainWindow_ = arguments.mainWindow;
     input::SetHookMainWindow(mainWindow_);
@@ -79,6 +84,8 @@ void InputHookManager::Start(const StartArguments& arguments) {
     Core().Publish(publication);
     input::PhysicalInputLeases().SetCapSeconds(input::MaxLeaseSeconds(settings.general.consume_physical_input_max_seconds));
     Core().UnregisteredHotkeys().Publish(input::UnregisteredHotkeyPairs(settings));
+    hotkeyConsumeLookup_.Bind(groupIndex_.get(), activeProfile_);
+    Core().SetHotkeyLookup(&hotkeyConsumeLookup_);
 
     dispatcher_ = std::make_unique<input::InputEventDispatcher>(input::GetInputEventQueue());
     dispatcher_->Append(MakeGestureCapture(arguments));
@@ -92,6 +99,17 @@ void InputHookManager::Start(const StartArguments& arguments) {
                                                           [this] { return RunGeneration(); }),
         [this] { return workerTraining_.load(std::memory_order_acquire); }));
     typedText_.Start(settings_, groupIndex_, *dispatcher_);
+    dispatcher_->Append(std::make_unique<input::HotkeyDispatchAction>(
+        settings_, groupIndex_, *activeProfile_, [runner = &actionRunner_](input::TriggeredRun run) {
+            input::RunTriggeredAction(*runner, run.before, *run.body, run.after, std::move(run.context), run.timeout,
+                                      run.modifierWord);
+        }));
+    auto recording = std::make_unique<input::MacroRecordingAction>(
+        [](input::WindowHandle window) { return input::GetRootWindowIdentity(static_cast<HWND>(window)); });
+    // A recording that survives a restart of the input goes on from what it had.
+    recording->Replace(std::exchange(pendingRecordedEvents_, {}));
+    macroRecordingAction_ = recording.get();
+    dispatcher_->Append(std::move(recording));
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
@@ -204,6 +222,7 @@ void InputHookManager::OnHealthTimer() {
 
 void InputHookManager::Stop(bool keepServices) {
     disabledByRecovery_ = false;
+    UnregisterHotkeys();
     if (started_) {
         started_ = false;
         trainingMode_ = macroRecording_ = pluginPreview_ = false;
@@ -213,9 +232,14 @@ void InputHookManager::Stop(bool keepServices) {
         // not wait for this thread, so the worker ends at once. Destroying the chain cancels a stroke in
         // progress (its trail and hint go).
         if (dispatcher_) dispatcher_->RequestStop();
+        if (macroRecordingAction_) pendingRecordedEvents_ = macroRecordingAction_->TakeRecordedEvents();
+        macroRecordingAction_ = nullptr;
         dispatcher_.reset();
         typedText_.Stop();
         Core().UnregisteredHotkeys().Clear();
+        Core().SetHotkeyLookup(nullptr);
+        hotkeyConsumeLookup_.Unbind();
+
         if (!keepServices) actionRunner_.StopAll(kStopLimit);
         input::HookPublication publication = Core().Published();
         publication.index = nullptr;
@@ -407,9 +431,15 @@ std::optional<std::uint32_t> ProcessIntegrityLevel(HANDLE process) {
 
 }  // namespace
 
-std::uint32_t CheckForegroundElevation() {
-    constexpr std::uint32_t kMediumLevel = 0x2000;
+constexpr std::uint32_t kMediumLevel = 0x2000;
+
+std::uint32_t OwnIntegrityLevel() {
     static const std::uint32_t ownLevel = ProcessIntegrityLevel(::GetCurrentProcess()).value_or(kMediumLevel);
+    return ownLevel;
+}
+
+std::uint32_t CheckForegroundElevation() {
+    const std::uint32_t ownLevel = OwnIntegrityLevel();
     HWND foreground = ::GetForegroundWindow();
     DWORD processId = 0;
     if (foreground) ::GetWindowThreadProcessId(foreground, &processId);

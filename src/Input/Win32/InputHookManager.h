@@ -18,6 +18,9 @@
 #include "Input/ApplicationGroupIndex.h"
 #include "Input/Gestures/GestureCaptureAction.h"
 #include "Input/HandBackRecords.h"
+#include "Input/Hotkeys/HotkeyConsumeLookup.h"
+#include "Input/Hotkeys/RegisteredHotkeyHandler.h"
+#include "Input/Macros/MacroRecordingAction.h"
 #include "Input/Hooks/HookCore.h"
 #include "Input/Injection/ModifierRelease.h"
 #include "Input/InputEventDispatcher.h"
@@ -75,6 +78,16 @@ public:
     void TriggerRecovery();
     void ReportRegexTooComplex();
 
+    // Id 1: the stop-all hotkey; true when registered, when none is enabled, and in Safe Mode.
+    bool RegisterStopAllActionsHotkey(const config::Settings& settings);
+    // Ids 100 and up: the distinct registered-mode hotkeys; returns the ones the system refused.
+    std::vector<input::HotkeyKey> RegisterTriggerHotkeys(const config::Settings& settings);
+    // The WM_HOTKEY body. A trigger hotkey runs its action here; for the stop-all and recording-stop
+    // ids the caller acts on the outcome (recovery and stop of every action, the recorder's stop).
+    input::HotkeyOutcome OnHotkey(int id);
+    // The 30 ms poll of the key-repeat guard (a thread timer without a window).
+    void OnRepeatPollTick() { hotkeyHandler_.OnPollTick(); }
+
     void HandBackDrawButton(std::uint8_t button, input::ScreenPoint press, input::ScreenPoint end,
                             std::optional<input::ScreenPoint> restore);
     void HandBackCapturePress(std::uint8_t button, input::ScreenPoint press,
@@ -82,6 +95,7 @@ public:
 
     bool IsStarted() const { return started_; }
     bool HasApplicationGroupIndex() const { return groupIndex_ != nullptr; }
+    std::shared_ptr<const input::ApplicationGroupIndex> GroupIndex() const { return groupIndex_; }
     bool MouseHookInstalled() const { return static_cast<bool>(mouseHook_); }
     bool KeyboardHookInstalled() const { return static_cast<bool>(keyboardHook_); }
     bool DisabledByRecovery() const { return disabledByRecovery_; }
@@ -95,6 +109,25 @@ public:
     void SimulateStallForTesting(std::uint32_t milliseconds) { lastHealthCheckTick_ -= milliseconds; }
 
 private:
+    class GuardPlatform final : public input::IHotkeyGuardPlatform {
+    public:
+        explicit GuardPlatform(InputHookManager& manager) : manager_(manager) {}
+        bool KeyDown(std::uint32_t virtualKey) override;
+        std::uint8_t KeyOrigin(std::uint32_t virtualKey) override;
+        std::uint32_t HookGeneration() override;
+        bool FreshPressSeen() override;
+        std::optional<std::uint32_t> KeyboardDelay() override;
+        std::uint32_t TickNow() override;
+        void ArmHookGuard(std::uint32_t virtualKey, std::uint32_t pressTime, std::uint32_t thresholdMs) override;
+        void ClearHookGuard() override;
+        void StartPollTimer() override;
+        void StopPollTimer() override;
+
+    private:
+        InputHookManager& manager_;
+    };
+
+    void UnregisterHotkeys();
     void RemoveMouseHook();
     void RemoveKeyboardHook();
     bool Enabled() const;
@@ -126,10 +159,24 @@ private:
     input::InputRunSupport runSupport_;
     std::unique_ptr<input::InputEventDispatcher> dispatcher_;
     TypedTextService typedText_{actionRunner_};
+    // The chain's recording action, and what it held when the input last stopped.
+    input::MacroRecordingAction* macroRecordingAction_ = nullptr;
+    std::vector<input::RecordedInputEvent> pendingRecordedEvents_;
+    bool safeMode_ = false;
+    bool stopAllHotkeyRegistered_ = false;
+    std::size_t registeredHotkeyCount_ = 0;  // ids 100 .. 100 + count - 1 are held
+    UINT_PTR repeatPollTimer_ = 0;
+    input::NullActiveProfileSource nullProfile_;
+    const input::IActiveProfileSource* activeProfile_ = &nullProfile_;
+    input::HotkeyConsumeLookup hotkeyConsumeLookup_;
+    GuardPlatform guardPlatform_{*this};
+    input::RegisteredHotkeyHandler hotkeyHandler_{guardPlatform_};
 };
 
 // The foreground elevation check: which foreground window's injected input the hooks treat as the
 // user's. Returns the foreground process's integrity level (0 when it cannot be read).
 std::uint32_t CheckForegroundElevation();
+// The program's own integrity level, read once (0x2000 when it cannot be read).
+std::uint32_t OwnIntegrityLevel();
 
 }  // namespace vn::app

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 class ApplicationControllerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::InitializeControllerOnce(); }
+    static void TearDownTestSuite() { testing::ReleaseControllerHotkeys(); }
     static ApplicationController& Controller() { return ApplicationController::Instance(); }
     static HWND MainWindowHandle() { return Controller().GetMainWindow()->Window(); }
 };

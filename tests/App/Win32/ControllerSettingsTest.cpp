@@ -53,6 +53,7 @@ private:
 class ControllerSettingsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::InitializeControllerOnce(); }
+    static void TearDownTestSuite() { testing::ReleaseControllerHotkeys(); }
     static ApplicationController& Controller() { return ApplicationController::Instance(); }
     static std::u16string LocalPath() { return base::ToUtf16(TestConfigPath()); }
 

@@ -14,6 +14,7 @@
 #include "App/Shell/StartupState.h"
 #include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
+#include "App/Win32/MainWindow.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Win32/MessagePump.h"
 #include "Harness/ProgramHarness.h"
@@ -71,6 +72,16 @@ inline void InitializeControllerOnce() {
     ASSERT_TRUE(vn::testing::SetLicenseConsent(vn::testing::LicenseConsent::Accepted));
     ASSERT_TRUE(ApplicationController::Instance().Initialize(::GetModuleHandleW(nullptr)));
     initialized = true;
+}
+
+// The in-process controller registers the stop-all hotkey (and any trigger hotkeys) on its main window as
+// the program does; the program runs of later tests need those combinations free, or their start-up stops
+// at the registration warning.
+inline void ReleaseControllerHotkeys() {
+    MainWindow* window = ApplicationController::Instance().GetMainWindow();
+    if (!window) return;
+    ::UnregisterHotKey(window->Window(), 1);
+    for (int id = 100; id < 200; ++id) ::UnregisterHotKey(window->Window(), id);
 }
 
 }  // namespace vn::app::testing

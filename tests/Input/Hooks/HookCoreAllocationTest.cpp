@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Input/Hooks/HookCoreFixture.h"
+#include "Input/Hotkeys/HotkeyLookup.h"
 
 namespace {
 
@@ -77,6 +78,48 @@ TEST(HookCoreAllocationTest, MovesAndOrdinaryKeysAllocateNothing) {
     }
     EXPECT_EQ(allocations, 0);
     f.Drain();
+}
+
+// The hotkey lookup runs inside the keyboard hook for every watched press. (A case-sensitive qualifier:
+// the native build's stand-in for the system's case folding allocates, the system's does not.)
+TEST(HookCoreAllocationTest, HotkeyLookupAllocatesNothing) {
+    fakes::FakeWindowFacts facts;
+    facts.windows[fakes::FakeHandle(1)] = {u"Untitled - Notepad", u"Notepad", 10};
+    facts.images[10] = u"C:\\Windows\\notepad.exe";
+    auto settings = std::make_shared<config::Settings>();
+    config::ApplicationGroup notepad = fakes::Group(
+        "notepad", {fakes::Qualify(config::QualifierKind::ExecutableName, config::MatchType::Exact, "notepad.exe", true)});
+    config::ApplicationGroup global = fakes::GlobalGroup();
+    for (int i = 0; i < 50; ++i) {
+        config::Trigger trigger;
+        trigger.type = config::TriggerType::Hotkey;
+        trigger.hotkey.key = 'A' + i % 26;
+        trigger.hotkey.modifiers = config::kModifierCtrl;
+        notepad.actions.push_back(fakes::MakeAction("n" + std::to_string(i), {trigger}));
+        trigger.hotkey.modifiers = config::kModifierAlt;
+        global.actions.push_back(fakes::MakeAction("g" + std::to_string(i), {trigger}));
+    }
+    notepad.actions[3].profile_ids = {"work", "home"};
+    settings->application_groups = {notepad, global};
+    const auto index = ApplicationGroupIndex::Build(settings, [] {}, false, facts);
+    const ActiveProfile profile{"work", 0};
+    // Warm the index's caches of the window's facts first.
+    ASSERT_TRUE(FindHotkeyAction(*index, fakes::FakeHandle(1), config::HotkeyMode::Registered, {'A', config::kModifierAlt}, profile));
+    int allocations = 0;
+    int hits = 0;
+    {
+        CountAllocations counter;
+        for (int i = 0; i < 100; ++i) {
+            hits += FindHotkeyAction(*index, fakes::FakeHandle(1), config::HotkeyMode::Registered,
+                                     {static_cast<std::uint32_t>('A' + i % 26), config::kModifierAlt}, profile)
+                        ? 1 : 0;
+            hits += FindHotkeyAction(*index, fakes::FakeHandle(1), config::HotkeyMode::Registered,
+                                     {'D', config::kModifierCtrl}, profile) ? 1 : 0;
+        }
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(hits, 200);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The sixth action of the input chain: while a macro is recorded, stores each recording event (button,
+// key, wheel, move) with the identity of the window it concerns at that moment. The recorder takes the
+// stored events when the recording stops; before turning them into steps it drops the trailing events
+// that belong to the program the user clicked to stop the recording, and the keys of the stop hotkey,
+// without leaving any key or button pressed.
+//
+// Thread: OnEvent on the input event worker; TakeRecordedEvents and Replace on the main thread.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Input/UserAction.h"
+#include "Input/WindowIdentity.h"
+
+namespace vn::input {
+
+struct RecordedInputEvent {
+    enum Kind : std::uint8_t { ButtonDown = 0, ButtonUp = 1, MouseMove = 2, KeyDown = 3, KeyUp = 4, Wheel = 5 };
+    std::int64_t time = 0;  // steady clock, nanoseconds
+    std::uint8_t kind = ButtonDown;
+    std::uint8_t button = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t virtualKey = 0;
+    bool horizontal = false;
+    std::int16_t delta = 0;
+    std::u16string className;
+    std::u16string title;
+    std::u16string executable;
+};
+
+class MacroRecordingAction final : public IUserAction {
+public:
+    // The identity of the window's root ancestor.
+    using IdentityOf = std::function<WindowIdentity(WindowHandle window)>;
+    explicit MacroRecordingAction(IdentityOf identity) : identity_(std::move(identity)) {}
+
+    HandleResult OnEvent(const InputEvent& event) override;
+    // Moves the stored events out, leaving none.
+    std::vector<RecordedInputEvent> TakeRecordedEvents();
+    // Starts from the given events (those kept across a restart of the input).
+    void Replace(std::vector<RecordedInputEvent> events);
+
+private:
+    IdentityOf identity_;
+    std::mutex mutex_;
+    std::vector<RecordedInputEvent> events_;
+};
+
+// Removes the longest trailing run of events whose executable equals `executable` (ASCII and other
+// units lowered one by one, equal length), keeping of that run only the releases of keys and buttons
+// still held from before it.
+void TrimTrailingEventsOfExecutable(std::vector<RecordedInputEvent>& events, std::u16string_view executable);
+
+// A recording stopped by Ctrl+Break ends with the presses of Ctrl and VK_CANCEL: replayed, Ctrl would stay
+// down and Ctrl+Break would reach the target. Drops the trailing VK_CANCEL events and the Ctrl events just
+// before them, then appends a release for every key and button still held.
+void EndRecordingCleanly(std::vector<RecordedInputEvent>& events);
+
+}  // namespace vn::input
