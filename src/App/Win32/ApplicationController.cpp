@@ -110,7 +110,7 @@ void ApplicationController::CreateServices() {
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
     windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
-    uiBuiltinHost_ = std::make_unique<UiBuiltinShellHost>(*presentationRouter_, console_);
+    uiBuiltinHost_ = std::make_unique<UiBuiltinShellHost>(*presentationRouter_, console_, *mainWindow_);
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
     trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
     scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());

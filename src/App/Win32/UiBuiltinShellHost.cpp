@@ -14,4 +14,13 @@ void UiBuiltinShellHost::ClearPrintLog() {
     ::DeleteFileW(base::AsWide(DiagnosticOutput::LogFilePath(base::kUserStream)));
 }
 
+bool UiBuiltinShellHost::OpenConsoleAndWait(std::stop_token stop) {
+    const HWND window = mainWindow_.Window();
+    if (window && ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId())
+        return mainWindow_.Post(MainWindowMessage::OpenConsole, 0, 0);
+    auto waiter = std::make_shared<ConsoleOpenWaiter>();
+    if (!mainWindow_.PostWithPayload(MainWindowMessage::OpenConsole, 0, waiter)) return false;
+    return waiter->Wait([&stop] { return stop.stop_requested(); });
+}
+
 }  // namespace vn::app

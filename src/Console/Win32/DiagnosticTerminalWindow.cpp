@@ -15,7 +15,7 @@
 #include "Console/DiagnosticOutput.h"
 #include "Console/Win32/ConsoleClipboard.h"
 #include "Console/Win32/ConsoleEditControl.h"
-#include "Console/Win32/UiReadingLayout.h"
+#include "Presentation/Win32/UiReadingLayout.h"
 #include "Input/Win32/MonitorQueries.h"
 #include "Presentation/Dialogs/PasswordDialogs.h"
 #include "Presentation/Win32/SystemTheme.h"

@@ -11,7 +11,7 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
-#include "Console/Win32/UiReadingLayout.h"
+#include "Presentation/Win32/UiReadingLayout.h"
 #include "Storage/Win32/ConfigLocation.h"
 
 namespace vn::app {

@@ -50,13 +50,4 @@ void DrawHintBorder(HWND window, HDC dc, std::uint32_t backgroundArgb, std::int3
     }
 }
 
-bool UiReadsRightToLeft() {
-    const std::u16string locale = base::GetUiLocaleName();
-    DWORD layout = 0;
-    if (::GetLocaleInfoEx(reinterpret_cast<const wchar_t*>(locale.c_str()), LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER,
-                          reinterpret_cast<LPWSTR>(&layout), sizeof layout / sizeof(wchar_t)) == 0)
-        return false;
-    return layout == 1;
-}
-
 }  // namespace vn::app

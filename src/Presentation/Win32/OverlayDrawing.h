@@ -22,9 +22,6 @@ base::UniqueGdiObject MakeOverlayFont(std::u16string_view face, std::uint32_t po
 // the border colour of the background. Nothing for a width of 0 or less.
 void DrawHintBorder(HWND window, HDC dc, std::uint32_t backgroundArgb, std::int32_t width);
 
-// LOCALE_IREADINGLAYOUT of the interface language is 1.
-bool UiReadsRightToLeft();
-
 COLORREF ToColorRef(std::uint32_t argb);
 
 }  // namespace vn::app

@@ -152,6 +152,31 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
     temp.DeleteLogs();
 }
 
+TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(
+        ConsoleConfig("if (UIShowConsole()) UtilityPrint(\"console shown\"); else UtilityPrint(\"console not shown\");"));
+    ASSERT_TRUE(install.Ready());
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(started);
+    ProgramRun& run = *started;
+    const HWND mainWindow = run.WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    const HWND console = run.WaitForWindow(kConsoleClass, 30s);
+    ASSERT_NE(console, nullptr);
+    const std::vector<HWND> boxes = TextBoxes(console);
+    ASSERT_EQ(boxes.size(), 3u);
+    // The answer is printed only once the console is open, so it reaches the User tab.
+    EXPECT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"console shown") != std::wstring::npos; }, 20s, 20ms))
+        << base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
+    EXPECT_EQ(TextOf(boxes[1]).find(L"not shown"), std::wstring::npos);
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(run.WaitForExit(20s), 0u);
+    temp.DeleteLogs();
+}
+
 bool TypeText(std::wstring_view text) {
     for (const wchar_t c : text) {
         INPUT inputs[2]{};

@@ -9,6 +9,7 @@
 #include "Presentation/Dialogs/ScriptPromptGate.h"
 #include "Presentation/Dialogs/ScriptPrompts.h"
 #include "Presentation/Dialogs/Win32/DialogHost.h"
+#include "Presentation/Win32/UiReadingLayout.h"
 
 namespace vn::app {
 namespace {
@@ -23,14 +24,6 @@ std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
     ::GetClassNameW(window, name, static_cast<int>(std::size(name)));
     return name;
-}
-
-bool UiReadsRightToLeftForMenus() {
-    const std::u16string locale = base::GetUiLocaleName();
-    DWORD layout = 0;
-    return ::GetLocaleInfoEx(base::AsWide(locale), LOCALE_IREADINGLAYOUT | LOCALE_RETURN_NUMBER,
-                             reinterpret_cast<LPWSTR>(&layout), sizeof layout / sizeof(wchar_t)) != 0 &&
-           layout == 1;
 }
 
 // Gives the foreground back to the window that had it, when that still exists.
@@ -160,7 +153,7 @@ int ShowScriptPopupMenu(const std::vector<scripting::ScriptMenuItem>& entries) {
     UINT flags = TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON;
     // Right to left: TPM_LAYOUTRTL alone opens the menu left of the pointer (with TPM_RIGHTALIGN as
     // well, the system mirrors the alignment back and it opens to the right).
-    if (UiReadsRightToLeftForMenus()) flags |= TPM_LAYOUTRTL;
+    if (UiReadsRightToLeft()) flags |= TPM_LAYOUTRTL;
     const int chosen = ScriptPromptStopRequested()
                            ? 0
                            : static_cast<int>(::TrackPopupMenu(menu, flags, cursor.x, cursor.y, 0, owner, nullptr));

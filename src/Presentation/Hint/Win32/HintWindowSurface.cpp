@@ -6,6 +6,7 @@
 #include "Input/Win32/MonitorQueries.h"
 #include "Presentation/Hint/HintPlacement.h"
 #include "Presentation/Win32/OverlayDrawing.h"
+#include "Presentation/Win32/UiReadingLayout.h"
 
 namespace vn::app {
 namespace {

@@ -12,6 +12,7 @@
 #include "Presentation/Hint/HintPlacement.h"
 #include "Presentation/Messages/DisplayMessageLayout.h"
 #include "Presentation/Win32/OverlayDrawing.h"
+#include "Presentation/Win32/UiReadingLayout.h"
 
 namespace vn::app {
 namespace {

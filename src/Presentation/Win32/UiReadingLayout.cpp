@@ -1,4 +1,4 @@
-#include "Console/Win32/UiReadingLayout.h"
+#include "Presentation/Win32/UiReadingLayout.h"
 
 #include <windows.h>
 
