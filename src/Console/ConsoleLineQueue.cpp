@@ -12,14 +12,24 @@ ConsoleLineQueue::PushOutcome ConsoleLineQueue::Push(std::u16string line) {
     return PushOutcome::PostNeeded;
 }
 
+ConsoleLineQueue::PushOutcome ConsoleLineQueue::RequestClear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+    clearPending_ = true;
+    if (postPending_) return PushOutcome::Queued;
+    postPending_ = true;
+    return PushOutcome::PostNeeded;
+}
+
 void ConsoleLineQueue::PostFailed() {
     std::lock_guard lock(mutex_);
     postPending_ = false;
 }
 
-std::vector<std::u16string> ConsoleLineQueue::TakeAll() {
+std::vector<std::u16string> ConsoleLineQueue::TakeAll(bool* clearFirst) {
     std::lock_guard lock(mutex_);
     postPending_ = false;
+    if (clearFirst) *clearFirst = std::exchange(clearPending_, false);
     return std::exchange(lines_, {});
 }
 
@@ -27,6 +37,7 @@ void ConsoleLineQueue::Clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
     postPending_ = false;
+    clearPending_ = false;
 }
 
 std::u16string ConsoleBatchText(const std::vector<std::u16string>& lines, std::uint32_t limit) {

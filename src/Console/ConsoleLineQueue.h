@@ -20,15 +20,20 @@ public:
     enum class [[nodiscard]] PushOutcome { Queued, PostNeeded };
 
     PushOutcome Push(std::u16string line);
+    // Asks for the text box to be emptied: the lines queued so far go, and the next batch taken says to
+    // empty the box before inserting it, so a line pushed after the request is never cleared with them.
+    PushOutcome RequestClear();
     // The post asked for by Push did not go out: the next line asks again.
     void PostFailed();
-    std::vector<std::u16string> TakeAll();
+    // `clearFirst`, when given, says whether the box is to be emptied before the lines go in.
+    std::vector<std::u16string> TakeAll(bool* clearFirst = nullptr);
     void Clear();
 
 private:
     std::mutex mutex_;
     std::vector<std::u16string> lines_;
     bool postPending_ = false;
+    bool clearPending_ = false;
 };
 
 // What one flush inserts into a text box: the newest `limit` lines of the batch (all when limit is 0),

@@ -25,6 +25,22 @@ TEST(ConsoleLineQueue, AsksForAPostOnlyWhenTurningNonEmpty) {
     EXPECT_EQ(queue.Push(u"e"), ConsoleLineQueue::PushOutcome::PostNeeded);
 }
 
+TEST(ConsoleLineQueue, AClearRequestTakesTheEarlierLinesAndKeepsTheLaterOnes) {
+    ConsoleLineQueue queue;
+    EXPECT_EQ(queue.Push(u"before"), ConsoleLineQueue::PushOutcome::PostNeeded);
+    EXPECT_EQ(queue.RequestClear(), ConsoleLineQueue::PushOutcome::Queued);  // the pending flush carries it
+    EXPECT_EQ(queue.Push(u"after"), ConsoleLineQueue::PushOutcome::Queued);
+    bool clearFirst = false;
+    EXPECT_EQ(queue.TakeAll(&clearFirst), std::vector<std::u16string>{u"after"});
+    EXPECT_TRUE(clearFirst);
+    EXPECT_EQ(queue.Push(u"next"), ConsoleLineQueue::PushOutcome::PostNeeded);
+    EXPECT_EQ(queue.TakeAll(&clearFirst), std::vector<std::u16string>{u"next"});
+    EXPECT_FALSE(clearFirst);
+    EXPECT_EQ(queue.RequestClear(), ConsoleLineQueue::PushOutcome::PostNeeded);  // alone, it asks for its own
+    EXPECT_TRUE(queue.TakeAll(&clearFirst).empty());
+    EXPECT_TRUE(clearFirst);
+}
+
 TEST(ConsoleLineQueue, FourThreadsMakeFewPostsAndKeepTheirOrder) {
     ConsoleLineQueue queue;
     std::atomic<int> posts{0};

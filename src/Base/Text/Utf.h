@@ -12,4 +12,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8Text);
 std::u16string Utf8ToUtf16(const std::string& utf8Text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Appends one code point (at most U+10FFFF) as one unit or a surrogate pair.
+void AppendCodePoint(std::u16string& out, char32_t cp);
+
 }  // namespace vn::base

@@ -15,6 +15,7 @@
 #include "Console/DiagnosticOutput.h"
 #include "Console/Win32/ConsoleClipboard.h"
 #include "Console/Win32/ConsoleEditControl.h"
+#include "Presentation/Win32/OverlayDrawing.h"
 #include "Presentation/Win32/UiReadingLayout.h"
 #include "Input/Win32/MonitorQueries.h"
 #include "Presentation/Dialogs/PasswordDialogs.h"
@@ -38,17 +39,9 @@ std::wstring Label(StringId id) { return base::ToWide(base::LoadLocalizedString(
 
 unsigned Id(ConsoleCommand command) { return static_cast<unsigned>(command); }
 
-HFONT MakeFont(std::u16string_view face, int height, bool bold, bool italic, BYTE quality) {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    font.lfItalic = italic ? TRUE : FALSE;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfOutPrecision = OUT_TT_PRECIS;
-    font.lfQuality = quality;
-    const std::wstring name = base::ToWide(face.substr(0, 31));
-    wcsncpy_s(font.lfFaceName, name.c_str(), _TRUNCATE);
-    return ::CreateFontIndirectW(&font);
+// The window keeps its fonts as plain handles and deletes them with its other GDI objects.
+HFONT MakeRawFont(std::u16string_view face, int height, bool bold, bool italic, BYTE quality) {
+    return static_cast<HFONT>(MakeFont(face, height, bold, italic, quality).Release());
 }
 
 int PointsToHeight(std::uint32_t points, int dpi) {
@@ -294,6 +287,13 @@ void DiagnosticTerminalWindow::EnqueueLine(int stream, std::u16string line) {
     if (!::PostMessageW(target, message, 0, 0)) queue.PostFailed();
 }
 
+void DiagnosticTerminalWindow::ClearUserTab() {
+    const HWND target = postTarget_.load();
+    if (!target) return;
+    if (userQueue_.RequestClear() == ConsoleLineQueue::PushOutcome::Queued) return;
+    if (!::PostMessageW(target, static_cast<UINT>(ConsoleMessage::FlushUser), 0, 0)) userQueue_.PostFailed();
+}
+
 void DiagnosticTerminalWindow::EnqueueScriptPaneLine(std::u16string line) {
     const HWND target = postTarget_.load();
     if (!target) return;
@@ -302,7 +302,9 @@ void DiagnosticTerminalWindow::EnqueueScriptPaneLine(std::u16string line) {
 }
 
 void DiagnosticTerminalWindow::FlushLineQueue(HWND target, ConsoleLineQueue& queue, HWND second) {
-    const std::vector<std::u16string> lines = queue.TakeAll();
+    bool clearFirst = false;
+    const std::vector<std::u16string> lines = queue.TakeAll(&clearFirst);
+    if (clearFirst) ::SetWindowTextW(target, L"");
     if (lines.empty()) return;
     const auto settings = host_.Settings();
     const std::uint32_t limit = settings ? settings->general.diagnostic_console_max_lines : 5000;
@@ -479,9 +481,9 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
     const int dpi = Dpi();
     const auto settings = host_.Settings();
     const config::GeneralSettings general = settings ? settings->general : config::GeneralSettings{};
-    editFont_ = MakeFont(general.engine_edit_font_family, PointsToHeight(general.engine_edit_font_size_pt, dpi), false,
+    editFont_ = MakeRawFont(general.engine_edit_font_family, PointsToHeight(general.engine_edit_font_size_pt, dpi), false,
                          false, CLEARTYPE_QUALITY);
-    uiFont_ = MakeFont(general.engine_ui_font_family, PointsToHeight(general.engine_ui_font_size_pt, dpi), false, false,
+    uiFont_ = MakeRawFont(general.engine_ui_font_family, PointsToHeight(general.engine_ui_font_size_pt, dpi), false, false,
                        CLEARTYPE_QUALITY);
     if (const HDC dc = ::GetDC(window_)) {
         const HGDIOBJ old = ::SelectObject(dc, uiFont_);

@@ -72,6 +72,8 @@ public:
     void CloseForShutdown() override;
     void DestroyWindow() override;
     void EnqueueLine(int stream, std::u16string line) override;
+    // Any thread: the window empties its User tab when it handles the request.
+    void ClearUserTab() override;
 
     // The Script pane's print sink: lines of runs started here (no time stamp). Any thread.
     void EnqueueScriptPaneLine(std::u16string line);

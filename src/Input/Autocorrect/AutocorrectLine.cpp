@@ -1,5 +1,7 @@
 #include "Input/Autocorrect/AutocorrectLine.h"
 
+#include "Base/Text/Utf.h"
+
 namespace vn::input {
 namespace {
 
@@ -38,16 +40,6 @@ std::optional<char32_t> NextCodePoint(std::string_view bytes, std::size_t& i) {
     return value;
 }
 
-void AppendUnits(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(c);
-    }
-}
-
 AutocorrectLineCode CheckTypo(std::string_view bytes, const ICharacterTypes& types) {
     if (bytes.empty()) return AutocorrectLineCode::TypoInvalid;
     const auto typo = DecodeStrictUtf8(bytes);
@@ -83,7 +75,7 @@ std::optional<std::u16string> DecodeStrictUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto c = NextCodePoint(bytes, i);
         if (!c) return std::nullopt;
-        AppendUnits(out, *c);
+        base::AppendCodePoint(out, *c);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 // covers what the portable algorithms' tests need; the Windows build uses the real function.
 #include <string>
 
+#include "Base/Text/Utf.h"
 #include "Settings/CaseMapper.h"
 
 namespace vn::config {
@@ -43,16 +44,6 @@ char32_t ToLower(char32_t c, bool turkic) {
     return c;
 }
 
-void Append(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(c);
-    }
-}
-
 class NativeCaseMapper final : public ICaseMapper {
 public:
     std::size_t Map(CaseMapping mapping, LocaleName locale, std::u16string_view source,
@@ -68,7 +59,7 @@ public:
                 c = 0x10000 + ((c - 0xD800) << 10) + (source[i + 1] - 0xDC00);
                 ++i;
             }
-            Append(mapped, mapping == CaseMapping::Upper ? ToUpper(c, turkic) : ToLower(c, turkic));
+            base::AppendCodePoint(mapped, mapping == CaseMapping::Upper ? ToUpper(c, turkic) : ToLower(c, turkic));
         }
         if (destination.empty()) return mapped.size();
         if (destination.size() < mapped.size()) return 0;

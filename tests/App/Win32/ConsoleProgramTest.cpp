@@ -156,8 +156,11 @@ TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
     DesktopLock desktop;
     TempFolder temp;
     temp.DeleteLogs();
-    PortableInstall install(
-        ConsoleConfig("if (UIShowConsole()) UtilityPrint(\"console shown\"); else UtilityPrint(\"console not shown\");"));
+    // A line printed before the clear must leave the open console's User tab with it.
+    PortableInstall install(ConsoleConfig("shown = UIShowConsole();\n"
+                                          "UtilityPrint(\"before the clear\");\n"
+                                          "UIClearPrintLog();\n"
+                                          "if (shown) UtilityPrint(\"console shown\"); else UtilityPrint(\"console not shown\");"));
     ASSERT_TRUE(install.Ready());
     std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(started);
@@ -166,12 +169,14 @@ TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
     ASSERT_NE(mainWindow, nullptr);
     const HWND console = run.WaitForWindow(kConsoleClass, 30s);
     ASSERT_NE(console, nullptr);
+    // The window exists before its text boxes do.
+    ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 20ms));
     const std::vector<HWND> boxes = TextBoxes(console);
-    ASSERT_EQ(boxes.size(), 3u);
-    // The answer is printed only once the console is open, so it reaches the User tab.
+    // The answer is printed once the console is open, so it reaches the User tab.
     EXPECT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"console shown") != std::wstring::npos; }, 20s, 20ms))
         << base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
     EXPECT_EQ(TextOf(boxes[1]).find(L"not shown"), std::wstring::npos);
+    EXPECT_EQ(TextOf(boxes[1]).find(L"before the clear"), std::wstring::npos);
     ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
     EXPECT_EQ(run.WaitForExit(20s), 0u);
     temp.DeleteLogs();

@@ -144,7 +144,8 @@ TEST(DisplayMessagesWin32, TwoMessagesOnTheirThreadsUpdatedClosedAndDoubleClicke
     ASSERT_TRUE(topWindow && pointWindow);
     EXPECT_NE(::GetWindowThreadProcessId(topWindow, nullptr), ::GetWindowThreadProcessId(pointWindow, nullptr));
     EXPECT_EQ(RectOf(pointWindow).top, 200);
-    EXPECT_EQ(AlphaOf(pointWindow), 127);
+    // The window is listed before its thread makes it translucent.
+    EXPECT_TRUE(PumpUntil([&] { return AlphaOf(pointWindow) == 127; })) << int{AlphaOf(pointWindow)};
     RECT work{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const RECT topRect = RectOf(topWindow);
