@@ -1,6 +1,6 @@
 // The list picker's filter as one keystroke runs it: 5,000 items of 260 characters, a two-letter filter
-// that matches a tenth of them. (The native build's search is a folding stand-in; the program's linguistic
-// search is measured under Wine by the list dialog's own test.)
+// that matches a tenth of them. Items and filter are plain ASCII, so this is the case-free path the program
+// takes for them too; the linguistic search for other text is measured under Wine by the list dialog's test.
 #include <benchmark/benchmark.h>
 
 #include <string>

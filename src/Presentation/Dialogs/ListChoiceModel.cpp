@@ -4,12 +4,40 @@
 
 namespace vn::scripting {
 
+namespace {
+
+constexpr char16_t FoldAsciiCase(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+}  // namespace
+
+bool IsPlainAsciiText(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ';
+    });
+}
+
+bool ContainsIgnoringAsciiCase(std::u16string_view item, std::u16string_view filter) {
+    return std::search(item.begin(), item.end(), filter.begin(), filter.end(), [](char16_t a, char16_t b) {
+               return FoldAsciiCase(a) == FoldAsciiCase(b);
+           }) != item.end();
+}
+
 std::vector<std::uint32_t> FilterItemIndices(const std::vector<std::u16string>& items, std::u16string_view filter) {
     std::vector<std::uint32_t> indices;
     indices.reserve(items.size());
+    if (filter.empty()) {
+        for (std::size_t i = 0; i < items.size(); ++i) indices.push_back(static_cast<std::uint32_t>(i));
+        return indices;
+    }
+    const bool plainFilter = IsPlainAsciiText(filter) && PlainAsciiSearchIsExact();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (filter.empty() || (!items[i].empty() && ListItemContainsFilter(items[i], filter)))
-            indices.push_back(static_cast<std::uint32_t>(i));
+        const std::u16string& item = items[i];
+        if (item.empty()) continue;
+        const bool match = plainFilter && IsPlainAsciiText(item) ? ContainsIgnoringAsciiCase(item, filter)
+                                                                  : ListItemContainsFilter(item, filter);
+        if (match) indices.push_back(static_cast<std::uint32_t>(i));
     }
     return indices;
 }

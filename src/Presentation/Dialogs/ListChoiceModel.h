@@ -18,8 +18,21 @@ namespace vn::scripting {
 // build folds ASCII case and a few Latin accents and widths, enough for its tests.
 bool ListItemContainsFilter(std::u16string_view item, std::u16string_view filter);
 
+// Whether the linguistic search above, in the user's default locale, finds exactly what
+// ContainsIgnoringAsciiCase finds when item and filter are both plain ASCII text: no letter pair that
+// sorts as one letter, no other case pairing, no letter or space that it ignores or equates with another.
+bool PlainAsciiSearchIsExact();
+
+// Whether `text` holds only ASCII letters, digits and spaces. Other characters (punctuation, accents,
+// full-width forms) are left to the linguistic search, which may ignore or fold them.
+bool IsPlainAsciiText(std::u16string_view text);
+
+// Whether `filter` occurs in `item`, ASCII letters compared without case; every other character as is.
+bool ContainsIgnoringAsciiCase(std::u16string_view item, std::u16string_view filter);
+
 // The indices of the items the filter lets through, ascending: every item for an empty filter, else the
-// non-empty items that contain it.
+// non-empty items that contain it. Where filter and item are both plain ASCII text and the locale allows
+// it, the match is ContainsIgnoringAsciiCase (the linguistic search gives the same answer, far slower).
 std::vector<std::uint32_t> FilterItemIndices(const std::vector<std::u16string>& items, std::u16string_view filter);
 
 struct ListChoiceModel {

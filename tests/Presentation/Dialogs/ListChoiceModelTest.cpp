@@ -32,6 +32,22 @@ TEST(ListChoiceModel, FilterKeepsTheMatchingNonEmptyItemsInOrder) {
     }
 }
 
+TEST(ListChoiceModel, PlainAsciiTextAndItsCaseFreeSearch) {
+    EXPECT_TRUE(IsPlainAsciiText(u"Paint 3D version 10"));
+    EXPECT_TRUE(IsPlainAsciiText(u""));
+    for (const std::u16string_view other : {u"a-b", u"a.b", u"a\tb", u"R\u00E9sum\u00E9", u"\uFF21", u"a_b"})
+        EXPECT_FALSE(IsPlainAsciiText(other));
+    const struct {
+        std::u16string_view item, filter;
+        bool found;
+    } kCases[] = {
+        {u"Calculator", u"CALC", true}, {u"Paint 3D", u"t 3", true}, {u"notepad", u"PAD", true},
+        {u"Notepad", u"pads", false},   {u"a b", u"ab", false},       {u"ab", u"a b", false},
+        {u"Z9", u"z9", true},           {u"abc", u"abd", false},
+    };
+    for (const auto& row : kCases) EXPECT_EQ(ContainsIgnoringAsciiCase(row.item, row.filter), row.found);
+}
+
 TEST(ListChoiceModel, SelectionFollowsTheMode) {
     ListChoiceModel model;
     model.items = {u"Calculator", u"Paint", u"Notepad"};

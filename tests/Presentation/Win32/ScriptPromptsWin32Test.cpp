@@ -284,7 +284,9 @@ TEST(ScriptPromptsWin32, FilterOverFiveThousandLongItems) {
         std::vector<std::u16string> items;
         for (int i = 0; i < 5000; ++i) {
             std::u16string item(260, static_cast<char16_t>(u'a' + i % 20));
-            if (i % 10 == 0) item.replace(130, 2, u"Z\u00E9");  // the other items hold only a to t
+            // A tenth match "z": one in a hundred through the linguistic search (an accent), the rest plain
+            // ASCII; the other items hold only a to t.
+            if (i % 10 == 0) item.replace(130, 2, i % 100 == 0 ? u"Z\u00E9" : u"Z9");
             items.push_back(std::move(item));
         }
         return ShowScriptListPicker(u"Pick one:", u"Many items", std::move(items));
@@ -302,6 +304,30 @@ TEST(ScriptPromptsWin32, FilterOverFiveThousandLongItems) {
                 static_cast<long long>(took.count()));
     Tap(VK_ESCAPE);
     EXPECT_EQ(prompt.Join(), -1);
+}
+
+// The plain ASCII path must give the linguistic search's answer: the same rows asked both ways, and rows
+// with accents or full-width letters, which the linguistic search still folds.
+TEST(ScriptPromptsWin32, PlainAsciiFilterAgreesWithTheLinguisticSearch) {
+    EXPECT_TRUE(scripting::PlainAsciiSearchIsExact());  // the test prefix's locale has no letter pairs
+    const struct {
+        std::u16string_view item, filter;
+    } kPlainRows[] = {
+        {u"Calculator", u"CALC"}, {u"Paint 3D", u"t 3"},  {u"notepad", u"PAD"},  {u"Notepad", u"pads"},
+        {u"a b", u"ab"},          {u"ab", u"a b"},        {u"Z9", u"z9"},        {u"abc", u"abd"},
+        {u"chocolate", u"c"},     {u"aardvark", u"a"},    {u"dzsungel", u"z"},   {u"Istanbul", u"i"},
+        {u"Version 10", u"N 1"},  {u"x", u"xx"},          {u"   ", u" "},        {u"llama", u"L"},
+    };
+    for (const auto& row : kPlainRows) {
+        SCOPED_TRACE(std::string(row.item.begin(), row.item.end()) + " / " + std::string(row.filter.begin(), row.filter.end()));
+        EXPECT_EQ(scripting::ContainsIgnoringAsciiCase(row.item, row.filter),
+                  scripting::ListItemContainsFilter(row.item, row.filter));
+    }
+    const std::vector<std::u16string> items{u"R\u00E9sum\u00E9", u"RESUME", u"\uFF21\uFF22", u"xaby", u"\u00C9t\u00E9 2"};
+    EXPECT_EQ(scripting::FilterItemIndices(items, u"resume"), (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(scripting::FilterItemIndices(items, u"ab"), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(scripting::FilterItemIndices(items, u"ete 2"), (std::vector<std::uint32_t>{4}));
+    EXPECT_EQ(scripting::FilterItemIndices(items, u"\u00E9"), (std::vector<std::uint32_t>{0, 1, 4}));
 }
 
 TEST(ScriptPromptsWin32, TwoRunsPromptInTurn) {

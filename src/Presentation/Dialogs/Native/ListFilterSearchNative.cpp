@@ -23,4 +23,7 @@ bool ListItemContainsFilter(std::u16string_view item, std::u16string_view filter
     return found != item.end();
 }
 
+// The stand-in folds ASCII case exactly as the plain-text path does.
+bool PlainAsciiSearchIsExact() { return true; }
+
 }  // namespace vn::scripting

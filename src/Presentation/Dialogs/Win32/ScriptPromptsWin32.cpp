@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "Base/Strings/LocalizedStrings.h"
@@ -283,6 +284,49 @@ bool ListItemContainsFilter(std::u16string_view item, std::u16string_view filter
     return ::FindNLSStringEx(LOCALE_NAME_USER_DEFAULT, kFlags, base::AsWide(item).data(), static_cast<int>(item.size()),
                              base::AsWide(filter).data(), static_cast<int>(filter.size()), nullptr, nullptr, nullptr,
                              0) >= 0;
+}
+
+namespace {
+
+// Asks the linguistic search, for every plain ASCII character, whether it finds the character in the
+// other case and no other one, and whether it finds both halves of every pair (a pair that sorts as one
+// letter, as some locales do, hides them). A space between two letters must not be skipped.
+bool PlainAsciiSearchAgreesInUserLocale() {
+    constexpr std::u16string_view kPlain = u"abcdefghijklmnopqrstuvwxyz0123456789 ";
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    for (const char16_t x : kPlain) {
+        const char16_t lowerX[1] = {x};
+        const char16_t upperX[1] = {upper(x)};
+        for (const char16_t y : kPlain) {
+            const char16_t upperY[1] = {upper(y)};
+            const char16_t lowerY[1] = {y};
+            if (ListItemContainsFilter({lowerX, 1}, {upperY, 1}) != (x == y)) return false;
+            if (ListItemContainsFilter({upperX, 1}, {lowerY, 1}) != (x == y)) return false;
+            const char16_t pair[2] = {x, y};
+            if (!ListItemContainsFilter({pair, 2}, {upperX, 1}) || !ListItemContainsFilter({pair, 2}, {upperY, 1}))
+                return false;
+        }
+    }
+    return !ListItemContainsFilter(u"a b", u"ab") && !ListItemContainsFilter(u"ab", u"a b");
+}
+
+}  // namespace
+
+// Asked once per keystroke; the answer is kept for the locale it was found in.
+bool PlainAsciiSearchIsExact() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    ::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    static std::mutex mutex;
+    static std::wstring probedLocale;
+    static bool probed = false;
+    static bool exact = false;
+    const std::lock_guard lock(mutex);
+    if (!probed || probedLocale != name) {
+        exact = PlainAsciiSearchAgreesInUserLocale();
+        probedLocale = name;
+        probed = true;
+    }
+    return exact;
 }
 
 }  // namespace vn::scripting
