@@ -107,6 +107,10 @@ TEST(InputBuiltinsWin32, ClicksDoubleClicksButtonsAndADragReachThePad) {
     vn::testing::BringToFront(target.Top());
     const POINT a = InputTargetWindow::ScreenPoint(target.Pad(), 50, 60);
     const POINT b = InputTargetWindow::ScreenPoint(target.Pad(), 200, 100);
+    // A click sent before the display has placed the new window lands on whatever was there before.
+    ASSERT_TRUE(vn::testing::Eventually([&] { return ::WindowFromPoint(a) == target.Pad() && ::WindowFromPoint(b) == target.Pad(); },
+                                        5s, 20ms));
+    target.Settle();
     target.ClearRecords();
     EXPECT_TRUE(Call(Bi_MouseClick, {I(a.x), I(a.y), I(0)}));
     target.Settle();
