@@ -227,7 +227,9 @@ TEST(BuiltinDocCatalogue, CategoryListAndCountsPerCategory) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(std::string(kExpected[i].first));
         EXPECT_EQ(names[i], kExpected[i].first);
-        if (i > 0) EXPECT_LT(names[i - 1], names[i]);
+        if (i > 0) {
+            EXPECT_LT(names[i - 1], names[i]);
+        }
         EXPECT_EQ(counts[names[i].data()], kExpected[i].second);  // rows view the list's own text
     }
     EXPECT_EQ(&BuiltinCategoryNames(), &names);

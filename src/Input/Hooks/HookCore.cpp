@@ -20,8 +20,6 @@ constexpr config::ModifierBits kButtonModifier[5] = {config::kModifierMouseLeft,
                                                      config::kModifierMouseMiddle, config::kModifierMouseX1,
                                                      config::kModifierMouseX2};
 
-bool IsRelease(std::uint32_t message) { return message == kWmKeyUp || message == kWmSysKeyUp; }
-
 std::int16_t WheelDelta(std::uint32_t mouseData) { return static_cast<std::int16_t>(mouseData >> 16); }
 
 }  // namespace

@@ -191,7 +191,9 @@ TEST(KeyboardOutputTest, AStopAtEachPassLeavesNothingDown) {
             const CallOutcome outcome = Call(Bi_KeyboardSendKeys, {T(u"+(ab)^(+{F5}c)x{LEFT 3}")}, boundary, stop.get_token());
             ASSERT_TRUE(outcome.value) << outcome.error;
             EXPECT_EQ(LeftDown(scope.sink), expansion ? std::vector<std::string>{"k160"} : std::vector<std::string>{});
-            if (boundary) EXPECT_FALSE(boundary->Completed());
+            if (boundary) {
+                EXPECT_FALSE(boundary->Completed());
+            }
         }
     }
 }

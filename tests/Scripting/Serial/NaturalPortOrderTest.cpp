@@ -37,10 +37,16 @@ TEST(NaturalPortLess, IsAStrictWeakOrder) {
     for (const auto& a : names) {
         EXPECT_FALSE(NaturalPortLess(a, a));
         for (const auto& b : names) {
-            if (NaturalPortLess(a, b)) EXPECT_FALSE(NaturalPortLess(b, a));
+            if (NaturalPortLess(a, b)) {
+                EXPECT_FALSE(NaturalPortLess(b, a));
+            }
             for (const auto& c : names) {
-                if (NaturalPortLess(a, b) && NaturalPortLess(b, c)) EXPECT_TRUE(NaturalPortLess(a, c));
-                if (equivalent(a, b) && equivalent(b, c)) EXPECT_TRUE(equivalent(a, c));
+                if (NaturalPortLess(a, b) && NaturalPortLess(b, c)) {
+                    EXPECT_TRUE(NaturalPortLess(a, c));
+                }
+                if (equivalent(a, b) && equivalent(b, c)) {
+                    EXPECT_TRUE(equivalent(a, c));
+                }
             }
         }
     }

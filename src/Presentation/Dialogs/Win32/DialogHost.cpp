@@ -119,8 +119,6 @@ void CorrectListScroll(HWND list, int itemHeight) {
     if (target != top) ::SendMessageW(list, LB_SETTOPINDEX, target, 0);
 }
 
-RECT ToRect(const LayoutRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
-
 void MoveControl(HWND control, const LayoutRect& r) {
     ::SetWindowPos(control, nullptr, r.left, r.top, r.Width(), r.Height(), SWP_NOACTIVATE | SWP_NOZORDER);
     ::InvalidateRect(control, nullptr, FALSE);
@@ -138,7 +136,7 @@ DialogState::~DialogState() {
     controls.clear();
     layout = {};
     glyphFont.Reset();
-    fonts = {};
+    fonts = DialogFontSet();
     ReleaseEmbeddedFonts(manropeHeld);
     GdiplusSession::Release(antialias);
 }

@@ -68,7 +68,8 @@ TEST(InputBuiltinsWin32, TypesTextSequencesAndCombinationsIntoAnEdit) {
     // Nothing is typed before the focus is in the edit: under load Wine can take a while to hand the
     // foreground over, and a click that arrived before it did is clicked again.
     const auto editHasFocus = [&] {
-        GUITHREADINFO info{sizeof info};
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
         return ::GetGUIThreadInfo(0, &info) && info.hwndFocus == target.Edit();
     };
     EXPECT_TRUE(Call(Bi_MouseClick, {I(edit.x), I(edit.y), I(0)}));
