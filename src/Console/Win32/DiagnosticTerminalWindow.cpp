@@ -21,6 +21,7 @@
 #include "Input/Win32/MonitorQueries.h"
 #include "Presentation/Dialogs/DialogFontChoice.h"
 #include "Presentation/Dialogs/PasswordDialogs.h"
+#include "Presentation/Dialogs/Win32/DialogFonts.h"
 #include "Presentation/Dialogs/Win32/DialogPainting.h"
 #include "Presentation/Dialogs/Win32/EmbeddedFonts.h"
 #include "Presentation/Win32/GdiplusSession.h"
@@ -47,19 +48,6 @@ unsigned Id(ConsoleCommand command) { return static_cast<unsigned>(command); }
 // The window keeps its fonts as plain handles and deletes them with its other GDI objects.
 HFONT MakeRawFont(std::u16string_view face, int height, bool bold, bool italic, BYTE quality) {
     return static_cast<HFONT>(MakeFont(face, height, bold, italic, quality).Release());
-}
-
-// The toolbars' font: a weight between normal and bold for Manrope, which the bold flag cannot give.
-HFONT MakeUiFont(std::u16string_view face, int height, LONG weight) {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWeight = weight;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfOutPrecision = OUT_TT_PRECIS;
-    font.lfQuality = CLEARTYPE_QUALITY;
-    const std::size_t length = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
-    std::copy_n(face.begin(), length, reinterpret_cast<char16_t*>(font.lfFaceName));
-    return ::CreateFontIndirectW(&font);
 }
 
 int PointsToHeight(std::uint32_t points, int dpi) {
@@ -525,8 +513,8 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
     if (labelsFit && dialogs::ShouldUseManropeFont(general.engine_ui_font_family, base::GetUiLocaleName()))
         AcquireManropeFonts(manropeAcquired_);
     const int uiHeight = PointsToHeight(general.engine_ui_font_size_pt, dpi);
-    uiFont_ = manropeAcquired_ ? MakeUiFont(dialogs::kManropeFace, uiHeight, FW_SEMIBOLD)
-                               : MakeUiFont(general.engine_ui_font_family, uiHeight, FW_NORMAL);
+    uiFont_ = manropeAcquired_ ? dialogs::MakeFont(uiHeight, FW_SEMIBOLD, dialogs::kManropeFace)
+                               : dialogs::MakeFont(uiHeight, FW_NORMAL, general.engine_ui_font_family);
     if (const HDC dc = ::GetDC(window_)) {
         const HGDIOBJ old = ::SelectObject(dc, uiFont_);
         TEXTMETRICW metrics{};
