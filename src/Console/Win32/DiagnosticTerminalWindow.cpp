@@ -15,10 +15,16 @@
 #include "Console/DiagnosticOutput.h"
 #include "Console/Win32/ConsoleClipboard.h"
 #include "Console/Win32/ConsoleEditControl.h"
+#include "Console/Win32/ConsoleToolbar.h"
 #include "Presentation/Win32/OverlayDrawing.h"
 #include "Presentation/Win32/UiReadingLayout.h"
 #include "Input/Win32/MonitorQueries.h"
+#include "Presentation/Dialogs/DialogFontChoice.h"
 #include "Presentation/Dialogs/PasswordDialogs.h"
+#include "Presentation/Dialogs/Win32/DialogFonts.h"
+#include "Presentation/Dialogs/Win32/DialogPainting.h"
+#include "Presentation/Dialogs/Win32/EmbeddedFonts.h"
+#include "Presentation/Win32/GdiplusSession.h"
 #include "Presentation/Win32/SystemTheme.h"
 #include "Presentation/Win32/WindowPlacement.h"
 #include "Storage/Protection/PasswordCache.h"
@@ -221,6 +227,8 @@ void DiagnosticTerminalWindow::OnDestroy() {
         if (*object) ::DeleteObject(*object);
         *object = nullptr;
     }
+    ReleaseEmbeddedFonts(manropeAcquired_);
+    GdiplusSession::Release(gdiplusStarted_);
     closing_ = false;
     draggingSplitter_ = false;
     consolePassword_ = config::SecurePasswordBuffer{};
@@ -455,13 +463,14 @@ HWND DiagnosticTerminalWindow::MakeToolbar(Toolbar& toolbar, const std::vector<s
         button.iBitmap = I_IMAGENONE;
         button.idCommand = static_cast<int>(id);
         button.fsState = TBSTATE_ENABLED;
-        button.fsStyle = static_cast<BYTE>(kind | BTNS_AUTOSIZE);
+        button.fsStyle = kind;
         const auto label = std::find_if(toolbar.labels.begin(), toolbar.labels.end(), [&](const auto& l) { return l.first == id; });
         button.iString = reinterpret_cast<INT_PTR>(label->second.c_str());
         records.push_back(button);
     }
     ::SendMessageW(toolbar.handle, TB_ADDBUTTONSW, records.size(), reinterpret_cast<LPARAM>(records.data()));
     ::SendMessageW(toolbar.handle, TB_AUTOSIZE, 0, 0);
+    SizeToolbarButtons(toolbar.handle, toolbar.labels);
     return toolbar.handle;
 }
 
@@ -483,8 +492,29 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
     const config::GeneralSettings general = settings ? settings->general : config::GeneralSettings{};
     editFont_ = MakeRawFont(general.engine_edit_font_family, PointsToHeight(general.engine_edit_font_size_pt, dpi), false,
                          false, CLEARTYPE_QUALITY);
-    uiFont_ = MakeRawFont(general.engine_ui_font_family, PointsToHeight(general.engine_ui_font_size_pt, dpi), false, false,
-                       CLEARTYPE_QUALITY);
+    GdiplusSession::Release(gdiplusStarted_);
+    GdiplusSession::Acquire(gdiplusStarted_);
+    const std::wstring copy = Label(StringId::ConsoleToolbarCopy);
+    const std::wstring clear = Label(StringId::ConsoleToolbarClear);
+    const std::wstring onMessage = Label(StringId::ConsoleToolbarOnMessage);
+    tabBar_.labels = {{Id(ConsoleCommand::SystemTab), Label(StringId::ConsoleTabSystem)},
+                      {Id(ConsoleCommand::UserTab), Label(StringId::ConsoleTabUser)},
+                      {Id(ConsoleCommand::ScriptTab), Label(StringId::ConsoleTabScript)}};
+    toolbars_[2].labels = {{Id(ConsoleCommand::Execute), Label(StringId::ConsoleToolbarExecute)},
+                           {Id(ConsoleCommand::StopAll), Label(StringId::ConsoleToolbarStopAll)},
+                           {Id(ConsoleCommand::HideConsole), Label(StringId::ConsoleToolbarHideConsole)},
+                           {Id(ConsoleCommand::ScriptHelp), Label(StringId::ConsoleToolbarScriptHelp)},
+                           {Id(ConsoleCommand::Copy), copy},
+                           {Id(ConsoleCommand::Paste), Label(StringId::ConsoleToolbarPaste)},
+                           {Id(ConsoleCommand::Clear), clear}};
+    bool labelsFit = dialogs::TextFitsManrope(base::AsUtf16(onMessage));
+    for (const Toolbar* toolbar : {&tabBar_, &toolbars_[2]})
+        for (const auto& label : toolbar->labels) labelsFit = labelsFit && dialogs::TextFitsManrope(base::AsUtf16(label.second));
+    if (labelsFit && dialogs::ShouldUseManropeFont(general.engine_ui_font_family, base::GetUiLocaleName()))
+        AcquireManropeFonts(manropeAcquired_);
+    const int uiHeight = PointsToHeight(general.engine_ui_font_size_pt, dpi);
+    uiFont_ = manropeAcquired_ ? dialogs::MakeFont(uiHeight, FW_SEMIBOLD, dialogs::kManropeFace)
+                               : dialogs::MakeFont(uiHeight, FW_NORMAL, general.engine_ui_font_family);
     if (const HDC dc = ::GetDC(window_)) {
         const HGDIOBJ old = ::SelectObject(dc, uiFont_);
         TEXTMETRICW metrics{};
@@ -492,16 +522,10 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
         ::SelectObject(dc, old);
         ::ReleaseDC(window_, dc);
     }
-    tabBar_.labels = {{Id(ConsoleCommand::SystemTab), Label(StringId::ConsoleTabSystem)},
-                      {Id(ConsoleCommand::UserTab), Label(StringId::ConsoleTabUser)},
-                      {Id(ConsoleCommand::ScriptTab), Label(StringId::ConsoleTabScript)}};
     MakeToolbar(tabBar_, {{Id(ConsoleCommand::SystemTab), BTNS_CHECKGROUP},
                           {Id(ConsoleCommand::UserTab), BTNS_CHECKGROUP},
                           {Id(ConsoleCommand::ScriptTab), BTNS_CHECKGROUP}});
     ::SendMessageW(tabBar_.handle, TB_CHECKBUTTON, Id(ConsoleCommand::SystemTab), TRUE);
-    const std::wstring copy = Label(StringId::ConsoleToolbarCopy);
-    const std::wstring clear = Label(StringId::ConsoleToolbarClear);
-    const std::wstring onMessage = Label(StringId::ConsoleToolbarOnMessage);
     for (int stream = 0; stream < 2; ++stream) {
         const unsigned menu = Id(stream == 0 ? ConsoleCommand::SystemOnMessage : ConsoleCommand::UserOnMessage);
         toolbars_[stream].labels = {{Id(ConsoleCommand::Copy), copy}, {Id(ConsoleCommand::Clear), clear}, {menu, onMessage}};
@@ -510,13 +534,6 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
                                         {menu, BTNS_WHOLEDROPDOWN}});
         (stream == 0 ? systemText_ : userText_) = MakeTextBox(kSystemTextId + stream);
     }
-    toolbars_[2].labels = {{Id(ConsoleCommand::Execute), Label(StringId::ConsoleToolbarExecute)},
-                           {Id(ConsoleCommand::StopAll), Label(StringId::ConsoleToolbarStopAll)},
-                           {Id(ConsoleCommand::HideConsole), Label(StringId::ConsoleToolbarHideConsole)},
-                           {Id(ConsoleCommand::ScriptHelp), Label(StringId::ConsoleToolbarScriptHelp)},
-                           {Id(ConsoleCommand::Copy), copy},
-                           {Id(ConsoleCommand::Paste), Label(StringId::ConsoleToolbarPaste)},
-                           {Id(ConsoleCommand::Clear), clear}};
     MakeToolbar(toolbars_[2], {{Id(ConsoleCommand::Execute), BTNS_BUTTON},
                                {Id(ConsoleCommand::StopAll), BTNS_BUTTON},
                                {Id(ConsoleCommand::HideConsole), BTNS_CHECK},
@@ -552,6 +569,9 @@ int DiagnosticTerminalWindow::LayoutToolbar(const Toolbar& toolbar, int x, int y
     if (!toolbar.handle) return minimumHeight;
     ::MoveWindow(toolbar.handle, x, y, std::max(0, width), minimumHeight, FALSE);
     ::SendMessageW(toolbar.handle, TB_AUTOSIZE, 0, 0);
+    SizeToolbarButtons(toolbar.handle, toolbar.labels);
+    ::SendMessageW(toolbar.handle, TB_AUTOSIZE, 0, 0);
+    SizeToolbarButtons(toolbar.handle, toolbar.labels);
     int height = 0;
     const int count = static_cast<int>(::SendMessageW(toolbar.handle, TB_BUTTONCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -644,18 +664,10 @@ void DiagnosticTerminalWindow::Paint() {
     const RECT rule{0, tabBarBottom_, client.right, tabBarBottom_ + 1};
     ::FillRect(memory, &rule, line);
     ::DeleteObject(line);
-    const int radius = ScaleConsoleLength(9, Dpi()) * 2;
+    const int radius = ScaleConsoleLength(9, Dpi());
     auto card = [&](const ConsoleRect& rect, COLORREF fill, COLORREF border, int corner) {
         if (rect.Empty()) return;
-        const HBRUSH brush = ::CreateSolidBrush(fill);
-        const HPEN pen = border == CLR_NONE ? static_cast<HPEN>(::GetStockObject(NULL_PEN)) : ::CreatePen(PS_SOLID, 1, border);
-        const HGDIOBJ oldBrush = ::SelectObject(memory, brush);
-        const HGDIOBJ oldPen = ::SelectObject(memory, pen);
-        ::RoundRect(memory, rect.left, rect.top, rect.right, rect.bottom, corner, corner);
-        ::SelectObject(memory, oldPen);
-        ::SelectObject(memory, oldBrush);
-        ::DeleteObject(brush);
-        if (border != CLR_NONE) ::DeleteObject(pen);
+        dialogs::DrawRoundedRect(memory, ToRect(rect), corner, fill, border, border == CLR_NONE ? 0 : 1, gdiplusStarted_);
     };
     if (selectedTab_ == 0) card(layout_.systemCard, palette_->card, palette_->border, radius);
     if (selectedTab_ == 1) card(layout_.userCard, palette_->card, palette_->border, radius);
@@ -670,7 +682,7 @@ void DiagnosticTerminalWindow::Paint() {
             const int centreY = (layout_.splitter.top + layout_.splitter.bottom) / 2;
             card({centreX - gripWidth / 2, centreY - gripHeight / 2, centreX - gripWidth / 2 + gripWidth,
                   centreY - gripHeight / 2 + gripHeight},
-                 draggingSplitter_ ? palette_->gripDragged : palette_->grip, CLR_NONE, gripHeight);
+                 draggingSplitter_ ? palette_->gripDragged : palette_->grip, CLR_NONE, gripHeight / 2);
         }
     }
     ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);

@@ -156,6 +156,8 @@ private:
     ScriptEditorControl editor_;
     HFONT editFont_ = nullptr;
     HFONT uiFont_ = nullptr;
+    bool manropeAcquired_ = false;  // this window holds a use of the embedded faces
+    bool gdiplusStarted_ = false;   // this window holds a use of the graphics library (smooth cards)
     int lineHeight_ = 16;
     int tabBarBottom_ = 0;
     ConsoleContentLayout layout_;

@@ -47,6 +47,8 @@ bool ShouldUseManropeFont(std::u16string_view configuredFace, std::u16string_vie
     return language != u"ar" && language != u"ja" && language != u"ko" && language != u"zh";
 }
 
+bool TextFitsManrope(std::u16string_view text) { return AllFit(text); }
+
 bool TextsFitManrope(std::u16string_view title, const std::vector<DialogRow>& rows) {
     if (!AllFit(title)) return false;
     for (const DialogRow& row : rows) {

@@ -22,5 +22,7 @@ bool ShouldUseManropeFont(std::u16string_view configuredFace, std::u16string_vie
 // Every character of the title and of the rows' texts, details and button texts lies in the ranges
 // the embedded faces cover (Latin, combining marks, Greek, Cyrillic, general punctuation, currency).
 bool TextsFitManrope(std::u16string_view title, const std::vector<DialogRow>& rows);
+// Every character of the text lies in those ranges.
+bool TextFitsManrope(std::u16string_view text);
 
 }  // namespace vn::app::dialogs

@@ -1,6 +1,10 @@
 // The diagnostic console end to end: lines printed while it was closed are in their tabs, time-stamped,
 // once the tray's Show Console opens it, their logs are gone; Clear empties a tab; closing writes
-// console.toml beside the configuration, and the next run opens on the saved tab.
+// console.toml beside the configuration, and the next run opens on the saved tab. The Script tab
+// completes without Lexilla.dll and, without Scintilla.dll, shows its pane only and keeps the saved text.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,10 +18,12 @@
 #include "App/Win32/OutputLogSupport.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "Console/ConsoleState.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
+#include "Support/Win32/AppsTheme.h"
 
 namespace vn::testing {
 namespace {
@@ -182,6 +188,47 @@ TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
     temp.DeleteLogs();
 }
 
+// Following Windows (the default theme setting), the console is light, or dark when Windows asks
+// applications for dark: its background and its text box's.
+TEST(ConsoleProgram, FollowsTheSystemsAppTheme) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    const struct {
+        const char* name;
+        std::optional<DWORD> appsUseLightTheme;
+        COLORREF background;
+        COLORREF textBox;
+    } kRows[] = {
+        {"light by default", std::nullopt, RGB(0xF4, 0xF2, 0xEF), RGB(0xFF, 0xFF, 0xFF)},
+        {"dark for AppsUseLightTheme 0", 0, RGB(0x17, 0x16, 0x1A), RGB(0x1E, 0x1D, 0x22)},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ScopedAppsTheme theme(row.appsUseLightTheme);
+        PortableInstall install(ConsoleConfig("UtilityPrint(\"x\");"));
+        ASSERT_TRUE(install.Ready());
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        const std::vector<HWND> boxes = TextBoxes(console);
+        ASSERT_EQ(boxes.size(), 3u);
+        ASSERT_TRUE(BringToFront(console));
+        ::RedrawWindow(console, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(ScreenPixel(console, {2, 2}), row.background);
+        RECT box{};
+        ::GetClientRect(boxes[0], &box);
+        // Below the text, left of the scroll bar.
+        EXPECT_EQ(ScreenPixel(boxes[0], {2, box.bottom - 3}), row.textBox);
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    temp.DeleteLogs();
+}
+
 bool TypeText(std::wstring_view text) {
     for (const wchar_t c : text) {
         INPUT inputs[2]{};
@@ -213,16 +260,14 @@ bool TapKey(WORD key, bool control = false) {
     return sent;
 }
 
-bool ClickInto(HWND window) {
-    RECT rect{};
-    if (!::GetWindowRect(window, &rect)) return false;
+bool ClickAt(POINT screen) {
     const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
     const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
     INPUT inputs[3]{};
     for (INPUT& input : inputs) {
         input.type = INPUT_MOUSE;
-        input.mi.dx = ((rect.left + rect.right) / 2) * 65535 / width;
-        input.mi.dy = ((rect.top + rect.bottom) / 2) * 65535 / height;
+        input.mi.dx = screen.x * 65535 / width;
+        input.mi.dy = screen.y * 65535 / height;
         input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
     }
     inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
@@ -232,9 +277,84 @@ bool ClickInto(HWND window) {
     return sent;
 }
 
+bool ClickInto(HWND window) {
+    RECT rect{};
+    if (!::GetWindowRect(window, &rect)) return false;
+    return ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
 bool VisibleWindowOfClass(const ProgramRun& run, std::wstring_view className) {
     const HWND window = run.FindWindowOfClass(className);
     return window && ::IsWindowVisible(window);
+}
+
+// A button's rectangle in another process's toolbar: TB_GETITEMRECT writes through a pointer, so the
+// rectangle lives in that process's memory.
+std::optional<RECT> RemoteItemRect(HWND toolbar, int index) {
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(toolbar, &processId);
+    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) return std::nullopt;
+    std::optional<RECT> result;
+    if (void* remote = ::VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+        RECT rect{};
+        SIZE_T read = 0;
+        if (::SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote)) &&
+            ::ReadProcessMemory(process, remote, &rect, sizeof rect, &read) && read == sizeof rect)
+            result = rect;
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return result;
+}
+
+// The System tab's On Message menu opened with a click and driven by keys: its choice is the setting,
+// saved in config.toml.
+TEST(ConsoleProgram, TheOnMessageMenuIsDrivenByKeys) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UtilityPrint(\"x\");"));
+    ASSERT_TRUE(install.Ready());
+    std::optional<ProgramRun> run;
+    HWND mainWindow = nullptr;
+    HWND console = nullptr;
+    StartWithConsole(install, run, mainWindow, console);
+    ASSERT_NE(console, nullptr);
+    // The System toolbar: the visible one below the tab bar.
+    HWND toolbar = nullptr;
+    RECT lowest{};
+    for (HWND candidate : ChildrenOfClass(console, L"ToolbarWindow32")) {
+        RECT rect{};
+        if (!::IsWindowVisible(candidate) || !::GetWindowRect(candidate, &rect)) continue;
+        if (!toolbar || rect.top > lowest.top) {
+            toolbar = candidate;
+            lowest = rect;
+        }
+    }
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_EQ(::SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 3);
+    const std::optional<RECT> button = RemoteItemRect(toolbar, 2);
+    ASSERT_TRUE(button);
+    POINT centre{(button->left + button->right) / 2, (button->top + button->bottom) / 2};
+    ::ClientToScreen(toolbar, &centre);
+    ASSERT_TRUE(BringToFront(console));
+    ASSERT_TRUE(ClickAt(centre));
+    ASSERT_TRUE(Eventually([&] { return ::FindWindowW(L"#32768", nullptr) != nullptr; }, 5s, 20ms)) << "the menu";
+    // Down three times reaches the third choice, Open Console.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(TapKey(VK_DOWN));
+    ASSERT_TRUE(TapKey(VK_RETURN));
+    auto saved = [&] {
+        config::Settings read;
+        const auto text = install.Folder().ReadFile(L"config.toml");
+        if (!text || config::ParseConfigText(*text, read, u"").status != config::ConfigLoadStatus::Loaded)
+            return config::MessageAction::DoNothing;
+        return read.general.system_message_action;
+    };
+    EXPECT_TRUE(Eventually([&] { return saved() == static_cast<config::MessageAction>(2); }, 10s, 50ms));
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+    temp.DeleteLogs();
 }
 
 TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
@@ -301,6 +421,56 @@ TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
+
+    // Without Lexilla.dll the editor has no colouring and still completes.
+    ASSERT_TRUE(::DeleteFileW(install.Folder().File(L"Lexilla.dll").c_str()));
+    {
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
+        ASSERT_EQ(editors.size(), 1u) << "the editor without Lexilla.dll";
+        EXPECT_EQ(WindowText(editors[0]), script);
+        ASSERT_TRUE(BringToFront(console));
+        ASSERT_TRUE(ClickInto(editors[0]));
+        ASSERT_TRUE(TapKey(VK_END, true));
+        ASSERT_TRUE(TapKey(VK_RETURN));
+        ASSERT_TRUE(TypeText(L"Wi"));
+        EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"ListBoxX"); }, 5s, 20ms));
+        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    auto savedScriptText = [&] {
+        return app::ConsoleSettingsStore::ParseText(install.Folder().ReadFile(L"console.toml").value_or("")).scriptText;
+    };
+    const std::string keptText = savedScriptText();
+    EXPECT_NE(keptText.find("Wi"), std::string::npos) << keptText;
+
+    // Without Scintilla.dll the Script tab has its toolbar and pane only, and the saved text is kept.
+    ASSERT_TRUE(::DeleteFileW(install.Folder().File(L"Scintilla.dll").c_str()));
+    {
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(ChildrenOfClass(console, L"Scintilla").empty());
+        const std::vector<HWND> boxes = TextBoxes(console);
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_TRUE(::IsWindowVisible(boxes[2]));
+        ::SendMessageW(console, WM_COMMAND, 2014, 0);  // another tab and back
+        ::SendMessageW(console, WM_COMMAND, 2015, 0);
+        EXPECT_TRUE(::IsWindowVisible(boxes[2]));
+        ASSERT_TRUE(ProgramRun::PostClose(console));
+        ASSERT_TRUE(run->WaitUntilNoWindow(kConsoleClass, 10s));
+        EXPECT_EQ(savedScriptText(), keptText);
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    EXPECT_EQ(savedScriptText(), keptText);
     temp.DeleteLogs();
 }
 

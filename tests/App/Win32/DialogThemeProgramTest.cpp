@@ -8,39 +8,10 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
+#include "Support/Win32/AppsTheme.h"
 
 namespace vn::testing {
 namespace {
-
-constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-
-// Sets the current user's "AppsUseLightTheme" for the scope (absent afterwards, as on a fresh prefix).
-class ScopedAppsTheme {
-public:
-    explicit ScopedAppsTheme(std::optional<DWORD> value) : set_(value.has_value()) {
-        if (!set_) return;
-        HKEY key = nullptr;
-        if (::RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalizeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return;
-        ::RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof(DWORD));
-        ::RegCloseKey(key);
-    }
-    ~ScopedAppsTheme() {
-        if (set_) ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalizeKey, L"AppsUseLightTheme");
-    }
-
-private:
-    bool set_;
-};
-
-COLORREF ScreenPixel(HWND window, POINT clientPoint) {
-    ::ClientToScreen(window, &clientPoint);
-    HDC screen = ::GetDC(nullptr);
-    const COLORREF pixel = ::GetPixel(screen, clientPoint.x, clientPoint.y);
-    ::ReleaseDC(nullptr, screen);
-    return pixel;
-}
 
 TEST(DialogThemeProgram, TheSecondCopysBoxIsTheEnginesInTheSystemTheme) {
     const struct {

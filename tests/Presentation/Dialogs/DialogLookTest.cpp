@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Presentation/Dialogs/DialogFontChoice.h"
 #include "Presentation/Dialogs/DialogPalette.h"
 
@@ -42,6 +46,11 @@ TEST(DialogFontChoice, TextsOutsideTheEmbeddedRangesTurnManropeOff) {
     auto withArabic = rows;
     withArabic[0].detail = u"مرحبا";
     EXPECT_FALSE(TextsFitManrope(u"Title", withArabic));
+    // A single text (the console's toolbar labels), at each edge of the ranges.
+    for (const auto& [text, fits] : std::vector<std::pair<std::u16string, bool>>{
+             {u"Stop All", true}, {u"\u024F\u0300\u04FF\u2000\u206F\u20A0\u20CF", true}, {u"\u0250", false},
+             {u"\u0500", false}, {u"\u20D0", false}, {u"\u2070", false}, {u"", true}})
+        EXPECT_EQ(TextFitsManrope(text), fits) << text.size();
 }
 
 TEST(DialogPalette, MixColorClampsAndRounds) {

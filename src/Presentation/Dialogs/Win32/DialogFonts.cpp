@@ -14,6 +14,12 @@ namespace {
 
 constexpr wchar_t kGlyphFace[] = L"Segoe MDL2 Assets";
 
+int CharacterHeight(double points, double factor, int dpi) {
+    return -static_cast<int>(std::lround(points * factor * dpi / 72.0));
+}
+
+}  // namespace
+
 HFONT MakeFont(int height, int weight, std::u16string_view face) {
     LOGFONTW font{};
     font.lfHeight = height;
@@ -26,12 +32,6 @@ HFONT MakeFont(int height, int weight, std::u16string_view face) {
     font.lfFaceName[length] = L'\0';
     return ::CreateFontIndirectW(&font);
 }
-
-int CharacterHeight(double points, double factor, int dpi) {
-    return -static_cast<int>(std::lround(points * factor * dpi / 72.0));
-}
-
-}  // namespace
 
 HFONT DialogFontSet::Of(DialogFontKind kind) const {
     switch (kind) {

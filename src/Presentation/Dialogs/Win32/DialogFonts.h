@@ -30,6 +30,9 @@ struct DialogFontSet {
 // The point size comes from the override when set (the dialog gallery), else from the settings.
 DialogFontSet CreateDialogFonts(int dpi, bool useManrope, std::optional<int> pointSizeOverride = std::nullopt);
 
+// A ClearType TrueType font of the face (cut to 31 characters) at the height and weight; null on failure.
+HFONT MakeFont(int height, int weight, std::u16string_view face);
+
 // Whether the "Segoe MDL2 Assets" family is installed (tested once per process).
 bool GlyphFontInstalled();
 
