@@ -33,6 +33,8 @@ public:
     virtual void Stop(bool keepScriptServices) = 0;
     virtual bool IsStarted() const = 0;
     virtual bool HasApplicationGroupIndex() const = 0;
+    // After a profile switch: recomputes the active profile bit from the process's active profile id.
+    virtual void ApplyActiveGestureProfile() = 0;
     virtual void SetSuspended(bool suspended) = 0;
     // The runner of every action run; the shell runs the Load and Unload scripts on it. Null when none.
     virtual scripting::ActionRunner* Runner() = 0;
@@ -91,6 +93,7 @@ public:
     void Stop(bool) override {}
     bool IsStarted() const override { return false; }
     bool HasApplicationGroupIndex() const override { return false; }
+    void ApplyActiveGestureProfile() override {}
     void SetSuspended(bool) override {}
     scripting::ActionRunner* Runner() override { return nullptr; }
     // Nothing is registered, so nothing failed.

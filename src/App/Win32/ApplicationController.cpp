@@ -90,6 +90,7 @@ ApplicationController::ApplicationController()
     pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
     pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
     configChannel_ = std::make_unique<NullMmfConfigChannel>();
+    BuildGlobalActionsSave();
 }
 
 ApplicationController::~ApplicationController() {

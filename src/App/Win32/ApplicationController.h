@@ -40,6 +40,7 @@
 #include "App/Services/ITrayIconManager.h"
 #include "App/Services/ITrayPasswordCommands.h"
 #include "App/Shell/ConfigLoadDecisions.h"
+#include "App/Shell/GlobalActionsSave.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
 #include "Storage/SecurePasswordBuffer.h"
@@ -116,6 +117,15 @@ public:
     bool IsKeptAwake() const;
     // Any thread. A non-empty id must name a profile of the published settings.
     bool PostSwitchGestureProfile(std::string profileIdUtf8);
+    // Main thread. Makes the profile (empty: none) active and saves the choice beside the configuration
+    // in the background; false, and nothing changes, when a non-empty id names no profile of the settings.
+    bool SwitchGestureProfile(const std::string& profileIdUtf8);
+    // Main thread. Saves the settings after the Global Actions switch, with the password (empty: none);
+    // a protected file with no password that opens it comes back to OnGlobalActionsSaved.
+    void QueueGlobalActionsSave(config::SecurePasswordBuffer password);
+    // Main thread. A missing password asks the user for one (never twice at a time, nor during a
+    // deferred close); Cancel keeps the switch for this run only.
+    void OnGlobalActionsSaved(QueuedConfigSaveOutcome outcome);
 
     void OnDeviceChange(WPARAM event);
     bool OnTimer(HWND window, UINT_PTR timerId);
@@ -210,6 +220,8 @@ private:
     class ShutdownSteps;
     friend class StartupSteps;
     friend class ControllerForegroundShell;  // the foreground watcher suspends and resumes through it
+    friend class ControllerProfileSwitchHost;       // a profile switch reaches the input side
+    friend class ControllerGlobalActionsSaveHost;   // the Global Actions save reaches the window and the link
     friend class ShutdownSteps;
 
     void CreateServices();
@@ -237,6 +249,7 @@ private:
     // The real watcher, once the input service exists.
     void BuildForegroundWatcher();
     void OnTypedOutputNotice(WPARAM which);
+    void BuildGlobalActionsSave();
     void StartMainWindowTimer(UINT_PTR id, UINT milliseconds);
     void KillMainWindowTimer(UINT_PTR id);
 
@@ -247,8 +260,6 @@ private:
     void ShowTrayMenu();
     void StartMacroRecording(bool temporary);
     void OnTrayPasswordOperationDone(WPARAM operation, LPARAM outcome);
-    void OnGlobalActionsSaved(LPARAM outcome);
-    void SwitchGestureProfile(const std::string& profileIdUtf8);
     void PublishHookState();
     void ShowInitialLoadNotices(const config::ConfigLoadResult& load);
     bool PublishedSettingsHaveProfile(const std::string& profileIdUtf8) const;
@@ -299,8 +310,9 @@ private:
     bool closeDeferred_ = false;
     // The unlock password of a protected configuration, from the load until CreateUi has used it.
     config::SecurePasswordBuffer startupPassword_;
-    bool globalActionsPromptActive_ = false;
-    bool globalActionsSaveHadPassword_ = false;
+    // The Global Actions save's prompt state, over its view of this controller.
+    std::unique_ptr<IGlobalActionsSaveHost> globalActionsSaveHost_;
+    std::unique_ptr<GlobalActionsSave> globalActionsSave_;
     SaveGenerations saveGenerations_;
     // The queued saves use the two below: both outlive the queue, which is flushed before they go.
     std::unique_ptr<IProtectedFileAccess> protectedFiles_;

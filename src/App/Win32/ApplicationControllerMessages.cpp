@@ -199,7 +199,7 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     onApp(Message::GlobalActionsSaved, [this](HWND, WPARAM, LPARAM lParam, bool&) -> LRESULT {
-        OnGlobalActionsSaved(lParam);
+        OnGlobalActionsSaved(static_cast<QueuedConfigSaveOutcome>(lParam));
         return 0;
     });
     onApp(Message::SwitchGestureProfile, [this](HWND, WPARAM, LPARAM lParam, bool&) -> LRESULT {
@@ -388,14 +388,6 @@ void ApplicationController::StartMainWindowTimer(UINT_PTR id, UINT milliseconds)
 
 void ApplicationController::KillMainWindowTimer(UINT_PTR id) {
     if (mainWindow_ && mainWindow_->Exists()) ::KillTimer(mainWindow_->Window(), id);
-}
-
-void ApplicationController::OnGlobalActionsSaved(LPARAM) {
-    // Global-action saves report here once they are part of this build.
-}
-
-void ApplicationController::SwitchGestureProfile(const std::string&) {
-    // Profile switches are applied here once the settings model is part of this build.
 }
 
 }  // namespace vn::app

@@ -152,8 +152,8 @@ void ApplicationController::ToggleGlobalActions() {
     });
     RestartInput();
     UpdateTrayTooltip();
-    // Saved like any change of the settings; a protected file keeps to its password through the save.
-    QueueSettingsSave();
+    // A protected file keeps to its password: without one at hand the user is asked for it.
+    QueueGlobalActionsSave({});
 }
 
 void ApplicationController::OnTrayPasswordOperationDone(WPARAM operation, LPARAM outcome) {

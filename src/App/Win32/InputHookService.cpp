@@ -34,7 +34,14 @@ void InputHookService::Start(PresentationRouter& router) {
     arguments.captureMainWindow = &capturePoster_;
     arguments.activeProfile = &profile;
     manager_.Start(arguments);
-    if (manager_.IsStarted()) profile.activeProfileBit.store(manager_.ApplyActiveGestureProfile(profile.Id()));
+    ApplyActiveGestureProfile();
+}
+
+void InputHookService::ApplyActiveGestureProfile() {
+    // A stopped input side has no settings to match against; its next Start applies the profile.
+    if (!manager_.IsStarted()) return;
+    ActiveGestureProfile& profile = ActiveGestureProfile::Instance();
+    profile.activeProfileBit.store(manager_.ApplyActiveGestureProfile(profile.Id()));
 }
 
 void InputHookService::HandBackDrawButton(std::shared_ptr<DrawButtonHandBack> press) {

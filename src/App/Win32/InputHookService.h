@@ -32,6 +32,7 @@ public:
     }
     bool IsStarted() const override { return manager_.IsStarted(); }
     bool HasApplicationGroupIndex() const override { return manager_.HasApplicationGroupIndex(); }
+    void ApplyActiveGestureProfile() override;
     void SetSuspended(bool suspended) override { manager_.SetSuspended(suspended); }
     void StopAllActions() override {
         manager_.StopAllActions();

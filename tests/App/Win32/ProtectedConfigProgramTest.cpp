@@ -1,5 +1,6 @@
 // The program with a password-protected config.toml: the password dialog at start, three wrong
-// passwords leading to the load-failure flow, and the protected backup an exit leaves.
+// passwords leading to the load-failure flow, the protected backup an exit leaves, and the password the
+// tray's Global Actions switch asks for to save.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,15 +23,23 @@ std::string ProtectedConfig(std::u16string password) {
     return config::EncryptProtectedBytes(config::SerializeConfig(settings), std::move(password), 1000).value_or("");
 }
 
-// Waits for the password dialog, types the password into its edit and presses OK.
-void EnterPassword(const ProgramRun& run, const wchar_t* password) {
+// Waits for the password dialog, types the password into its edit and presses OK (Cancel for none);
+// returns the dialog's texts.
+std::wstring EnterPassword(const ProgramRun& run, const wchar_t* password) {
     const auto dialog = run.WaitForMessageBox(20s);
-    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog);
+    if (!dialog) return {};
     EXPECT_EQ(dialog->caption, English(base::StringId::EnterPasswordTitle));
-    ASSERT_TRUE(::SetDlgItemTextW(dialog->window, 2003, password));
-    ASSERT_TRUE(ProgramRun::PressButton(dialog->window, IDOK));
-    ASSERT_TRUE(Eventually([&] { return !::IsWindow(dialog->window); }, 20s));
+    const std::wstring texts = ChildTexts(dialog->window);
+    if (password) {
+        EXPECT_TRUE(::SetDlgItemTextW(dialog->window, 2003, password));
+    }
+    EXPECT_TRUE(ProgramRun::PressButton(dialog->window, password ? IDOK : IDCANCEL));
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(dialog->window); }, 20s));
+    return texts;
 }
+
+bool Contains(const std::wstring& texts, base::StringId id) { return texts.find(English(id)) != std::wstring::npos; }
 
 TEST(ProtectedConfigProgram, ThreeWrongPasswordsOpenTheLoadFailureFlow) {
     PortableInstall install;
@@ -71,6 +80,58 @@ TEST(ProtectedConfigProgram, TheRightPasswordStartsTheProgramAndAnExitLeavesAPro
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     ::FindClose(search);
     EXPECT_TRUE(config::IsProtectedFile(base::ToUtf16(install.Folder().File(std::wstring(L"Backup\\") + found.cFileName))));
+}
+
+// The Global Actions group's switch as the file holds it; nothing when the password does not open it.
+std::optional<bool> SavedGlobalGroupEnabled(const std::string& file, std::u16string password) {
+    std::string plain;
+    if (config::DecryptProtectedBytes(file, std::move(password), plain) != config::ProtectedReadResult::Decrypted)
+        return std::nullopt;
+    config::Settings settings;
+    (void)config::ParseConfigText(plain, settings, {});
+    for (const config::ApplicationGroup& group : settings.application_groups)
+        if (group.is_global) return group.enabled;
+    return std::nullopt;
+}
+
+TEST(ProtectedConfigProgram, TheGlobalActionsSwitchAsksForThePasswordToSaveAndCancelKeepsItForThisRun) {
+    config::Settings settings;
+    settings.general.splash_display_duration_ms = 0;
+    settings.general.password_cache_seconds = 0;  // no password at hand after the start
+    config::ApplicationGroup global;
+    global.id = "global";
+    global.name = "Global";
+    global.is_global = true;
+    settings.application_groups = {global};
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    ASSERT_TRUE(install.Folder().WriteFile(
+        L"config.toml", config::EncryptProtectedBytes(config::SerializeConfig(settings), u"right", 1000).value_or("")));
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    EnterPassword(*run, L"right");
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    const auto saved = [&] { return SavedGlobalGroupEnabled(install.Folder().ReadFile(L"config.toml").value_or(""), u"right"); };
+    ASSERT_EQ(saved(), true);
+
+    constexpr WPARAM kToggleGlobalActions = 40013;
+    ASSERT_TRUE(::PostMessageW(window, WM_COMMAND, kToggleGlobalActions, 0));  // off
+    const std::wstring first = EnterPassword(*run, L"wrong");
+    EXPECT_TRUE(Contains(first, base::StringId::EnterPasswordGlobalActionsPrompt));
+    // The wrong password brings the prompt back (its retry line is a child whether shown or not).
+    const std::wstring second = EnterPassword(*run, L"right");
+    EXPECT_TRUE(Contains(second, base::StringId::EnterPasswordGlobalActionsPrompt));
+    EXPECT_TRUE(Eventually([&] { return saved() == false; }, 20s));
+
+    ASSERT_TRUE(::PostMessageW(window, WM_COMMAND, kToggleGlobalActions, 0));  // on again, for this run only
+    const std::wstring third = EnterPassword(*run, nullptr);
+    EXPECT_TRUE(Contains(third, base::StringId::EnterPasswordGlobalActionsPrompt));
+    EXPECT_TRUE(ProgramRun::Responds(window, 10s));
+    EXPECT_EQ(saved(), false);
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(30s), 0u);
 }
 
 }  // namespace
