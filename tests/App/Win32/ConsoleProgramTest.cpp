@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -290,6 +291,44 @@ TEST(ConsoleProgram, FollowsTheSystemsAppTheme) {
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
+    temp.DeleteLogs();
+}
+
+// A measurement, not a check (run it with --gtest_also_run_disabled_tests): how long 100,000 lines a
+// script prints take to show in the open console's User tab, from its first line to its last, with the
+// default limit of 5,000 lines kept. The test reads the tab's text every 100 ms, which the console's
+// thread answers between flushes.
+TEST(ConsoleProgram, DISABLED_MeasureHundredThousandPrintedLines) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UIShowConsole();\n"
+                                          "UtilityPrint(\"first line\");\n"
+                                          "for (i = 0; i < 100000; i = i + 1) UtilityPrint(\"printed line\");\n"
+                                          "UtilityPrint(\"last line\");"));
+    ASSERT_TRUE(install.Ready());
+    app::ConsoleState state;
+    state.selectedTab = 1;  // the User tab in view, as someone watching the output would have it
+    ASSERT_TRUE(install.Folder().WriteFile(L"console.toml", app::ConsoleSettingsStore::Write(state)));
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(started);
+    ProgramRun& run = *started;
+    const HWND mainWindow = run.WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(mainWindow, nullptr);
+    const HWND console = run.WaitForWindow(kConsoleClass, 30s);
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 5ms));
+    const HWND user = TextBoxes(console)[1];
+    ASSERT_TRUE(Eventually([&] { return ::SendMessageW(user, WM_GETTEXTLENGTH, 0, 0) > 0; }, 30s, 5ms));
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return TextOf(user).find(L"last line") != std::wstring::npos; }, 300s, 100ms));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first);
+    const std::wstring shown = TextOf(user);
+    const auto lines = std::count(shown.begin(), shown.end(), L'\n');
+    std::printf("100,000 printed lines shown in %lld ms; the User tab keeps %lld lines\n",
+                static_cast<long long>(elapsed.count()), static_cast<long long>(lines));
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(run.WaitForExit(60s), 0u);
     temp.DeleteLogs();
 }
 
