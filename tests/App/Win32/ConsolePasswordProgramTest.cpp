@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -72,9 +73,17 @@ bool Asks(const PasswordPrompt& prompt, base::StringId text) {
     return prompt.shown && prompt.texts.find(English(text)) != std::wstring::npos;
 }
 
-HWND WaitForMainWindow(const ProgramRun& run) {
-    const HWND window = run.WaitForWindow(L"Vantrel", 30s);
-    if (window && !run.WaitUntilNoWindow(L"Vantrel.Startup", 20s)) return nullptr;
+// Starts the program and answers the start-up's password prompts in turn; the main window once the
+// start-up has ended, else null.
+HWND StartPastTheUnlock(const PortableInstall& install, std::optional<ProgramRun>& run,
+                        std::initializer_list<const wchar_t*> startupAnswers) {
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    if (!started) return nullptr;
+    run.emplace(std::move(*started));
+    for (const wchar_t* answer : startupAnswers)
+        if (!Answer(*run, answer).shown) return nullptr;
+    const HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    if (window && !run->WaitUntilNoWindow(L"Vantrel.Startup", 20s)) return nullptr;
     return window;
 }
 
@@ -98,10 +107,8 @@ TEST(ConsolePasswordProgram, ALockedConfigurationAsksUntilItsPasswordOpensTheCon
     PortableInstall install;
     ASSERT_TRUE(install.Ready());
     ASSERT_TRUE(install.Folder().WriteFile(L"config.toml", LockedConfig(0)));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    ASSERT_TRUE(Answer(*run, L"right").shown);  // the start-up's unlock
-    const HWND mainWindow = WaitForMainWindow(*run);
+    std::optional<ProgramRun> run;
+    const HWND mainWindow = StartPastTheUnlock(install, run, {L"right"});
     ASSERT_NE(mainWindow, nullptr);
 
     ShowConsole(mainWindow);
@@ -123,11 +130,8 @@ TEST(ConsolePasswordProgram, WrongPasswordsCountWithTheStartsSoTheThirdEndsInThe
     ASSERT_TRUE(install.Ready());
     const std::string file = LockedConfig(0);
     ASSERT_TRUE(install.Folder().WriteFile(L"config.toml", file));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    ASSERT_TRUE(Answer(*run, L"wrong at start").shown);  // the first wrong password
-    ASSERT_TRUE(Answer(*run, L"right").shown);
-    const HWND mainWindow = WaitForMainWindow(*run);
+    std::optional<ProgramRun> run;
+    const HWND mainWindow = StartPastTheUnlock(install, run, {L"wrong at start", L"right"});  // one wrong password
     ASSERT_NE(mainWindow, nullptr);
 
     ShowConsole(mainWindow);
@@ -158,10 +162,8 @@ TEST(ConsolePasswordProgram, AProtectedConsoleFileAsksForItsOwnPassword) {
     saved.selectedTab = 1;
     saved.scriptText = "UtilityPrint(\"kept\")";
     ASSERT_TRUE(install.Folder().WriteFile(L"console.toml", Protect(app::ConsoleSettingsStore::Write(saved), u"console")));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    ASSERT_TRUE(Answer(*run, L"right").shown);  // the start-up's unlock
-    const HWND mainWindow = WaitForMainWindow(*run);
+    std::optional<ProgramRun> run;
+    const HWND mainWindow = StartPastTheUnlock(install, run, {L"right"});
     ASSERT_NE(mainWindow, nullptr);
 
     ShowConsole(mainWindow);
@@ -196,10 +198,8 @@ TEST(ConsolePasswordProgram, AnUnreadableProtectedConsoleFileOpensNothing) {
     ASSERT_GT(file.size(), 8u);
     file[8] = 9;  // a format version this program does not read
     ASSERT_TRUE(install.Folder().WriteFile(L"console.toml", file));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    ASSERT_TRUE(Answer(*run, L"right").shown);  // the start-up's unlock
-    const HWND mainWindow = WaitForMainWindow(*run);
+    std::optional<ProgramRun> run;
+    const HWND mainWindow = StartPastTheUnlock(install, run, {L"right"});
     ASSERT_NE(mainWindow, nullptr);
 
     // The password at hand does not read it, so it asks for one; with that it still cannot be read.

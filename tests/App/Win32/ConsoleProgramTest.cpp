@@ -93,6 +93,19 @@ void StartWithConsole(const PortableInstall& install, std::optional<ProgramRun>&
     ASSERT_NE(console, nullptr);
 }
 
+// Starts the program whose Load script opens the console; the console once it shows its three text
+// boxes (the window exists before they do).
+HWND StartWithScriptOpenedConsole(const PortableInstall& install, std::optional<ProgramRun>& run, HWND& mainWindow) {
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    if (!started) return nullptr;
+    run.emplace(std::move(*started));
+    mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    const HWND console = mainWindow ? run->WaitForWindow(kConsoleClass, 30s) : nullptr;
+    if (!console || !Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 5ms))
+        return nullptr;
+    return console;
+}
+
 TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
     DesktopLock desktop;
     TempFolder temp;
@@ -169,15 +182,11 @@ TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
                                           "UIClearPrintLog();\n"
                                           "if (shown) UtilityPrint(\"console shown\"); else UtilityPrint(\"console not shown\");"));
     ASSERT_TRUE(install.Ready());
-    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(started);
-    ProgramRun& run = *started;
-    const HWND mainWindow = run.WaitForWindow(L"Vantrel", 30s);
-    ASSERT_NE(mainWindow, nullptr);
-    const HWND console = run.WaitForWindow(kConsoleClass, 30s);
+    std::optional<ProgramRun> started;
+    HWND mainWindow = nullptr;
+    const HWND console = StartWithScriptOpenedConsole(install, started, mainWindow);
     ASSERT_NE(console, nullptr);
-    // The window exists before its text boxes do.
-    ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 20ms));
+    ProgramRun& run = *started;
     const std::vector<HWND> boxes = TextBoxes(console);
     // The answer is printed once the console is open, so it reaches the User tab.
     EXPECT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"console shown") != std::wstring::npos; }, 20s, 20ms))
@@ -310,14 +319,11 @@ TEST(ConsoleProgram, DISABLED_MeasureHundredThousandPrintedLines) {
     app::ConsoleState state;
     state.selectedTab = 1;  // the User tab in view, as someone watching the output would have it
     ASSERT_TRUE(install.Folder().WriteFile(L"console.toml", app::ConsoleSettingsStore::Write(state)));
-    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(started);
-    ProgramRun& run = *started;
-    const HWND mainWindow = run.WaitForWindow(L"Vantrel", 30s);
-    ASSERT_NE(mainWindow, nullptr);
-    const HWND console = run.WaitForWindow(kConsoleClass, 30s);
+    std::optional<ProgramRun> started;
+    HWND mainWindow = nullptr;
+    const HWND console = StartWithScriptOpenedConsole(install, started, mainWindow);
     ASSERT_NE(console, nullptr);
-    ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 5ms));
+    ProgramRun& run = *started;
     const HWND user = TextBoxes(console)[1];
     ASSERT_TRUE(Eventually([&] { return ::SendMessageW(user, WM_GETTEXTLENGTH, 0, 0) > 0; }, 30s, 5ms));
     const auto first = std::chrono::steady_clock::now();

@@ -138,6 +138,13 @@ std::vector<std::uint32_t> ImagePixels(HIMAGELIST images, int index) {
     return pixels;
 }
 
+std::pair<int, int> IconSize(HIMAGELIST images) {
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    return {width, height};
+}
+
 bool Has(const std::vector<std::uint32_t>& pixels, std::uint32_t rgb) {
     return std::find(pixels.begin(), pixels.end(), rgb) != pixels.end();
 }
@@ -176,11 +183,7 @@ TEST(ConsoleToolbar, ThemeChangesReplaceTheToolbarsPictures) {
         EXPECT_NE(images, previous);
         previous = images;
         EXPECT_EQ(ImageList_GetImageCount(images), 3);
-        int width = 0;
-        int height = 0;
-        ASSERT_TRUE(ImageList_GetIconSize(images, &width, &height));
-        EXPECT_EQ(width, 16);
-        EXPECT_EQ(height, 16);
+        EXPECT_EQ(IconSize(images), (std::pair{16, 16}));
         const std::vector<std::uint32_t> copy = ImagePixels(images, 0);
         EXPECT_TRUE(Has(copy, theme.accent));
         EXPECT_FALSE(Has(copy, theme.otherAccent));
@@ -195,11 +198,7 @@ TEST(ConsoleToolbar, ThemeChangesReplaceTheToolbarsPictures) {
     // At 144 DPI the pictures are 24 pixels: the icons carry that size.
     const HIMAGELIST large = MakeToolbarImageList(module, 24, {*ToolbarIconId(ConsoleCommand::StopAll, true)});
     ASSERT_NE(large, nullptr);
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(ImageList_GetIconSize(large, &width, &height));
-    EXPECT_EQ(width, 24);
-    EXPECT_EQ(height, 24);
+    EXPECT_EQ(IconSize(large), (std::pair{24, 24}));
     const std::vector<std::uint32_t> stop = ImagePixels(large, 0);
     EXPECT_TRUE(Has(stop, 0xD64541));
     const auto red = std::count(stop.begin(), stop.end(), 0xD64541u);  // the square covers about 46 %
