@@ -793,21 +793,23 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
     state.disabled = (draw.nmcd.uItemState & CDIS_DISABLED) != 0;
     state.onTabBar = toolbar == &tabBar_;
     const ButtonLook look = ToolbarButtonLook(*palette_, state);
-    const HDC dc = draw.nmcd.hdc;
-    ::FillRect(dc, &item, backgroundBrush_);
+    // Drawn off screen and copied in one block, so that a button never shows half drawn; straight onto
+    // the toolbar when no memory bitmap can be had.
+    const HDC target = draw.nmcd.hdc;
+    const int itemWidth = item.right - item.left;
+    const int itemHeight = item.bottom - item.top;
+    const HDC memory = ::CreateCompatibleDC(target);
+    const HBITMAP bitmap = memory ? ::CreateCompatibleBitmap(target, itemWidth, itemHeight) : nullptr;
+    const HGDIOBJ oldBitmap = bitmap ? ::SelectObject(memory, bitmap) : nullptr;
+    const HDC dc = bitmap ? memory : target;
+    const RECT area = bitmap ? RECT{0, 0, itemWidth, itemHeight} : item;
+    ::FillRect(dc, &area, backgroundBrush_);
     const int dpi = Dpi();
     if (look.filled) {
-        const HBRUSH brush = ::CreateSolidBrush(look.fill);
-        const HPEN pen = look.bordered ? ::CreatePen(PS_SOLID, 1, palette_->toggledBorder) : static_cast<HPEN>(::GetStockObject(NULL_PEN));
-        const HGDIOBJ oldBrush = ::SelectObject(dc, brush);
-        const HGDIOBJ oldPen = ::SelectObject(dc, pen);
-        const int corner = ScaleConsoleLength(6, dpi) * 2;
-        ::RoundRect(dc, item.left + ScaleConsoleLength(2, dpi), item.top + ScaleConsoleLength(1, dpi), item.right - ScaleConsoleLength(2, dpi),
-                    item.bottom - ScaleConsoleLength(1, dpi), corner, corner);
-        ::SelectObject(dc, oldPen);
-        ::SelectObject(dc, oldBrush);
-        ::DeleteObject(brush);
-        if (look.bordered) ::DeleteObject(pen);
+        const RECT shape{area.left + ScaleConsoleLength(2, dpi), area.top + ScaleConsoleLength(1, dpi),
+                         area.right - ScaleConsoleLength(2, dpi), area.bottom - ScaleConsoleLength(1, dpi)};
+        dialogs::DrawRoundedRect(dc, shape, ScaleConsoleLength(6, dpi), look.fill,
+                                 look.bordered ? palette_->toggledBorder : CLR_NONE, look.bordered ? 1 : 0, gdiplusStarted_);
     }
     const auto label = std::find_if(toolbar->labels.begin(), toolbar->labels.end(), [&](const auto& l) { return l.first == id; });
     const std::wstring text = label == toolbar->labels.end() ? std::wstring() : label->second;
@@ -817,15 +819,15 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
     const int gap = ScaleConsoleLength(6, dpi);
     const int arrowWidth = ScaleConsoleLength(8, dpi);
     const int content = (icon ? iconWidth + gap : 0) + static_cast<int>(extent.cx) + (arrow ? gap + arrowWidth : 0);
-    int x = item.left + std::max(0, static_cast<int>(item.right - item.left - content) / 2);
-    const int centre = (item.top + item.bottom) / 2;
+    int x = area.left + std::max(0, (itemWidth - content) / 2);
+    const int centre = (area.top + area.bottom) / 2;
     if (icon) {
         ImageList_Draw(images, info.iImage, dc, x, centre - iconHeight / 2, ILD_TRANSPARENT | (state.disabled ? ILD_BLEND50 : 0));
         x += iconWidth + gap;
     }
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, look.label);
-    RECT textRect{x, item.top, x + extent.cx, item.bottom};
+    RECT textRect{x, area.top, x + extent.cx, area.bottom};
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
     if (UiReadsRightToLeft()) format |= DT_RTLREADING;
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, format);
@@ -841,6 +843,12 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
         ::DeleteObject(pen);
     }
     ::SelectObject(dc, oldFont);
+    if (bitmap) {
+        ::BitBlt(target, item.left, item.top, itemWidth, itemHeight, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, oldBitmap);
+        ::DeleteObject(bitmap);
+    }
+    if (memory) ::DeleteDC(memory);
     return CDRF_SKIPDEFAULT;
 }
 
