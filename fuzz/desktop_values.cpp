@@ -1,6 +1,6 @@
 // Values the desktop hands back that anyone may have edited: the autostart command from the registry,
 // and saved window rectangles with the monitors' work areas. The program path is always a piece of the
-// command without quotation marks; a fitted rectangle keeps its size and its maximized state, and every
+// command: without quotation marks when quoted, else without spaces; a fitted rectangle keeps its size and its maximized state, and every
 // overlap is a share from 0 to 100.
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i + 1 < size && i < 1200; i += 2)
         command.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     const std::u16string program = vn::app::ExtractProgramPath(command);
-    if (program.find(u'"') != std::u16string::npos) std::abort();
+    if (!command.empty() && command.front() == u'"' && program.find(u'"') != std::u16string::npos) std::abort();
+    if (program.find(u' ') != std::u16string::npos && (command.empty() || command.front() != u'"')) std::abort();
     if (!program.empty() && command.find(program) == std::u16string::npos) std::abort();
 
     const vn::app::SavedPlacement saved{TakeRect(data, size), (size % 2) == 1};

@@ -23,21 +23,23 @@ constexpr std::chrono::milliseconds kReloadStartTimeout{3000};
 NullEngineBuiltinHost g_nullHost;
 std::atomic<IEngineBuiltinHost*> g_host{&g_nullHost};
 
-// The shape of the builtins that only answer a Bool.
+// The shape of the builtins that only answer: their arguments checked, then the value.
 template <typename Answer>
-BuiltinResult AnswerBool(BuiltinId id, std::span<const Value> args, Answer answer) {
+BuiltinResult AnswerAfterChecks(BuiltinId id, std::span<const Value> args, Answer answer) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(id, args, result)) return result;
-    result.value = Value::Bool(answer());
+    result.value = answer();
     return result;
 }
 
 template <typename Answer>
+BuiltinResult AnswerBool(BuiltinId id, std::span<const Value> args, Answer answer) {
+    return AnswerAfterChecks(id, args, [&answer] { return Value::Bool(answer()); });
+}
+
+template <typename Answer>
 BuiltinResult AnswerText(BuiltinId id, std::span<const Value> args, Answer answer) {
-    BuiltinResult result;
-    if (!CheckBuiltinArguments(id, args, result)) return result;
-    result.value = Value::Text(answer());
-    return result;
+    return AnswerAfterChecks(id, args, [&answer] { return Value::Text(answer()); });
 }
 
 // Clears the reloading run on every way out, and lets the next reload in.

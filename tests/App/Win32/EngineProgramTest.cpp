@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Win32/ClickScriptSettings.h"
 #include "App/Win32/ClickTarget.h"
 #include "App/Win32/OutputLogSupport.h"
 #include "Base/Strings/LocalizedStrings.h"
@@ -35,20 +36,9 @@ constexpr char kEngineScript[] =
     "if (EngineReload()) UtilityPrint(\"reload: true\"); else UtilityPrint(\"reload: false\");\n";
 
 std::string EngineClickConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
+    config::Settings settings = ClickScriptSettings(kEngineScript);
     settings.gesture_profiles = {{"profile-home", "Home"}, {"profile-work", "Work"}};
-    for (config::GlobalEvent& event : settings.global_events) {
-        if (event.kind != config::GlobalEventKind::MouseLeft) continue;
-        event.enabled = true;
-        event.body = config::MakeActionBody("script", kEngineScript);
-    }
     return config::SerializeConfig(settings);
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
 std::string LineAfter(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -66,11 +56,7 @@ std::vector<std::string> ClickAndRead(const PortableInstall& install, const Temp
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     EXPECT_NE(window, nullptr);
     EXPECT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
-    target.Focus();
-    SendPumping({Mouse(0, POINT{10, 10})});
-    TargetWindow::Pump(500ms);
-    const POINT at = target.ClickPoint();
-    SendPumping({Mouse(0, at), Mouse(MOUSEEVENTF_LEFTDOWN, at), Mouse(MOUSEEVENTF_LEFTUP, at)});
+    PrimeAndClick(target);
     // A click may start the event's action more than once under Wine; each run is waited for to its end,
     // so that none prints after the program has deleted its logs.
     const auto finished = [&] {
