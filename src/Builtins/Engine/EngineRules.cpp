@@ -71,10 +71,21 @@ bool LetNextGestureThrough(std::atomic<std::uint8_t>& state) noexcept {
 }
 
 bool EngineReloadGate::Enter(const std::stop_token& stop) {
-    for (;;) {
+    std::unique_lock lock(mutex_);
+    while (busy_) {
         if (stop.stop_requested()) return false;
-        if (mutex_.try_lock_for(std::chrono::milliseconds(50))) return true;
+        turnFree_.wait_for(lock, std::chrono::milliseconds(50));
     }
+    busy_ = true;
+    return true;
+}
+
+void EngineReloadGate::Leave() {
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+    }
+    turnFree_.notify_one();
 }
 
 EngineReloadGate& ProcessEngineReloadGate() noexcept {

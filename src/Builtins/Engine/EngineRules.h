@@ -5,6 +5,7 @@
 //
 // Thread: any. The gate is shared by every run; the rest keeps no state.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <stop_token>
@@ -35,10 +36,12 @@ class EngineReloadGate {
 public:
     // True when the caller holds the gate; false when its stop was requested first.
     bool Enter(const std::stop_token& stop);
-    void Leave() noexcept { mutex_.unlock(); }
+    void Leave();
 
 private:
-    std::timed_mutex mutex_;
+    std::mutex mutex_;
+    std::condition_variable turnFree_;
+    bool busy_ = false;
 };
 
 EngineReloadGate& ProcessEngineReloadGate() noexcept;

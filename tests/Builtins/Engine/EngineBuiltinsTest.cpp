@@ -298,8 +298,8 @@ TEST(EngineBuiltins, AReloadWaitingItsTurnGivesUpWhenItsRunIsStopped) {
     stop.request_stop();
     waiter.join();
     EXPECT_EQ(outcome.value, B(false));
-    EXPECT_EQ(scope.host.reloadingRuns.size(), 1u);  // the stopped one never reloaded
     first.join();
+    EXPECT_EQ(scope.host.reloadingRuns.size(), 1u);  // the stopped one never reloaded
 }
 
 }  // namespace
