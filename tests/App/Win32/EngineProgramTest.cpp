@@ -57,8 +57,8 @@ std::vector<std::string> ClickAndRead(const PortableInstall& install, const Temp
     EXPECT_NE(window, nullptr);
     EXPECT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     PrimeAndClick(target);
-    // A click may start the event's action more than once under Wine; each run is waited for to its end,
-    // so that none prints after the program has deleted its logs.
+    // The event's action runs for the press and may run again for the release; each run is waited for to
+    // its end, so that none prints after the program has deleted its logs.
     const auto finished = [&] {
         lines = StampedLines(temp, L"Vantrel.PrintOutput.log");
         return !lines.empty() && lines.back().rfind("reload: ", 0) == 0;
