@@ -9,6 +9,7 @@
 #include "Builtins/Window/WindowSystem.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
+#include "Scripting/Builtins/AnsweredBuiltin.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
 #include "Scripting/Builtins/BuiltinSignatures.h"
 #include "Scripting/ExecutionContext.h"
@@ -23,23 +24,14 @@ constexpr std::chrono::milliseconds kReloadStartTimeout{3000};
 NullEngineBuiltinHost g_nullHost;
 std::atomic<IEngineBuiltinHost*> g_host{&g_nullHost};
 
-// The shape of the builtins that only answer: their arguments checked, then the value.
-template <typename Answer>
-BuiltinResult AnswerAfterChecks(BuiltinId id, std::span<const Value> args, Answer answer) {
-    BuiltinResult result;
-    if (!CheckBuiltinArguments(id, args, result)) return result;
-    result.value = answer();
-    return result;
-}
-
 template <typename Answer>
 BuiltinResult AnswerBool(BuiltinId id, std::span<const Value> args, Answer answer) {
-    return AnswerAfterChecks(id, args, [&answer] { return Value::Bool(answer()); });
+    return Answered(id, args, [&answer] { return Value::Bool(answer()); });
 }
 
 template <typename Answer>
 BuiltinResult AnswerText(BuiltinId id, std::span<const Value> args, Answer answer) {
-    return AnswerAfterChecks(id, args, [&answer] { return Value::Text(answer()); });
+    return Answered(id, args, [&answer] { return Value::Text(answer()); });
 }
 
 // Clears the reloading run on every way out, and lets the next reload in.
