@@ -115,6 +115,10 @@ void ApplicationController::CreateServices() {
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
     trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
     scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());
+    engineBuiltinHost_ = std::make_unique<EngineBuiltinShellHost>(*this);
+    scripting::SetEngineBuiltinHost(engineBuiltinHost_.get());
+    gestureProfileBuiltinHost_ = std::make_unique<GestureProfileBuiltinShellHost>(*this);
+    scripting::SetGestureProfileBuiltinHost(gestureProfileBuiltinHost_.get());
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();
