@@ -71,7 +71,7 @@ ApplicationController::ApplicationController()
     protectedFiles_ = std::make_unique<NullProtectedFileAccess>();
     saveQueue_ = std::make_unique<ProtectedFileWriteQueue>(MakeThreadPoolScheduler());
     keepAwake_ = std::make_unique<KeepAwakeRequest>(WindowsKeepAwakePowerCalls());
-    macroRecorder_ = std::make_unique<NullMacroRecorder>();
+    BuildMacroRecorder();
     hintWindow_ = std::make_unique<NullHintWindow>();
     displayMessages_ = std::make_unique<NullDisplayMessageManager>();
     console_ = std::make_unique<NullDiagnosticTerminalWindow>();
@@ -115,6 +115,7 @@ void ApplicationController::CreateServices() {
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
     trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
     scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());
+    RegisterMacroRecordingRequests();
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();
@@ -133,7 +134,6 @@ void ApplicationController::CreateServices() {
     diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputService_->Runner(), *mainWindow_, *console_);
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
     base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
-    macroRecordingActive_ = false;
     ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
     // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
     // to pluginSupervisor_->SendToPlugin and returns its result.

@@ -31,6 +31,7 @@ constexpr UINT_PTR kHeldKeyReplayTimer = TimerId(MainWindowTimer::HeldKeyReplay)
 
 constexpr int kNoPage = 0;
 constexpr WPARAM kStopAllHotkeyId = 1;
+constexpr WPARAM kMacroStopHotkeyId = 2;
 constexpr unsigned kLastCaptureButtonIndex = 5;
 
 bool IsCloaked(HWND window) {
@@ -212,6 +213,10 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     on(WM_HOTKEY, [this](HWND, WPARAM wParam, LPARAM, bool&) -> LRESULT {
+        if (wParam == kMacroStopHotkeyId) {
+            OnMacroStopHotkey();
+            return 0;
+        }
         if (wParam == kStopAllHotkeyId) foregroundWatcher_->Stop();  // the recovery follows in the input side
         input_->OnHotkey(static_cast<int>(wParam));
         return 0;

@@ -2,6 +2,8 @@
 // guard, and the guard's poll timer.
 #include "Input/Win32/InputHookManager.h"
 
+#include <utility>
+
 #include "Input/Hooks/Win32/HookProcedures.h"
 #include "Input/Hotkeys/HotkeyDispatchAction.h"
 #include "Input/RunTriggeredAction.h"
@@ -87,7 +89,26 @@ std::vector<input::HotkeyKey> InputHookManager::RegisterTriggerHotkeys(const con
     return failed;
 }
 
+bool InputHookManager::StartMacroRecording() {
+    if (!started_) return false;
+    SetMacroRecording(true);
+    if (macroRecordingAction_) macroRecordingAction_->Replace(std::exchange(pendingRecordedEvents_, {}));
+    if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
+    macroStopHotkeyRegistered_ = RegisterOn(mainWindow_, input::kMacroStopHotkeyId, {VK_CANCEL, config::kModifierCtrl});
+    return macroStopHotkeyRegistered_;
+}
+
+std::vector<input::RecordedInputEvent> InputHookManager::StopMacroRecording() {
+    if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
+    macroStopHotkeyRegistered_ = false;
+    if (macroRecording_) SetMacroRecording(false);
+    if (macroRecordingAction_) return macroRecordingAction_->TakeRecordedEvents();
+    return std::exchange(pendingRecordedEvents_, {});
+}
+
 void InputHookManager::UnregisterHotkeys() {
+    if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
+    macroStopHotkeyRegistered_ = false;
     if (stopAllHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kStopAllHotkeyId);
     stopAllHotkeyRegistered_ = false;
     for (std::size_t i = 0; i < registeredHotkeyCount_; ++i)
