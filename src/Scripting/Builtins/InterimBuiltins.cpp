@@ -52,14 +52,6 @@ VN_INTERIM(GestureProfileGetEnumeratedIdAt)
 VN_INTERIM(GestureProfileGetEnumeratedNameAt)
 VN_INTERIM(GestureProfileSwitch)
 
-// Macro
-VN_INTERIM(MacroClearTemporary)
-VN_INTERIM(MacroExpectFocusedWindow)
-VN_INTERIM(MacroExpectWindowAt)
-VN_INTERIM(MacroGetTemporaryScript)
-VN_INTERIM(MacroPlayTemporary)
-VN_INTERIM(MacroRecordTemporary)
-
 // Plugin
 VN_INTERIM(PluginSendMessage)
 
