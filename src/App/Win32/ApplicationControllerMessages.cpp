@@ -191,8 +191,9 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     onApp(Message::StartTemporaryMacroRecording, [this](HWND, WPARAM, LPARAM, bool&) -> LRESULT {
-        NotifyMacroRecordingStart(true);
-        macroRecorder_->TakePendingStart();
+        // Only a script of this process sets the flag before it posts: the same message from anyone else
+        // would record the user's input for them, and starts nothing.
+        if (macroRecorder_->TakePendingStart()) NotifyMacroRecordingStart(true);
         return 0;
     });
     onApp(Message::TrayPasswordOperationDone, [this](HWND, WPARAM wParam, LPARAM lParam, bool&) -> LRESULT {

@@ -73,7 +73,11 @@ protected:
     static void SetUpTestSuite() { testing::InitializeControllerOnce(); }
     static void TearDownTestSuite() { testing::ReleaseControllerHotkeys(); }
     void SetUp() override { RemoveRecordings(); }
-    void TearDown() override { RemoveRecordings(); }
+    void TearDown() override {
+        // The hooks go as at a suspend of the machine: later tests of this process need none.
+        ::SendMessageW(ApplicationController::Instance().GetMainWindow()->Window(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        RemoveRecordings();
+    }
 };
 
 TEST_F(ControllerMacroRecordingTest, CtrlBreakStopsAFileRecordingIntoTheRecordingsFolder) {
@@ -102,6 +106,36 @@ TEST_F(ControllerMacroRecordingTest, CtrlBreakStopsAFileRecordingIntoTheRecordin
     EXPECT_EQ(content->find("args = [ 3 ]"), std::string::npos) << *content;   // no Break
     for (const int ctrl : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL})
         EXPECT_EQ(content->find("args = [ " + std::to_string(ctrl) + " ]"), std::string::npos) << *content;
+}
+
+TEST_F(ControllerMacroRecordingTest, OnlyAScriptsOwnRequestStartsATemporaryRecording) {
+    vn::testing::DesktopLock desktop;
+    ApplicationController& controller = ApplicationController::Instance();
+    controller.UpdateSettings([](config::Settings& settings) {
+        settings.general.macro_recording_start_confirmation_enabled = false;
+    });
+    controller.RestartInput();
+    scripting::MacroSession& session = scripting::ProcessMacroSession();
+    const HWND main = controller.GetMainWindow()->Window();
+    // The same message without the request flag, as another program could post it.
+    ASSERT_TRUE(::PostMessageW(main, WM_APP + 0x16, 0, 0));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(session.recordingActive);
+
+    ASSERT_TRUE(scripting::RequestTemporaryRecording(session, scripting::MacroRecordingRequests()));
+    ASSERT_TRUE(PumpUntil([&] { return session.recordingActive.load(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(session.startRequestPosted);
+    EXPECT_FALSE(CtrlBreakFree());
+    session.temporary.Replace("kept");
+    Send({Key(VK_CONTROL, false), Key(VK_CANCEL, false), Key(VK_CANCEL, true), Key(VK_CONTROL, true)});
+    ASSERT_TRUE(PumpUntil([&] { return !session.recordingActive.load(); }, std::chrono::seconds(10)));
+    // Nothing but the stop keys was recorded: the temporary macro keeps what it had, and no file is made.
+    EXPECT_EQ(session.temporary.Copy(), std::optional<std::string>("kept"));
+    EXPECT_TRUE(RecordedFiles().empty());
+    session.temporary.Clear();
+    controller.UpdateSettings([](config::Settings& settings) {
+        settings.general.macro_recording_start_confirmation_enabled = true;
+    });
 }
 
 }  // namespace
