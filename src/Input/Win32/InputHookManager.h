@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Base/Win32/UniqueHandle.h"
 #include "Input/ActiveProfile.h"
@@ -94,6 +96,9 @@ public:
     std::vector<input::RecordedInputEvent> StopMacroRecording();
     void ClearPendingRecordedEvents() { pendingRecordedEvents_.clear(); }
     bool MacroStopHotkeyRegistered() const { return macroStopHotkeyRegistered_; }
+    // An event a plugin fired, for the plugin host once it is part of this build: its plugin_event
+    // trigger's action runs as a registered hotkey's would.
+    void OnPluginEvent(std::string_view source, std::string_view event, std::vector<config::PluginEventValue> values);
     // The 30 ms poll of the key-repeat guard (a thread timer without a window).
     void OnRepeatPollTick() { hotkeyHandler_.OnPollTick(); }
 
@@ -137,6 +142,7 @@ private:
     };
 
     void UnregisterHotkeys();
+    input::HotkeyManagerState HotkeyState() const;
     void RemoveMouseHook();
     void RemoveKeyboardHook();
     bool Enabled() const;

@@ -6,6 +6,7 @@
 
 #include "Input/Hooks/Win32/HookProcedures.h"
 #include "Input/Hotkeys/HotkeyDispatchAction.h"
+#include "Input/Hotkeys/PluginEventDispatch.h"
 #include "Input/RunTriggeredAction.h"
 
 namespace vn::app {
@@ -118,13 +119,29 @@ void InputHookManager::UnregisterHotkeys() {
     hotkeyHandler_.SetRegistered({});
 }
 
+input::HotkeyManagerState InputHookManager::HotkeyState() const {
+    return {disabledByRecovery_,
+            input::ProcessHookCore().CaptureActive(),
+            macroRecording_,
+            trainingMode_,
+            input::ProcessHookCore().EnabledState().load(std::memory_order_acquire),
+            groupIndex_ != nullptr};
+}
+
+void InputHookManager::OnPluginEvent(std::string_view source, std::string_view event,
+                                     std::vector<config::PluginEventValue> values) {
+    if (!settings_) return;
+    const auto window = reinterpret_cast<input::WindowHandle>(::GetForegroundWindow());
+    std::optional<input::TriggeredRun> run =
+        input::MakePluginEventRun(*settings_, groupIndex_.get(), HotkeyState(), input::ThreadActiveProfile(*activeProfile_),
+                                  window, source, event, std::move(values));
+    if (!run) return;
+    input::RunTriggeredAction(actionRunner_, run->before, *run->body, run->after, std::move(run->context), run->timeout,
+                              run->modifierWord);
+}
+
 input::HotkeyOutcome InputHookManager::OnHotkey(int id) {
-    const input::HotkeyManagerState state{disabledByRecovery_,
-                                          input::ProcessHookCore().CaptureActive(),
-                                          macroRecording_,
-                                          trainingMode_,
-                                          input::ProcessHookCore().EnabledState().load(std::memory_order_acquire),
-                                          groupIndex_ != nullptr};
+    const input::HotkeyManagerState state = HotkeyState();
     input::HotkeyKey key;
     const input::HotkeyOutcome outcome = hotkeyHandler_.Decide(id, state, key);
     if (outcome != input::HotkeyOutcome::Run) return outcome;
