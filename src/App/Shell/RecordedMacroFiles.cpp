@@ -1,20 +1,10 @@
 #include "App/Shell/RecordedMacroFiles.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vn::app {
 namespace {
-
-void AppendDigits(std::u16string& text, int value, int width) {
-    std::u16string digits;
-    unsigned number = value < 0 ? 0u : static_cast<unsigned>(value);
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + number % 10));
-        number /= 10;
-    } while (number != 0);
-    while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), u'0');
-    text += digits;
-}
 
 constexpr std::u16string_view kPrefix = u"macro_";
 constexpr std::u16string_view kExtension = u".toml";
@@ -22,17 +12,15 @@ constexpr std::u16string_view kExtension = u".toml";
 }  // namespace
 
 std::u16string RecordingFileName(const config::LocalTimeStamp& time, int suffix) {
+    // The shared stamp "YYYYMMDD-HHMMSS", with the underscore this name uses between date and time.
+    std::u16string stamp = config::FormatFileStamp(time);
+    std::replace(stamp.begin(), stamp.end(), u'-', u'_');
     std::u16string name(kPrefix);
-    AppendDigits(name, time.year, 4);
-    AppendDigits(name, time.month, 2);
-    AppendDigits(name, time.day, 2);
-    name += u'_';
-    AppendDigits(name, time.hour, 2);
-    AppendDigits(name, time.minute, 2);
-    AppendDigits(name, time.second, 2);
+    name += stamp;
     if (suffix > 1) {
+        const std::string digits = std::to_string(suffix);
         name += u'_';
-        AppendDigits(name, suffix, 1);
+        name.append(digits.begin(), digits.end());
     }
     name += kExtension;
     return name;

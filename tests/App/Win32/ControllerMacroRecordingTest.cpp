@@ -14,11 +14,14 @@
 #include "Base/Win32/WideText.h"
 #include "Builtins/Macro/MacroSession.h"
 #include "ControllerTestSupport.h"
+#include "Support/Win32/SentKeys.h"
 
 namespace vn::app {
 namespace {
 
 using testing::PumpUntil;
+using vn::testing::KeyInput;
+using vn::testing::SendKeysPumping;
 
 std::wstring RecordingsFolder() { return vn::testing::TestBinaryFolder() + L"\\Recordings"; }
 
@@ -36,29 +39,6 @@ std::vector<std::wstring> RecordedFiles() {
 void RemoveRecordings() {
     for (const std::wstring& name : RecordedFiles()) ::DeleteFileW((RecordingsFolder() + L"\\" + name).c_str());
     ::RemoveDirectoryW(RecordingsFolder().c_str());
-}
-
-INPUT Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
-// From another thread: the hooks run on this one, which pumps meanwhile.
-void Send(std::vector<INPUT> keys) {
-    std::atomic<bool> done{false};
-    std::thread sender([&] {
-        for (INPUT& key : keys) {
-            ::SendInput(1, &key, sizeof(INPUT));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, std::chrono::seconds(30));
-    sender.join();
 }
 
 bool CtrlBreakFree() {
@@ -91,8 +71,8 @@ TEST_F(ControllerMacroRecordingTest, CtrlBreakStopsAFileRecordingIntoTheRecordin
     EXPECT_FALSE(CtrlBreakFree());
     EXPECT_FALSE(controller.NotifyMacroRecordingStart(true));  // one recording at a time
 
-    Send({Key('Q', false), Key('Q', true)});
-    Send({Key(VK_CONTROL, false), Key(VK_CANCEL, false), Key(VK_CANCEL, true), Key(VK_CONTROL, true)});
+    SendKeysPumping({KeyInput('Q', false), KeyInput('Q', true)});
+    SendKeysPumping({KeyInput(VK_CONTROL, false), KeyInput(VK_CANCEL, false), KeyInput(VK_CANCEL, true), KeyInput(VK_CONTROL, true)});
     ASSERT_TRUE(PumpUntil([] { return !scripting::ProcessMacroSession().recordingActive.load(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(CtrlBreakFree());
 
@@ -127,7 +107,7 @@ TEST_F(ControllerMacroRecordingTest, OnlyAScriptsOwnRequestStartsATemporaryRecor
     EXPECT_FALSE(session.startRequestPosted);
     EXPECT_FALSE(CtrlBreakFree());
     session.temporary.Replace("kept");
-    Send({Key(VK_CONTROL, false), Key(VK_CANCEL, false), Key(VK_CANCEL, true), Key(VK_CONTROL, true)});
+    SendKeysPumping({KeyInput(VK_CONTROL, false), KeyInput(VK_CANCEL, false), KeyInput(VK_CANCEL, true), KeyInput(VK_CONTROL, true)});
     ASSERT_TRUE(PumpUntil([&] { return !session.recordingActive.load(); }, std::chrono::seconds(10)));
     // Nothing but the stop keys was recorded: the temporary macro keeps what it had, and no file is made.
     EXPECT_EQ(session.temporary.Copy(), std::optional<std::string>("kept"));

@@ -20,6 +20,7 @@
 #include "Support/Eventually.h"
 #include "Support/Win32/InputTargetWindow.h"
 #include "Support/Win32/MessagePump.h"
+#include "Support/Win32/SentKeys.h"
 
 namespace vn::testing {
 namespace {
@@ -60,32 +61,9 @@ std::string MacroConfig() {
     return config::SerializeConfig(settings);
 }
 
-INPUT Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
-// Sends the keys 30 ms apart from another thread while this one pumps.
-void Send(std::vector<INPUT> keys) {
-    std::atomic<bool> done{false};
-    std::thread sender([&] {
-        for (INPUT& key : keys) {
-            ::SendInput(1, &key, sizeof(INPUT));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, std::chrono::seconds(30));
-    sender.join();
-}
-
 std::vector<INPUT> CtrlAlt(WORD key) {
-    return {Key(VK_CONTROL, false), Key(VK_MENU, false), Key(key, false),
-            Key(key, true),         Key(VK_MENU, true),  Key(VK_CONTROL, true)};
+    return {KeyInput(VK_CONTROL, false), KeyInput(VK_MENU, false), KeyInput(key, false),
+            KeyInput(key, true),         KeyInput(VK_MENU, true),  KeyInput(VK_CONTROL, true)};
 }
 
 // Whether another process holds Ctrl+Break: this one cannot register it then.
@@ -130,17 +108,17 @@ TEST(MacroProgram, ATemporaryRecordingStoppedByCtrlBreakReplaysIntoTheEditContro
     PumpFor(500ms);
     target.ClearEdit();
 
-    Send(CtrlAlt('R'));
+    SendKeysPumping(CtrlAlt('R'));
     EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "asked") == 1; }, 20s, 20ms));
     ASSERT_TRUE(Eventually([] { return CtrlBreakTaken(); }, 10s, 20ms)) << "the recording did not start";
-    Send({Key('A', false), Key('A', true), Key('B', false), Key('B', true)});
+    SendKeysPumping({KeyInput('A', false), KeyInput('A', true), KeyInput('B', false), KeyInput('B', true)});
     PumpFor(300ms);
-    Send({Key(VK_CONTROL, false), Key(VK_CANCEL, false), Key(VK_CANCEL, true), Key(VK_CONTROL, true)});
+    SendKeysPumping({KeyInput(VK_CONTROL, false), KeyInput(VK_CANCEL, false), KeyInput(VK_CANCEL, true), KeyInput(VK_CONTROL, true)});
     ASSERT_TRUE(Eventually([] { return !CtrlBreakTaken(); }, 10s, 20ms)) << "the recording did not stop";
     target.Settle();
     EXPECT_EQ(target.EditText(), L"ab");
 
-    Send(CtrlAlt('P'));
+    SendKeysPumping(CtrlAlt('P'));
     EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "played") == 1; }, 30s, 20ms));
     target.Settle();
     EXPECT_EQ(target.EditText(), L"abab");
