@@ -60,10 +60,6 @@ std::vector<INPUT> CtrlAltK(int repeats) {
     return keys;
 }
 
-std::size_t CountOf(const std::vector<std::string>& lines, const std::string& wanted) {
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), wanted));
-}
-
 TEST(HotkeyProgram, AHeldRegisteredHotkeyRunsOnceAndTheStopAllHotkeyTurnsHotkeysOff) {
     DesktopLock desktop;
     TempFolder temp;

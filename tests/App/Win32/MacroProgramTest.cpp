@@ -74,10 +74,6 @@ bool CtrlBreakTaken() {
     return false;
 }
 
-std::size_t CountOf(const std::vector<std::string>& lines, const std::string& wanted) {
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), wanted));
-}
-
 TEST(MacroProgram, ATemporaryRecordingStoppedByCtrlBreakReplaysIntoTheEditControl) {
     DesktopLock desktop;
     TempFolder temp;
