@@ -54,6 +54,9 @@ CompiledApplicationGroup ApplicationGroupIndex::Compile(const config::Applicatio
         for (const config::Trigger& trigger : action.triggers) {
             if (trigger.type == config::TriggerType::Gesture) {
                 compiled.gestureTriggers.push_back({GestureIdHash(trigger.gesture_id), &action, &trigger});
+            } else if (trigger.type == config::TriggerType::Hotkey) {
+                compiled.hotkeyTriggers.push_back(
+                    {trigger.hotkey.key, trigger.hotkey.modifiers, trigger.hotkey.mode, &action, &trigger});
             }
         }
     }

@@ -33,9 +33,20 @@ struct GestureTriggerEntry {
 
 std::uint64_t GestureIdHash(std::string_view gestureId);
 
+// One hotkey trigger of an enabled action, its key fields side by side so that a lookup scans a compact
+// table instead of every action's triggers.
+struct HotkeyTriggerEntry {
+    std::uint32_t key = 0;
+    config::ModifierBits modifiers = 0;
+    config::HotkeyMode mode = config::HotkeyMode::Registered;
+    const config::Action* action = nullptr;
+    const config::Trigger* trigger = nullptr;
+};
+
 struct CompiledApplicationGroup {
     const config::ApplicationGroup* group = nullptr;
     std::vector<GestureTriggerEntry> gestureTriggers;  // in action and trigger order
+    std::vector<HotkeyTriggerEntry> hotkeyTriggers;    // in action and trigger order
     std::vector<CompiledQualifier> qualifiers;  // in the group's order
     bool profileRestricted = false;             // the group names gesture profiles
     std::uint64_t profileMask = 0;              // the bits of the profiles it names that exist

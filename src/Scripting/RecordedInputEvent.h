@@ -12,6 +12,8 @@ struct WindowIdentity {
     std::u16string className;       // up to 256 characters
     std::u16string title;           // up to 1024 characters; kept, never compared
     std::u16string executableName;  // the process image path after its last backslash or slash
+
+    bool operator==(const WindowIdentity&) const = default;
 };
 
 enum class RecordedEventKind : std::uint8_t {

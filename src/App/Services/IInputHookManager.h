@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Services/ServicePayloads.h"
+#include "Input/Macros/MacroRecordingAction.h"
 
 namespace vn::app {
 
@@ -50,6 +51,11 @@ public:
     // A macro recording survives an input restart: its capture and its Ctrl+Break stop hotkey are set
     // again. False when the stop hotkey could not be registered.
     virtual bool RestartMacroRecordingCapture() = 0;
+    // A new recording: the events kept from an earlier one go, then the capture starts as above. False
+    // when the input side is not started or the stop hotkey could not be registered.
+    virtual bool StartMacroRecording() = 0;
+    // Ends the capture and frees the stop hotkey; returns the recorded events.
+    virtual std::vector<input::RecordedInputEvent> StopMacroRecording() = 0;
     // Timer 6: reinstalls hooks the system dropped while the main thread was stalled.
     virtual void CheckHookHealth() = 0;
     // The foreground window changed: the typed text no longer belongs to what is being typed into.
@@ -102,6 +108,9 @@ public:
     void SetTrainingMode(bool) override {}
     void SetPluginPreviewCapture(bool) override {}
     bool RestartMacroRecordingCapture() override { return true; }
+    // Nothing captures, so the stop hotkey is not there either.
+    bool StartMacroRecording() override { return false; }
+    std::vector<input::RecordedInputEvent> StopMacroRecording() override { return {}; }
     void CheckHookHealth() override {}
     void ResetTypedText() override {}
     void OnHotkey(int) override {}

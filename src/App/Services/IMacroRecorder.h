@@ -15,6 +15,8 @@ public:
     virtual bool TakePendingStart() = 0;
     // Stops an active recording, keeping a temporary one as the temporary macro and saving any other.
     virtual void StopForShutdown() = 0;
+    // Ctrl+Break during a recording: the same, with the notice that a temporary recording stopped.
+    virtual void OnStopHotkey() = 0;
 };
 
 class NullMacroRecorder final : public IMacroRecorder {
@@ -24,6 +26,7 @@ public:
     void Start(bool) override {}
     bool TakePendingStart() override { return false; }
     void StopForShutdown() override {}
+    void OnStopHotkey() override {}
 };
 
 }  // namespace vn::app

@@ -5,12 +5,11 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Input/ApplicationGroupIndex.h"
+#include "Input/LastFocusWindow.h"
 #include "Settings/Settings.h"
 
 namespace vn::app {
 namespace {
-
-std::atomic<WindowHandle> g_lastFocusWindow{nullptr};
 
 bool SameNameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
@@ -22,7 +21,7 @@ bool SameNameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-WindowHandle PublishedLastFocusWindow() { return g_lastFocusWindow.load(std::memory_order_acquire); }
+WindowHandle PublishedLastFocusWindow() { return input::LastFocusWindow(); }
 
 ForegroundWatcher::ForegroundWatcher(IForegroundPlatform& platform, IForegroundShell& shell, IndexSource index)
     : platform_(platform), shell_(shell), indexSource_(std::move(index)) {}
@@ -82,7 +81,7 @@ void ForegroundWatcher::OnWinEvent(std::uint32_t event, WindowHandle window, std
         return;
     }
     if (event == kEventObjectFocus) {
-        g_lastFocusWindow.store(window, std::memory_order_release);
+        input::PublishLastFocusWindow(window);
         if (window != lastFocusWindow_) {
             // A focus event of a window whose thread has already moved the focus back is stale.
             WindowHandle threadFocus = platform_.ThreadFocusWindow(window);

@@ -1,5 +1,6 @@
 #include "App/Shell/ScriptServiceHost.h"
 
+#include "Builtins/Macro/MacroPlayback.h"
 #include "Scripting/FolderWatches/FolderWatchService.h"
 
 namespace vn::app {
@@ -13,6 +14,7 @@ ScriptServiceHost::ScriptServiceHost(scripting::ActionRunner& runner)
       serialPorts_(starter_, *serialSystem_) {
     scripting::SetProcessScriptServices({&timers_, folderWatches_.get(), &serialPorts_});
     scripting::SetSnippetRunner(&snippets_);
+    scripting::SetMacroPlaybackRunner(&runner);
 }
 
 ScriptServiceHost::~ScriptServiceHost() { Shutdown(); }
@@ -31,6 +33,7 @@ void ScriptServiceHost::Shutdown() {
     // Builtins called from here on find no service and refuse.
     scripting::SetProcessScriptServices({});
     scripting::SetSnippetRunner(nullptr);
+    scripting::SetMacroPlaybackRunner(nullptr);
     serialPorts_.Shutdown();
     folderWatches_->Shutdown();
     timers_.Shutdown();

@@ -71,7 +71,7 @@ ApplicationController::ApplicationController()
     protectedFiles_ = std::make_unique<NullProtectedFileAccess>();
     saveQueue_ = std::make_unique<ProtectedFileWriteQueue>(MakeThreadPoolScheduler());
     keepAwake_ = std::make_unique<KeepAwakeRequest>(WindowsKeepAwakePowerCalls());
-    macroRecorder_ = std::make_unique<NullMacroRecorder>();
+    BuildMacroRecorder();
     hintWindow_ = std::make_unique<NullHintWindow>();
     displayMessages_ = std::make_unique<NullDisplayMessageManager>();
     console_ = std::make_unique<NullDiagnosticTerminalWindow>();
@@ -119,6 +119,7 @@ void ApplicationController::CreateServices() {
     scripting::SetEngineBuiltinHost(engineBuiltinHost_.get());
     gestureProfileBuiltinHost_ = std::make_unique<GestureProfileBuiltinShellHost>(*this);
     scripting::SetGestureProfileBuiltinHost(gestureProfileBuiltinHost_.get());
+    RegisterMacroRecordingRequests();
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();
@@ -137,7 +138,6 @@ void ApplicationController::CreateServices() {
     diagnosticHost_ = std::make_unique<ShellDiagnosticHost>(*inputService_->Runner(), *mainWindow_, *console_);
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
     base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
-    macroRecordingActive_ = false;
     ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
     // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
     // to pluginSupervisor_->SendToPlugin and returns its result.

@@ -29,6 +29,7 @@
 #include "App/Services/IInputHookManager.h"
 #include "App/Services/IKeepAwakeRequest.h"
 #include "App/Services/IMacroRecorder.h"
+#include "App/Shell/MacroRecorder.h"
 #include "App/Services/IMinimizedToTrayWindows.h"
 #include "App/Services/IMmfConfigChannel.h"
 #include "App/Services/IPluginPreviewSession.h"
@@ -154,6 +155,10 @@ public:
     // The script request of a temporary macro recording (or a recording started otherwise): shows the
     // start notice when the settings ask for it. False when a recording runs or a notice is pending.
     bool NotifyMacroRecordingStart(bool temporary);
+    // Main thread. Ctrl+Break during a recording (hotkey id 2).
+    void OnMacroStopHotkey();
+    // "Recordings" beside the configuration file in use; not created here. Any thread.
+    std::u16string GetRecordingsFolder() const;
     // The tray's password command; the Null one leaves the menu item out.
     void SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands);
     EnabledState GetEnabledState() const { return enabledState_.load(); }
@@ -229,6 +234,7 @@ private:
     friend class ControllerGlobalActionsSaveHost;   // the Global Actions save reaches the window and the link
     friend class EngineBuiltinShellHost;            // the Engine builtins reach the state byte and the reload
     friend class ShutdownSteps;
+    friend class ControllerMacroRecorderHost;       // the recorder refreshes the tray, hooks and overlay
 
     void CreateServices();
     // Locates config.toml and loads it (following its redirect stub) into settings; false when the
@@ -256,6 +262,9 @@ private:
     void BuildForegroundWatcher();
     void OnTypedOutputNotice(WPARAM which);
     void BuildGlobalActionsSave();
+    void BuildMacroRecorder();
+    // Lets MacroRecordTemporary post its start request to the main window (from CreateServices).
+    void RegisterMacroRecordingRequests();
     void StartMainWindowTimer(UINT_PTR id, UINT milliseconds);
     void KillMainWindowTimer(UINT_PTR id);
 
@@ -355,15 +364,18 @@ private:
     std::unique_ptr<IForegroundShell> foregroundShell_;
     std::unique_ptr<IForegroundWatcher> foregroundWatcher_;
     std::unique_ptr<ITrainingModeState> trainingMode_;
-    bool macroRecordingActive_ = false;
     bool trainingActive_ = false;
-    // The macro start notice is on screen or its delay runs; a second request meanwhile is ignored.
-    // (Kept apart from the recorder's own flag of a posted start request.)
-    bool macroStartNoticePending_ = false;
+    // The macro start notice is on screen or its delay runs (the session's confirmation-pending flag,
+    // which the Macro builtins read); this is the kind it will start.
     bool macroStartTemporary_ = false;
     std::unique_ptr<ITrayPasswordCommands> trayPassword_ = std::make_unique<NullTrayPasswordCommands>();
     std::unique_ptr<scripting::IScriptLockTable> scriptLocks_;
+    // The recorder's views of this controller and of the disk, built before it; the recording-active
+    // flag and the temporary macro are the process's macro session.
+    std::unique_ptr<IMacroRecorderHost> macroRecorderHost_;
+    std::unique_ptr<IRecordingFileSystem> recordingFiles_;
     std::unique_ptr<IMacroRecorder> macroRecorder_;
+    std::unique_ptr<scripting::IMacroRecordingRequests> macroRecordingRequests_;
     std::unique_ptr<PresentationRouter> presentationRouter_;
     // Who owns each presentation role: the built-in presenters until the plugin host takes part.
     NullPresentationPluginLink presentationPlugins_;

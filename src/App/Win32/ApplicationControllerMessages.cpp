@@ -31,6 +31,7 @@ constexpr UINT_PTR kHeldKeyReplayTimer = TimerId(MainWindowTimer::HeldKeyReplay)
 
 constexpr int kNoPage = 0;
 constexpr WPARAM kStopAllHotkeyId = 1;
+constexpr WPARAM kMacroStopHotkeyId = 2;
 constexpr unsigned kLastCaptureButtonIndex = 5;
 
 bool IsCloaked(HWND window) {
@@ -190,8 +191,9 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     onApp(Message::StartTemporaryMacroRecording, [this](HWND, WPARAM, LPARAM, bool&) -> LRESULT {
-        NotifyMacroRecordingStart(true);
-        macroRecorder_->TakePendingStart();
+        // Only a script of this process sets the flag before it posts: the same message from anyone else
+        // would record the user's input for them, and starts nothing.
+        if (macroRecorder_->TakePendingStart()) NotifyMacroRecordingStart(true);
         return 0;
     });
     onApp(Message::TrayPasswordOperationDone, [this](HWND, WPARAM wParam, LPARAM lParam, bool&) -> LRESULT {
@@ -212,6 +214,10 @@ void ApplicationController::RegisterMessageHandlers() {
         return 0;
     });
     on(WM_HOTKEY, [this](HWND, WPARAM wParam, LPARAM, bool&) -> LRESULT {
+        if (wParam == kMacroStopHotkeyId) {
+            OnMacroStopHotkey();
+            return 0;
+        }
         if (wParam == kStopAllHotkeyId) foregroundWatcher_->Stop();  // the recovery follows in the input side
         input_->OnHotkey(static_cast<int>(wParam));
         return 0;

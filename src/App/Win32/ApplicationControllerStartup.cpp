@@ -263,8 +263,7 @@ void ApplicationController::RestartInput() {
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         if (pluginPreview_->NeedsInputHooks() && input_->IsStarted()) input_->SetPluginPreviewCapture(true);
         if (trainingActive_ && input_->IsStarted()) input_->SetTrainingMode(true);
-        // The stop hotkey's warning belongs to the macro recorder, which shows it once part of this build.
-        if (macroRecorder_->IsRecording()) (void)input_->RestartMacroRecordingCapture();
+        if (macroRecorder_->IsRecording() && !input_->RestartMacroRecordingCapture()) ShowMacroStopHotkeyWarning();
     }
     if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
     RegisterConfiguredHotkeys();
@@ -356,6 +355,7 @@ public:
         scripting::SetTrayBuiltinHost(nullptr);
         scripting::SetEngineBuiltinHost(nullptr);
         scripting::SetGestureProfileBuiltinHost(nullptr);
+        scripting::SetMacroRecordingRequests(nullptr);
         scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
     }

@@ -163,12 +163,13 @@ void ApplicationController::OnTrayPasswordOperationDone(WPARAM operation, LPARAM
 
 bool ApplicationController::NotifyMacroRecordingStart(bool temporary) {
     if (!macroRecorder_->IsAvailable()) return false;  // nothing could record: no notice promises it
-    if (macroRecorder_->IsRecording() || macroStartNoticePending_) return false;
+    scripting::MacroSession& session = scripting::ProcessMacroSession();
+    if (macroRecorder_->IsRecording() || session.confirmationPending.load()) return false;
     if (pluginPreview_->IsActive()) pluginPreview_->Stop();
     macroStartTemporary_ = temporary;
     const config::GeneralSettings& general = currentSettings_->general;
     if (temporary && general.macro_recording_start_confirmation_enabled) {
-        macroStartNoticePending_ = true;
+        session.confirmationPending.store(true);
         ShowLocalizedMessageBox(base::StringId::MacroRecordingStartCaption,
                                 base::LoadLocalizedString(base::StringId::MacroRecordingStartText),
                                 MessageBoxIcon::Information);
@@ -183,11 +184,9 @@ bool ApplicationController::NotifyMacroRecordingStart(bool temporary) {
 }
 
 void ApplicationController::StartMacroRecording(bool temporary) {
-    macroStartNoticePending_ = false;
+    // The recorder clears the pending notice, refreshes the tray, hooks and overlay, and warns when
+    // Ctrl+Break could not be registered.
     macroRecorder_->Start(temporary);
-    PublishHookState();
-    UpdateOverlayZOrder();
-    UpdateTrayTooltip();
 }
 
 }  // namespace vn::app

@@ -86,7 +86,7 @@ void InputHookService::OnHotkey(int hotkeyId) {
             TriggerRecovery();
             StopAllActions();
             break;
-        // The recording's stop hotkey is only registered while a recording runs; this build records none.
+        // The controller hands id 2 to its macro recorder before the input side sees it.
         case input::HotkeyOutcome::StopRecording:
         default: break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's input service over the hook manager: hooks, the input chain, the action runner for the
 // program's whole run, and the main-window message bodies that belong to the input side. Duties of later
-// parts of the input side (macro recording, plugin previews) stay as the null service does.
+// parts of the input side (plugin previews) stay as the null service does.
 //
 // Thread: main; the runner itself is safe from any thread.
 #include <functional>
@@ -45,6 +45,12 @@ public:
     }
     std::vector<FailedHotkey> RegisterTriggerHotkeys(const config::Settings& settings) override;
     void OnHotkey(int hotkeyId) override;
+    bool RestartMacroRecordingCapture() override { return manager_.StartMacroRecording(); }
+    bool StartMacroRecording() override {
+        manager_.ClearPendingRecordedEvents();
+        return manager_.StartMacroRecording();
+    }
+    std::vector<input::RecordedInputEvent> StopMacroRecording() override { return manager_.StopMacroRecording(); }
     void ReportRegexTooComplex() override { manager_.ReportRegexTooComplex(); }
     void HandBackDrawButton(std::shared_ptr<DrawButtonHandBack> press) override;
     void HandBackDrawButtonClick(std::shared_ptr<DrawButtonClickHandBack> click, bool restoreCursor) override;

@@ -18,6 +18,11 @@ void ShowMultipleGlobalGroupsWarning() {
                             MessageBoxIcon::Warning);
 }
 
+void ShowMacroStopHotkeyWarning() {
+    ShowLocalizedMessageBox(StringId::MacroStopHotkeyWarningCaption,
+                            base::LoadLocalizedString(StringId::MacroStopHotkeyWarningText), MessageBoxIcon::Warning);
+}
+
 void ShowRemovedProfileReferencesWarning(const std::vector<std::string>& referencesUtf8) {
     ShowLocalizedMessageBox(StringId::RemovedProfileReferencesCaption, RemovedProfileReferencesText(referencesUtf8),
                             MessageBoxIcon::Warning);

@@ -16,6 +16,8 @@ int ShowLocalizedMessageBox(base::StringId caption, std::u16string_view text, Me
 void ShowMultipleGlobalGroupsWarning();
 void ShowRemovedProfileReferencesWarning(const std::vector<std::string>& referencesUtf8);
 void ShowStopAllHotkeyFailure();
+// Ctrl+Break could not be registered for a macro recording, which runs all the same.
+void ShowMacroStopHotkeyWarning();
 void ShowHotkeyRegistrationFailures(const std::vector<FailedHotkey>& failures);
 // Kind None shows nothing.
 void ShowConfigNotReloadedMessage(const ConfigReloadFailure& failure);

@@ -1,6 +1,7 @@
 #include "App/Win32/WindowBuiltinShellHost.h"
 
 #include "App/Services/HiddenWindowNotice.h"
+#include "Input/LastFocusWindow.h"
 
 namespace vn::app {
 namespace {
@@ -24,6 +25,8 @@ void WindowBuiltinShellHost::PostShownWindow(scripting::WindowHandle window) {
 
 std::size_t WindowBuiltinShellHost::HiddenWindowCount() { return hiddenWindows_->Count(); }
 
-scripting::WindowHandle WindowBuiltinShellHost::LastFocusWindow() { return scripting::WindowHandle::Null; }
+scripting::WindowHandle WindowBuiltinShellHost::LastFocusWindow() {
+    return static_cast<scripting::WindowHandle>(reinterpret_cast<std::uintptr_t>(input::LastFocusWindow()));
+}
 
 }  // namespace vn::app

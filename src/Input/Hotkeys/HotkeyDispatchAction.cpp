@@ -4,20 +4,25 @@
 
 namespace vn::input {
 
-TriggeredRun MakeHotkeyRun(const config::Settings& settings, const TriggerHit& hit, HotkeyKey key, WindowHandle window) {
+TriggeredRun MakeRunOfHit(const config::Settings& settings, const TriggerHit& hit) {
     TriggeredRun run;
     const BeforeAfterBodies bodies = BodiesForGroup(settings, *hit.group);
     run.before = bodies.before;
     run.after = bodies.after;
     run.body = &hit.action->body;
+    run.context.action_name = base::Utf8ToUtf16(hit.action->name);
+    run.context.application_group_name = base::Utf8ToUtf16(hit.group->name);
+    run.timeout = std::chrono::milliseconds(settings.general.before_after_action_timeout_ms);
+    return run;
+}
+
+TriggeredRun MakeHotkeyRun(const config::Settings& settings, const TriggerHit& hit, HotkeyKey key, WindowHandle window) {
+    TriggeredRun run = MakeRunOfHit(settings, hit);
     config::TriggerContext& context = run.context;
     context.kind = config::TriggerKind::Hotkey;
     context.hotkey_virtual_key = key.virtualKey;
     context.hotkey_modifiers = key.modifiers;
     context.hotkey_window = window;
-    context.action_name = base::Utf8ToUtf16(hit.action->name);
-    context.application_group_name = base::Utf8ToUtf16(hit.group->name);
-    run.timeout = std::chrono::milliseconds(settings.general.before_after_action_timeout_ms);
     run.modifierWord = HotkeyModifierWord(*hit.trigger);
     return run;
 }

@@ -28,6 +28,9 @@ struct TriggeredRun {
     std::uint32_t modifierWord = 0;
 };
 
+// The parts every found trigger's run shares: the group's before and after bodies, the action's body,
+// its and its group's names, the before/after time-out; no modifiers released.
+TriggeredRun MakeRunOfHit(const config::Settings& settings, const TriggerHit& hit);
 TriggeredRun MakeHotkeyRun(const config::Settings& settings, const TriggerHit& hit, HotkeyKey key, WindowHandle window);
 
 class HotkeyDispatchAction final : public IUserAction {

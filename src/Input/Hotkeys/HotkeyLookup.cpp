@@ -8,24 +8,39 @@
 namespace vn::input {
 namespace {
 
+// The trigger that applies among those offered in action and trigger order: within one action the first
+// matching trigger stays; of the admitted actions, one for fewer profiles beats one for more (or all),
+// an earlier one wins a tie.
+class BestMatch {
+public:
+    explicit BestMatch(std::string_view activeProfileId) : profileId_(activeProfileId) {}
+    void Offer(const config::Action& action, const config::Trigger& trigger) {
+        if (&action == lastAction_) return;
+        lastAction_ = &action;
+        if (!ActionAdmitted(action, profileId_)) return;
+        if (!best_ || ActionProfileCount(action) < bestCount_) {
+            best_ = {&action, &trigger};
+            bestCount_ = ActionProfileCount(action);
+        }
+    }
+    ActionMatch Result() const { return best_; }
+
+private:
+    std::string_view profileId_;
+    const config::Action* lastAction_ = nullptr;
+    ActionMatch best_;
+    std::size_t bestCount_ = 0;
+};
+
 template <typename Matches>
 ActionMatch FindBest(const config::ApplicationGroup& group, config::TriggerType type, std::string_view activeProfileId,
                      Matches matches) {
-    ActionMatch best;
-    std::size_t bestCount = 0;
-    for (const config::Action& action : group.actions) {
-        for (const config::Trigger& trigger : action.triggers) {
+    BestMatch best(activeProfileId);
+    for (const config::Action& action : group.actions)
+        for (const config::Trigger& trigger : action.triggers)
             // The integer match first: most actions fail it, and the profile test is dearer.
-            if (trigger.type != type || !matches(trigger)) continue;
-            if (!ActionAdmitted(action, activeProfileId)) break;
-            if (!best || ActionProfileCount(action) < bestCount) {
-                best = {&action, &trigger};
-                bestCount = ActionProfileCount(action);
-            }
-            break;  // within one action the first matching trigger stays
-        }
-    }
-    return best;
+            if (trigger.type == type && matches(trigger)) best.Offer(action, trigger);
+    return best.Result();
 }
 
 // The group walk shared by hotkeys and plugin events: the window's group, then the global group where
@@ -64,7 +79,16 @@ TriggerHit FindHotkeyAction(const ApplicationGroupIndex& index, WindowHandle win
                             HotkeyKey key, const ActiveProfile& profile) {
     return WalkGroups(
         index, window, profile, [](const config::ApplicationGroup& group) { return group.hotkeys_enabled; },
-        [&](const config::ApplicationGroup& group) { return FindHotkeyTrigger(group, mode, key, profile.id); });
+        [&](const config::ApplicationGroup& group) {
+            const CompiledApplicationGroup* compiled = index.Compiled(group);
+            if (!compiled) return FindHotkeyTrigger(group, mode, key, profile.id);
+            // The group's compiled table holds the same triggers in the same order.
+            BestMatch best(profile.id);
+            for (const HotkeyTriggerEntry& entry : compiled->hotkeyTriggers)
+                if (entry.key == key.virtualKey && entry.modifiers == key.modifiers && entry.mode == mode)
+                    best.Offer(*entry.action, *entry.trigger);
+            return best.Result();
+        });
 }
 
 ActionMatch FindPluginEventTrigger(const config::ApplicationGroup& group, std::string_view source,

@@ -9,6 +9,8 @@
 namespace vn::input {
 namespace {
 
+constexpr std::uint8_t Kind(RecordedEventKind kind) { return static_cast<std::uint8_t>(kind); }
+
 constexpr std::uint32_t kCancelKey = 0x03;  // VK_CANCEL, the Break of Ctrl+Break
 constexpr std::uint32_t kControlKeys[] = {0x11, 0xA2, 0xA3};
 
@@ -32,10 +34,10 @@ struct Held {
     void Apply(const RecordedInputEvent& e) {
         const auto drop = [](auto& list, auto value) { list.erase(std::remove(list.begin(), list.end(), value), list.end()); };
         switch (e.kind) {
-            case RecordedInputEvent::ButtonDown: drop(buttons, e.button), buttons.push_back(e.button); break;
-            case RecordedInputEvent::ButtonUp: drop(buttons, e.button); break;
-            case RecordedInputEvent::KeyDown: drop(keys, e.virtualKey), keys.push_back(e.virtualKey); break;
-            case RecordedInputEvent::KeyUp: drop(keys, e.virtualKey); break;
+            case Kind(RecordedEventKind::ButtonDown): drop(buttons, e.button), buttons.push_back(e.button); break;
+            case Kind(RecordedEventKind::ButtonUp): drop(buttons, e.button); break;
+            case Kind(RecordedEventKind::KeyDown): drop(keys, e.virtualKey), keys.push_back(e.virtualKey); break;
+            case Kind(RecordedEventKind::KeyUp): drop(keys, e.virtualKey); break;
             default: break;
         }
     }
@@ -47,24 +49,24 @@ HandleResult MacroRecordingAction::OnEvent(const InputEvent& event) {
     RecordedInputEvent record;
     WindowHandle window = nullptr;
     if (const auto* button = std::get_if<RecordedButtonEvent>(&event.payload)) {
-        record.kind = button->isUp ? RecordedInputEvent::ButtonUp : RecordedInputEvent::ButtonDown;
+        record.kind = button->isUp ? Kind(RecordedEventKind::ButtonUp) : Kind(RecordedEventKind::ButtonDown);
         record.button = button->button;
         record.x = button->point.x;
         record.y = button->point.y;
         window = button->window;
     } else if (const auto* key = std::get_if<RecordedKeyEvent>(&event.payload)) {
-        record.kind = key->isUp ? RecordedInputEvent::KeyUp : RecordedInputEvent::KeyDown;
+        record.kind = key->isUp ? Kind(RecordedEventKind::KeyUp) : Kind(RecordedEventKind::KeyDown);
         record.virtualKey = key->virtualKey;
         window = key->foregroundWindow;
     } else if (const auto* wheel = std::get_if<RecordedWheelEvent>(&event.payload)) {
-        record.kind = RecordedInputEvent::Wheel;
-        record.horizontal = wheel->isHorizontal;
-        record.delta = wheel->delta;
+        record.kind = Kind(RecordedEventKind::Wheel);
+        record.wheelAxis = wheel->isHorizontal ? 1 : 0;
+        record.wheelDelta = wheel->delta;
         record.x = wheel->point.x;
         record.y = wheel->point.y;
         window = wheel->window;
     } else if (const auto* move = std::get_if<RecordedMoveEvent>(&event.payload)) {
-        record.kind = RecordedInputEvent::MouseMove;
+        record.kind = Kind(RecordedEventKind::PointerMove);
         record.x = move->point.x;
         record.y = move->point.y;
         window = move->window;
@@ -75,9 +77,7 @@ HandleResult MacroRecordingAction::OnEvent(const InputEvent& event) {
     if (identity_ && window) {
         // Read before the lock: the window queries may wait for other programs.
         WindowIdentity identity = identity_(window);
-        record.className = std::move(identity.className);
-        record.title = std::move(identity.title);
-        record.executable = std::move(identity.executableName);
+        record.window = std::move(identity);
     }
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(record));
@@ -97,18 +97,18 @@ void MacroRecordingAction::Replace(std::vector<RecordedInputEvent> events) {
 void TrimTrailingEventsOfExecutable(std::vector<RecordedInputEvent>& events, std::u16string_view executable) {
     if (executable.empty()) return;
     std::size_t start = events.size();
-    while (start > 0 && SameExecutable(events[start - 1].executable, executable)) --start;
+    while (start > 0 && SameExecutable(events[start - 1].window.executableName, executable)) --start;
     if (start == events.size()) return;
     Held held;
     for (std::size_t i = 0; i < start; ++i) held.Apply(events[i]);
     std::vector<RecordedInputEvent> kept;
     for (std::size_t i = start; i < events.size(); ++i) {
         RecordedInputEvent& e = events[i];
-        if (e.kind == RecordedInputEvent::ButtonUp &&
+        if (e.kind == Kind(RecordedEventKind::ButtonUp) &&
             std::find(held.buttons.begin(), held.buttons.end(), e.button) != held.buttons.end()) {
             held.Apply(e);
             kept.push_back(std::move(e));
-        } else if (e.kind == RecordedInputEvent::KeyUp &&
+        } else if (e.kind == Kind(RecordedEventKind::KeyUp) &&
                    std::find(held.keys.begin(), held.keys.end(), e.virtualKey) != held.keys.end()) {
             held.Apply(e);
             kept.push_back(std::move(e));
@@ -120,7 +120,7 @@ void TrimTrailingEventsOfExecutable(std::vector<RecordedInputEvent>& events, std
 
 void EndRecordingCleanly(std::vector<RecordedInputEvent>& events) {
     const auto isKey = [](const RecordedInputEvent& e) {
-        return e.kind == RecordedInputEvent::KeyDown || e.kind == RecordedInputEvent::KeyUp;
+        return e.kind == Kind(RecordedEventKind::KeyDown) || e.kind == Kind(RecordedEventKind::KeyUp);
     };
     std::size_t end = events.size();
     while (end > 0 && isKey(events[end - 1]) && events[end - 1].virtualKey == kCancelKey) --end;
@@ -139,8 +139,8 @@ void EndRecordingCleanly(std::vector<RecordedInputEvent>& events) {
         record.button = button;
         events.push_back(std::move(record));
     };
-    for (const std::uint32_t key : held.keys) release(RecordedInputEvent::KeyUp, key, 0);
-    for (const std::uint8_t button : held.buttons) release(RecordedInputEvent::ButtonUp, 0, button);
+    for (const std::uint32_t key : held.keys) release(Kind(RecordedEventKind::KeyUp), key, 0);
+    for (const std::uint8_t button : held.buttons) release(Kind(RecordedEventKind::ButtonUp), 0, button);
 }
 
 }  // namespace vn::input

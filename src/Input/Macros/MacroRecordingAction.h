@@ -15,23 +15,9 @@
 
 #include "Input/UserAction.h"
 #include "Input/WindowIdentity.h"
+#include "Scripting/RecordedInputEvent.h"
 
 namespace vn::input {
-
-struct RecordedInputEvent {
-    enum Kind : std::uint8_t { ButtonDown = 0, ButtonUp = 1, MouseMove = 2, KeyDown = 3, KeyUp = 4, Wheel = 5 };
-    std::int64_t time = 0;  // steady clock, nanoseconds
-    std::uint8_t kind = ButtonDown;
-    std::uint8_t button = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint32_t virtualKey = 0;
-    bool horizontal = false;
-    std::int16_t delta = 0;
-    std::u16string className;
-    std::u16string title;
-    std::u16string executable;
-};
 
 class MacroRecordingAction final : public IUserAction {
 public:

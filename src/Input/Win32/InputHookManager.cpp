@@ -227,6 +227,7 @@ void InputHookManager::Stop(bool keepServices) {
         started_ = false;
         trainingMode_ = macroRecording_ = pluginPreview_ = false;
         workerTraining_ = workerTapsPaused_ = false;
+        Core().SetCaptureMode(input::CaptureMode::None);
         UpdateHooks();
         // The chain's actions start or queue runs and never wait for one, and the trail's window calls do
         // not wait for this thread, so the worker ends at once. Destroying the chain cancels a stroke in
@@ -264,6 +265,8 @@ void InputHookManager::SetTrainingMode(bool on) {
 }
 void InputHookManager::SetMacroRecording(bool on) {
     macroRecording_ = on;
+    // The hook procedures hand the recording's events to the chain only in this mode.
+    Core().SetCaptureMode(on ? input::CaptureMode::MacroRecording : input::CaptureMode::None);
     workerTapsPaused_.store(macroRecording_ || pluginPreview_, std::memory_order_release);
     UpdateHooks();
 }

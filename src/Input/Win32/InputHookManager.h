@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Base/Win32/UniqueHandle.h"
 #include "Input/ActiveProfile.h"
@@ -85,6 +87,18 @@ public:
     // The WM_HOTKEY body. A trigger hotkey runs its action here; for the stop-all and recording-stop
     // ids the caller acts on the outcome (recovery and stop of every action, the recorder's stop).
     input::HotkeyOutcome OnHotkey(int id);
+    // A macro recording: the recording capture, the hooks it needs, the events kept from before an input
+    // restart handed to the chain, and Ctrl+Break (id 2) as its stop hotkey. False when not started or
+    // when the stop hotkey could not be registered (the recording runs all the same).
+    bool StartMacroRecording();
+    // Ends the capture, frees id 2 and returns what was recorded (the chain's events, else those kept
+    // when the input stopped).
+    std::vector<input::RecordedInputEvent> StopMacroRecording();
+    void ClearPendingRecordedEvents() { pendingRecordedEvents_.clear(); }
+    bool MacroStopHotkeyRegistered() const { return macroStopHotkeyRegistered_; }
+    // An event a plugin fired, for the plugin host once it is part of this build: its plugin_event
+    // trigger's action runs as a registered hotkey's would.
+    void OnPluginEvent(std::string_view source, std::string_view event, std::vector<config::PluginEventValue> values);
     // The 30 ms poll of the key-repeat guard (a thread timer without a window).
     void OnRepeatPollTick() { hotkeyHandler_.OnPollTick(); }
 
@@ -128,6 +142,7 @@ private:
     };
 
     void UnregisterHotkeys();
+    input::HotkeyManagerState HotkeyState() const;
     void RemoveMouseHook();
     void RemoveKeyboardHook();
     bool Enabled() const;
@@ -164,6 +179,7 @@ private:
     std::vector<input::RecordedInputEvent> pendingRecordedEvents_;
     bool safeMode_ = false;
     bool stopAllHotkeyRegistered_ = false;
+    bool macroStopHotkeyRegistered_ = false;
     std::size_t registeredHotkeyCount_ = 0;  // ids 100 .. 100 + count - 1 are held
     UINT_PTR repeatPollTimer_ = 0;
     input::NullActiveProfileSource nullProfile_;

@@ -2,8 +2,11 @@
 // guard, and the guard's poll timer.
 #include "Input/Win32/InputHookManager.h"
 
+#include <utility>
+
 #include "Input/Hooks/Win32/HookProcedures.h"
 #include "Input/Hotkeys/HotkeyDispatchAction.h"
+#include "Input/Hotkeys/PluginEventDispatch.h"
 #include "Input/RunTriggeredAction.h"
 
 namespace vn::app {
@@ -87,7 +90,26 @@ std::vector<input::HotkeyKey> InputHookManager::RegisterTriggerHotkeys(const con
     return failed;
 }
 
+bool InputHookManager::StartMacroRecording() {
+    if (!started_) return false;
+    SetMacroRecording(true);
+    if (macroRecordingAction_) macroRecordingAction_->Replace(std::exchange(pendingRecordedEvents_, {}));
+    if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
+    macroStopHotkeyRegistered_ = RegisterOn(mainWindow_, input::kMacroStopHotkeyId, {VK_CANCEL, config::kModifierCtrl});
+    return macroStopHotkeyRegistered_;
+}
+
+std::vector<input::RecordedInputEvent> InputHookManager::StopMacroRecording() {
+    if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
+    macroStopHotkeyRegistered_ = false;
+    if (macroRecording_) SetMacroRecording(false);
+    if (macroRecordingAction_) return macroRecordingAction_->TakeRecordedEvents();
+    return std::exchange(pendingRecordedEvents_, {});
+}
+
 void InputHookManager::UnregisterHotkeys() {
+    if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
+    macroStopHotkeyRegistered_ = false;
     if (stopAllHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kStopAllHotkeyId);
     stopAllHotkeyRegistered_ = false;
     for (std::size_t i = 0; i < registeredHotkeyCount_; ++i)
@@ -97,13 +119,29 @@ void InputHookManager::UnregisterHotkeys() {
     hotkeyHandler_.SetRegistered({});
 }
 
+input::HotkeyManagerState InputHookManager::HotkeyState() const {
+    return {disabledByRecovery_,
+            input::ProcessHookCore().CaptureActive(),
+            macroRecording_,
+            trainingMode_,
+            input::ProcessHookCore().EnabledState().load(std::memory_order_acquire),
+            groupIndex_ != nullptr};
+}
+
+void InputHookManager::OnPluginEvent(std::string_view source, std::string_view event,
+                                     std::vector<config::PluginEventValue> values) {
+    if (!settings_) return;
+    const auto window = reinterpret_cast<input::WindowHandle>(::GetForegroundWindow());
+    std::optional<input::TriggeredRun> run =
+        input::MakePluginEventRun(*settings_, groupIndex_.get(), HotkeyState(), input::ThreadActiveProfile(*activeProfile_),
+                                  window, source, event, std::move(values));
+    if (!run) return;
+    input::RunTriggeredAction(actionRunner_, run->before, *run->body, run->after, std::move(run->context), run->timeout,
+                              run->modifierWord);
+}
+
 input::HotkeyOutcome InputHookManager::OnHotkey(int id) {
-    const input::HotkeyManagerState state{disabledByRecovery_,
-                                          input::ProcessHookCore().CaptureActive(),
-                                          macroRecording_,
-                                          trainingMode_,
-                                          input::ProcessHookCore().EnabledState().load(std::memory_order_acquire),
-                                          groupIndex_ != nullptr};
+    const input::HotkeyManagerState state = HotkeyState();
     input::HotkeyKey key;
     const input::HotkeyOutcome outcome = hotkeyHandler_.Decide(id, state, key);
     if (outcome != input::HotkeyOutcome::Run) return outcome;

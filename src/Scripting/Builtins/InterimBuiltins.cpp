@@ -29,13 +29,6 @@ BuiltinResult NotAvailableInThisBuild(BuiltinId id, std::span<const Value> args)
 VN_INTERIM(CaptureShowImage)
 VN_INTERIM(CaptureShowRegion)
 
-// Macro
-VN_INTERIM(MacroClearTemporary)
-VN_INTERIM(MacroExpectFocusedWindow)
-VN_INTERIM(MacroExpectWindowAt)
-VN_INTERIM(MacroGetTemporaryScript)
-VN_INTERIM(MacroPlayTemporary)
-VN_INTERIM(MacroRecordTemporary)
 
 // Plugin
 VN_INTERIM(PluginSendMessage)

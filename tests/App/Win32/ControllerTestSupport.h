@@ -81,6 +81,7 @@ inline void ReleaseControllerHotkeys() {
     MainWindow* window = ApplicationController::Instance().GetMainWindow();
     if (!window) return;
     ::UnregisterHotKey(window->Window(), 1);
+    ::UnregisterHotKey(window->Window(), 2);
     for (int id = 100; id < 200; ++id) ::UnregisterHotKey(window->Window(), id);
 }
 

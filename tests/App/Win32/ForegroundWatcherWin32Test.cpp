@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Win32/ForegroundPlatformWin32.h"
+#include "Builtins/SynthesisedInput/InputPlatform.h"
 #include "Harness/ProgramHarness.h"
 #include "Input/ApplicationGroupIndex.h"
 #include "Settings/Settings.h"
@@ -85,6 +86,9 @@ TEST(ForegroundWatcherWin32Test, FocusEventsDriveTheWatcherAndAGroupThatStepsAsi
     EXPECT_TRUE(testing::PumpUntil([&] { return shell.state == 2; }, 5s));
     EXPECT_EQ(shell.suspensions, std::vector<std::u16string>{u"Aside"});
     EXPECT_EQ(PublishedLastFocusWindow(), stepAside);
+    // The builtins that send to the focused window read the same one.
+    EXPECT_EQ(scripting::CurrentInputPlatform().LastFocusWindow(),
+              static_cast<scripting::WindowHandle>(reinterpret_cast<std::uintptr_t>(stepAside)));
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), stepAside);
 

@@ -20,6 +20,7 @@
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
 #include "Support/Win32/MessagePump.h"
+#include "Support/Win32/SentKeys.h"
 
 namespace vn::testing {
 namespace {
@@ -51,39 +52,12 @@ std::string HotkeyConfig() {
     return config::SerializeConfig(settings);
 }
 
-INPUT Key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
-// Sends the keys 30 ms apart from another thread while this one pumps.
-void Send(std::vector<INPUT> keys) {
-    std::atomic<bool> done{false};
-    std::thread sender([&] {
-        for (INPUT& key : keys) {
-            ::SendInput(1, &key, sizeof(INPUT));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        }
-        done = true;
-    });
-    PumpUntil([&] { return done.load(); }, std::chrono::seconds(30));
-    sender.join();
-}
-
 // Ctrl+Alt+K with K held for `repeats` auto-repeat presses.
 std::vector<INPUT> CtrlAltK(int repeats) {
-    std::vector<INPUT> keys{Key(VK_CONTROL, false), Key(VK_MENU, false)};
-    for (int i = 0; i <= repeats; ++i) keys.push_back(Key('K', false));
-    keys.insert(keys.end(), {Key('K', true), Key(VK_MENU, true), Key(VK_CONTROL, true)});
+    std::vector<INPUT> keys{KeyInput(VK_CONTROL, false), KeyInput(VK_MENU, false)};
+    for (int i = 0; i <= repeats; ++i) keys.push_back(KeyInput('K', false));
+    keys.insert(keys.end(), {KeyInput('K', true), KeyInput(VK_MENU, true), KeyInput(VK_CONTROL, true)});
     return keys;
-}
-
-std::size_t CountOf(const std::vector<std::string>& lines, const std::string& wanted) {
-    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), wanted));
 }
 
 TEST(HotkeyProgram, AHeldRegisteredHotkeyRunsOnceAndTheStopAllHotkeyTurnsHotkeysOff) {
@@ -116,7 +90,7 @@ TEST(HotkeyProgram, AHeldRegisteredHotkeyRunsOnceAndTheStopAllHotkeyTurnsHotkeys
     ::SendInput(1, &move, sizeof(INPUT));
     PumpFor(500ms);
 
-    Send(CtrlAltK(10));
+    SendKeysPumping(CtrlAltK(10));
     EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "AHK: pressed") >= 1; },
                            20s, 20ms));
     PumpFor(1500ms);  // room for a second run, which must not come
@@ -126,12 +100,12 @@ TEST(HotkeyProgram, AHeldRegisteredHotkeyRunsOnceAndTheStopAllHotkeyTurnsHotkeys
     EXPECT_EQ(CountOf(lines, "AHK: VN_ActionName := \"Hotkey K\""), 1u);
 
     // Stop all: the recovery notice, and hotkeys run nothing until a reload.
-    Send({Key(VK_CONTROL, false), Key(VK_SHIFT, false), Key(VK_MENU, false), Key(VK_F9, false), Key(VK_F9, true),
-          Key(VK_MENU, true), Key(VK_SHIFT, true), Key(VK_CONTROL, true)});
+    SendKeysPumping({KeyInput(VK_CONTROL, false), KeyInput(VK_SHIFT, false), KeyInput(VK_MENU, false), KeyInput(VK_F9, false), KeyInput(VK_F9, true),
+          KeyInput(VK_MENU, true), KeyInput(VK_SHIFT, true), KeyInput(VK_CONTROL, true)});
     const std::string notice = base::Utf16ToUtf8(base::EnglishText(base::StringId::RecoveryToastTitle)) + ": " +
                                base::Utf16ToUtf8(base::EnglishText(base::StringId::RecoveryToastText));
     EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.SystemOutput.log"), notice) == 1; }, 10s, 20ms));
-    Send(CtrlAltK(0));
+    SendKeysPumping(CtrlAltK(0));
     PumpFor(1500ms);
     EXPECT_EQ(CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "AHK: pressed"), 1u);
 

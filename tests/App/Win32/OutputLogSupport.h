@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ inline std::vector<std::string> StampedLines(const TempFolder& temp, const wchar
     std::vector<std::string> lines = LogLines(temp, name);
     for (std::string& line : lines) line = WithoutStamp(line);
     return lines;
+}
+
+// How many of the lines are exactly `wanted`.
+inline std::size_t CountOf(const std::vector<std::string>& lines, const std::string& wanted) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), wanted));
 }
 
 }  // namespace vn::testing

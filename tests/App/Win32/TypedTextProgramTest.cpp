@@ -23,6 +23,7 @@
 #include "Settings/TextExpansionCaseForms.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Win32/MessagePump.h"
+#include "Support/Win32/SentKeys.h"
 
 namespace vn::testing {
 namespace {
@@ -93,15 +94,6 @@ private:
     HWND frame_ = nullptr;
     HWND edit_ = nullptr;
 };
-
-INPUT KeyInput(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
 
 struct TimedInput {
     std::chrono::milliseconds at;

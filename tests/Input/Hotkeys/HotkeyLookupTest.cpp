@@ -5,6 +5,7 @@
 #include "Input/Hotkeys/HotkeyConsumeLookup.h"
 #include "Input/Hotkeys/HotkeyDispatchAction.h"
 #include "Input/Hotkeys/HotkeyLookup.h"
+#include "Input/Hotkeys/PluginEventDispatch.h"
 
 namespace vn::input {
 namespace {
@@ -154,6 +155,54 @@ TEST(HotkeyLookupTest, PluginEventsMatchByteForByteWithoutAnEnableFlag) {
     EXPECT_EQ(IdOf(FindPluginEventAction(*index, FakeHandle(2), "streamdeck", "key.down", {})), "(none)");
     EXPECT_EQ(IdOf(FindPluginEventAction(*index, FakeHandle(2), "Streamdeck", "key.down ", {})), "(none)");
     EXPECT_EQ(IdOf(FindPluginEventTrigger(global, "Streamdeck", "key.up", "")), "other");
+}
+
+TEST(HotkeyLookupTest, APluginEventRunsOnlyWhenHotkeysMayAndCarriesItsValues) {
+    Desktop desktop;
+    config::ApplicationGroup global = GlobalGroup();
+    global.name = "Global";
+    global.actions = {MakeAction("p", {PluginEvent("Streamdeck", "key.down")})};
+    global.actions[0].name = "Press";
+    const std::shared_ptr<const config::Settings> settings = Snapshot({global});
+    const auto index = desktop.Index(settings);
+    config::PluginEventValue value;
+    value.type = config::PluginEventValue::Type::Integer;
+    value.integer_value = 7;
+    const HotkeyManagerState open{false, false, false, false, 0, true};
+    const struct {
+        const char* name;
+        HotkeyManagerState state;
+        const char* source;
+        bool runs;
+    } kRows[] = {
+        {"open", open, "Streamdeck", true},
+        {"next stroke passes", {false, false, false, false, 3, true}, "Streamdeck", true},
+        {"another case of the source", open, "streamdeck", false},
+        {"after the recovery", {true, false, false, false, 0, true}, "Streamdeck", false},
+        {"during a capture", {false, true, false, false, 0, true}, "Streamdeck", false},
+        {"while a macro is recorded", {false, false, true, false, 0, true}, "Streamdeck", false},
+        {"in training", {false, false, false, true, 0, true}, "Streamdeck", false},
+        {"disabled", {false, false, false, false, 1, true}, "Streamdeck", false},
+        {"suspended", {false, false, false, false, 2, true}, "Streamdeck", false},
+        {"no group index", {false, false, false, false, 0, false}, "Streamdeck", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<TriggeredRun> run =
+            MakePluginEventRun(*settings, index.get(), row.state, {}, FakeHandle(2), row.source, "key.down", {value});
+        ASSERT_EQ(run.has_value(), row.runs);
+        if (!run) continue;
+        EXPECT_EQ(run->context.kind, config::TriggerKind::PluginEvent);
+        EXPECT_EQ(run->context.plugin_event_source, u"Streamdeck");
+        EXPECT_EQ(run->context.plugin_event_name, u"key.down");
+        ASSERT_EQ(run->context.plugin_event_values.size(), 1u);
+        EXPECT_EQ(run->context.plugin_event_values[0].integer_value, 7);
+        EXPECT_EQ(run->context.plugin_event_window, FakeHandle(2));
+        EXPECT_EQ(run->context.action_name, u"Press");
+        EXPECT_EQ(run->context.application_group_name, u"Global");
+        EXPECT_EQ(run->modifierWord, 0u);
+        EXPECT_EQ(run->body, &settings->application_groups[0].actions[0].body);
+    }
 }
 
 TEST(HotkeyLookupTest, CollectGivesEachPairOnceInSettingsOrderAndNeverKeyZero) {

@@ -7,28 +7,30 @@
 namespace vn::input {
 namespace {
 
-using Kind = RecordedInputEvent::Kind;
+using Kind = RecordedEventKind;
+
+constexpr std::uint8_t K(Kind kind) { return static_cast<std::uint8_t>(kind); }
 
 RecordedInputEvent Key(std::uint32_t key, bool up, std::u16string executable = u"editor.exe") {
     RecordedInputEvent e;
-    e.kind = up ? Kind::KeyUp : Kind::KeyDown;
+    e.kind = up ? K(Kind::KeyUp) : K(Kind::KeyDown);
     e.virtualKey = key;
-    e.executable = std::move(executable);
+    e.window.executableName = std::move(executable);
     return e;
 }
 
 RecordedInputEvent Button(std::uint8_t button, bool up, std::u16string executable = u"editor.exe") {
     RecordedInputEvent e;
-    e.kind = up ? Kind::ButtonUp : Kind::ButtonDown;
+    e.kind = up ? K(Kind::ButtonUp) : K(Kind::ButtonDown);
     e.button = button;
-    e.executable = std::move(executable);
+    e.window.executableName = std::move(executable);
     return e;
 }
 
 RecordedInputEvent Move(std::u16string executable) {
     RecordedInputEvent e;
-    e.kind = Kind::MouseMove;
-    e.executable = std::move(executable);
+    e.kind = K(Kind::PointerMove);
+    e.window.executableName = std::move(executable);
     return e;
 }
 
@@ -37,12 +39,12 @@ std::string Describe(const std::vector<RecordedInputEvent>& events) {
     std::string text;
     for (const auto& e : events) {
         if (!text.empty()) text += ' ';
-        switch (e.kind) {
+        switch (static_cast<Kind>(e.kind)) {
             case Kind::KeyDown: text += "kd" + std::to_string(e.virtualKey); break;
             case Kind::KeyUp: text += "ku" + std::to_string(e.virtualKey); break;
             case Kind::ButtonDown: text += "bd" + std::to_string(e.button); break;
             case Kind::ButtonUp: text += "bu" + std::to_string(e.button); break;
-            case Kind::MouseMove: text += "m"; break;
+            case Kind::PointerMove: text += "m"; break;
             default: text += "w"; break;
         }
     }
@@ -67,10 +69,11 @@ TEST(MacroRecordingActionTest, StoresRecordingEventsWithTheWindowIdentity) {
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(Describe(events), "kd65 bu1 w m");
     EXPECT_EQ(events[0].time, 5'000'000);
-    EXPECT_EQ(events[0].executable, u"notepad.exe");
+    EXPECT_EQ(events[0].window.executableName, u"notepad.exe");
+    EXPECT_EQ(events[0].window.className, u"Edit");
     EXPECT_EQ(events[1].x, 10);
-    EXPECT_EQ(events[2].delta, -120);
-    EXPECT_TRUE(events[2].horizontal);
+    EXPECT_EQ(events[2].wheelDelta, -120);
+    EXPECT_EQ(events[2].wheelAxis, 1);
     EXPECT_TRUE(action.TakeRecordedEvents().empty());
     action.Replace(std::move(events));
     EXPECT_EQ(action.TakeRecordedEvents().size(), 4u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Builtins/SynthesisedInput/InputPlatform.h"
+#include "Input/LastFocusWindow.h"
 #include "Input/Win32/MonitorQueries.h"
 
 namespace vn::scripting {
@@ -75,9 +76,7 @@ public:
     std::optional<app::ClientOrigin> ClientOriginWithDpi(WindowHandle window) override {
         return app::GetClientOriginWithDpi(ToHwnd(window));
     }
-    // The foreground watcher that publishes the window of the latest focus event is not part of this
-    // build yet; until it is, the target is always the foreground window's root.
-    WindowHandle LastFocusWindow() override { return WindowHandle::Null; }
+    WindowHandle LastFocusWindow() override { return FromHwnd(static_cast<HWND>(input::LastFocusWindow())); }
     WindowHandle ForegroundRootWindow() override {
         const HWND foreground = ::GetForegroundWindow();
         if (foreground == nullptr) return WindowHandle::Null;

@@ -1,0 +1,129 @@
+// Macro recording and replay end to end: Vantrel.exe with two global actions on registered hotkeys.
+// Ctrl+Alt+R's script asks for a temporary recording; "ab" typed into this process's Edit control and
+// Ctrl+Break stop it; Ctrl+Alt+P's script then plays the temporary macro, which types "ab" once more and
+// leaves no key down (the Ctrl+Break that stopped the recording is not part of it). While the recording
+// runs the program holds Ctrl+Break, which this process then cannot register.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Win32/OutputLogSupport.h"
+#include "Harness/ProgramHarness.h"
+#include "Settings/Settings.h"
+#include "Storage/ConfigStore.h"
+#include "Support/Eventually.h"
+#include "Support/Win32/InputTargetWindow.h"
+#include "Support/Win32/MessagePump.h"
+#include "Support/Win32/SentKeys.h"
+
+namespace vn::testing {
+namespace {
+
+config::Action HotkeyAction(std::string id, WORD key, std::string script) {
+    config::Trigger trigger;
+    trigger.type = config::TriggerType::Hotkey;
+    trigger.hotkey.key = key;
+    trigger.hotkey.modifiers = config::kModifierCtrl | config::kModifierAlt;
+    trigger.hotkey.mode = config::HotkeyMode::Registered;
+    config::Action action;
+    action.id = id;
+    action.name = id;
+    action.triggers = {trigger};
+    action.body = config::MakeActionBody("script", std::move(script));
+    return action;
+}
+
+std::string MacroConfig() {
+    config::Settings settings;
+    settings.general.splash_display_duration_ms = 0;
+    settings.general.draw_buttons.clear();
+    settings.general.system_message_action = config::MessageAction::DoNothing;
+    settings.general.toast_notifications_enabled = false;
+    settings.general.macro_recording_start_confirmation_enabled = false;
+    config::ApplicationGroup global;
+    global.id = "global";
+    global.name = "Global";
+    global.is_global = true;
+    // Each script waits until the hotkey's keys are up, so that they are neither recorded nor held
+    // while the macro types.
+    global.actions = {
+        HotkeyAction("record", 'R', "UtilityWait(600);\nif (MacroRecordTemporary()) UtilityPrint(\"asked\"); else UtilityPrint(\"refused\");\n"),
+        HotkeyAction("play", 'P',
+                     "UtilityWait(600);\nif (MacroPlayTemporary(10000)) UtilityPrint(\"played\"); else UtilityPrint(\"not played\");\n"),
+    };
+    settings.application_groups = {global};
+    return config::SerializeConfig(settings);
+}
+
+std::vector<INPUT> CtrlAlt(WORD key) {
+    return {KeyInput(VK_CONTROL, false), KeyInput(VK_MENU, false), KeyInput(key, false),
+            KeyInput(key, true),         KeyInput(VK_MENU, true),  KeyInput(VK_CONTROL, true)};
+}
+
+// Whether another process holds Ctrl+Break: this one cannot register it then.
+bool CtrlBreakTaken() {
+    constexpr int kProbeId = 0x7A11;
+    if (!::RegisterHotKey(nullptr, kProbeId, MOD_CONTROL, VK_CANCEL)) return true;
+    ::UnregisterHotKey(nullptr, kProbeId);
+    return false;
+}
+
+TEST(MacroProgram, ATemporaryRecordingStoppedByCtrlBreakReplaysIntoTheEditControl) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    ASSERT_FALSE(CtrlBreakTaken());
+    InputTargetWindow target;
+    ASSERT_TRUE(target.Ok());
+    PortableInstall install(MacroConfig());
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+
+    // A click into the Edit control gives it the focus and primes the program's trust in this window's
+    // input.
+    ASSERT_TRUE(BringToFront(target.Top()));
+    const POINT edit = InputTargetWindow::ScreenPoint(target.Edit(), 20, 10);
+    INPUT click[3]{};
+    for (INPUT& input : click) input.type = INPUT_MOUSE;
+    click[0].mi.dx = edit.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+    click[0].mi.dy = edit.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+    click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(3, click, sizeof(INPUT));
+    PumpFor(500ms);
+    target.ClearEdit();
+
+    SendKeysPumping(CtrlAlt('R'));
+    EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "asked") == 1; }, 20s, 20ms));
+    ASSERT_TRUE(Eventually([] { return CtrlBreakTaken(); }, 10s, 20ms)) << "the recording did not start";
+    SendKeysPumping({KeyInput('A', false), KeyInput('A', true), KeyInput('B', false), KeyInput('B', true)});
+    PumpFor(300ms);
+    SendKeysPumping({KeyInput(VK_CONTROL, false), KeyInput(VK_CANCEL, false), KeyInput(VK_CANCEL, true), KeyInput(VK_CONTROL, true)});
+    ASSERT_TRUE(Eventually([] { return !CtrlBreakTaken(); }, 10s, 20ms)) << "the recording did not stop";
+    target.Settle();
+    EXPECT_EQ(target.EditText(), L"ab");
+
+    SendKeysPumping(CtrlAlt('P'));
+    EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "played") == 1; }, 30s, 20ms));
+    target.Settle();
+    EXPECT_EQ(target.EditText(), L"abab");
+    for (const int key : {VK_CONTROL, VK_MENU, VK_SHIFT, VK_CANCEL, int{'A'}, int{'B'}})
+        EXPECT_EQ(::GetAsyncKeyState(key) & 0x8000, 0) << "key " << key << " left down";
+
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+}  // namespace
+}  // namespace vn::testing
