@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/WineSystemTray.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
@@ -46,64 +47,21 @@ std::string ConfigWithLoadBody(const std::string& body) {
     return config::SerializeConfig(settings);
 }
 
-std::optional<ProgramRun> StartHelper(const wchar_t* title) {
-    return ProgramRun::Start(TestBinaryFolder() + L"\\VantrelWindowHelper.exe", title);
-}
-
-HWND WindowTitled(const ProgramRun& helper, const wchar_t* title) {
-    HWND found = nullptr;
-    (void)Eventually(
-        [&] {
-            found = helper.WaitForWindow(L"VantrelWindowHelper", 100ms);
-            return found && WindowText(found) == title && ::IsWindowVisible(found);
-        },
-        20s, 50ms);
-    return found;
-}
-
-// Wine shows notification-area icons in a window of its own, 20 px apart in the order they were added.
-std::vector<HWND> TrayIcons() {
-    std::vector<HWND> icons;
-    HWND tray = ::FindWindowW(nullptr, L"Wine System Tray");
-    for (HWND icon = nullptr; tray && (icon = ::FindWindowExW(tray, icon, L"__winex11_tray_icon", nullptr));)
-        icons.push_back(icon);
-    std::sort(icons.begin(), icons.end(), [](HWND a, HWND b) {
-        RECT ra{}, rb{};
-        ::GetWindowRect(a, &ra);
-        ::GetWindowRect(b, &rb);
-        return ra.left < rb.left;
-    });
-    return icons;
-}
-
-bool ClickAt(POINT point, DWORD down, DWORD up) {
-    const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
-    const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
-    INPUT inputs[3]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_MOUSE;
-        input.mi.dx = point.x * 65535 / width;
-        input.mi.dy = point.y * 65535 / height;
-        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+// The window helper with that title, whose window the program's scripts hide; it ends with the test.
+struct TargetProgram {
+    explicit TargetProgram(const wchar_t* title)
+        : run(ProgramRun::Start(TestBinaryFolder() + L"\\VantrelWindowHelper.exe", title)) {
+        if (!run) return;
+        (void)Eventually(
+            [&] {
+                window = run->WaitForWindow(L"VantrelWindowHelper", 100ms);
+                return window && WindowText(window) == title && ::IsWindowVisible(window);
+            },
+            20s, 50ms);
     }
-    inputs[1].mi.dwFlags |= down;
-    inputs[2].mi.dwFlags |= up;
-    return ::SendInput(3, inputs, sizeof(INPUT)) == 3;
-}
-
-POINT Centre(HWND window) {
-    RECT rect{};
-    ::GetWindowRect(window, &rect);
-    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
-bool TapKey(WORD key) {
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return ::SendInput(2, inputs, sizeof(INPUT)) == 2;
-}
+    std::optional<ProgramRun> run;
+    HWND window = nullptr;
+};
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
     return std::find(lines.begin(), lines.end(), wanted) != lines.end();
@@ -113,13 +71,12 @@ TEST(HiddenWindowsProgram, TheLoadScriptMinimizesAWindowToItsOwnIconWhoseClickRe
     DesktopLock desktop;
     TempFolder temp;
     temp.DeleteLogs();
-    auto helper = StartHelper(L"VnTrayTarget");
-    ASSERT_TRUE(helper);
-    HWND target = WindowTitled(*helper, L"VnTrayTarget");
+    const TargetProgram helper(L"VnTrayTarget");
+    HWND target = helper.window;
     ASSERT_NE(target, nullptr);
     RECT shown{};
     ASSERT_TRUE(::GetWindowRect(target, &shown));
-    const std::size_t iconsBefore = TrayIcons().size();
+    const std::size_t iconsBefore = TrayIconWindows().size();
 
     PortableInstall install(ConfigWithLoadBody(LoadBody("VnTrayTarget", "TrayMinimizeWindow")));
     ASSERT_TRUE(install.Ready());
@@ -136,16 +93,16 @@ TEST(HiddenWindowsProgram, TheLoadScriptMinimizesAWindowToItsOwnIconWhoseClickRe
 
     // The window's icon and the program's own.
     std::vector<HWND> icons;
-    ASSERT_TRUE(Eventually([&] { return (icons = TrayIcons()).size() == iconsBefore + 2; }, 10s, 50ms));
+    ASSERT_TRUE(Eventually([&] { return (icons = TrayIconWindows()).size() == iconsBefore + 2; }, 10s, 50ms));
     // A shell that restarted without the window's icon: "TaskbarCreated" brings it back.
     NOTIFYICONDATAW lost{};
     lost.cbSize = sizeof lost;
     lost.hWnd = mainWindow;
     lost.uID = kFirstWindowIconId;
     ASSERT_TRUE(::Shell_NotifyIconW(NIM_DELETE, &lost));
-    ASSERT_TRUE(Eventually([&] { return TrayIcons().size() == iconsBefore + 1; }, 10s, 50ms));
+    ASSERT_TRUE(Eventually([&] { return TrayIconWindows().size() == iconsBefore + 1; }, 10s, 50ms));
     ASSERT_TRUE(::PostMessageW(mainWindow, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
-    ASSERT_TRUE(Eventually([&] { return (icons = TrayIcons()).size() == iconsBefore + 2; }, 10s, 50ms));
+    ASSERT_TRUE(Eventually([&] { return (icons = TrayIconWindows()).size() == iconsBefore + 2; }, 10s, 50ms));
     ::SetWindowPos(target, nullptr, 700, 450, 100, 80, SWP_NOZORDER | SWP_NOACTIVATE);  // moved while hidden
     // Added again, it now follows the program's own icon.
     ASSERT_TRUE(ClickAt(Centre(icons.back()), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP));
@@ -153,7 +110,7 @@ TEST(HiddenWindowsProgram, TheLoadScriptMinimizesAWindowToItsOwnIconWhoseClickRe
     RECT back{};
     EXPECT_TRUE(Eventually([&] { return ::GetWindowRect(target, &back) && ::EqualRect(&back, &shown); }, 5s, 50ms))
         << back.left << "," << back.top << "," << back.right << "," << back.bottom;
-    EXPECT_TRUE(Eventually([&] { return TrayIcons().size() == iconsBefore + 1; }, 10s, 50ms));
+    EXPECT_TRUE(Eventually([&] { return TrayIconWindows().size() == iconsBefore + 1; }, 10s, 50ms));
     EXPECT_TRUE(Eventually(
         [&] { return config::ParseMinimizedTrayState(install.Folder().ReadFile(L"minimized_tray.dat").value_or(""), u"").empty(); },
         5s, 50ms));
@@ -166,9 +123,8 @@ TEST(HiddenWindowsProgram, AWindowHiddenByAKilledRunIsAdoptedByTheNextAndShownAt
     DesktopLock desktop;
     TempFolder temp;
     temp.DeleteLogs();
-    auto helper = StartHelper(L"VnHiddenTarget");
-    ASSERT_TRUE(helper);
-    HWND target = WindowTitled(*helper, L"VnHiddenTarget");
+    const TargetProgram helper(L"VnHiddenTarget");
+    HWND target = helper.window;
     ASSERT_NE(target, nullptr);
 
     PortableInstall install(ConfigWithLoadBody(LoadBody("VnHiddenTarget", "WindowHide")));
@@ -199,7 +155,7 @@ TEST(HiddenWindowsProgram, AWindowHiddenByAKilledRunIsAdoptedByTheNextAndShownAt
 
     // Exit from the tray menu (its last item: Up from nothing selected wraps to it).
     std::vector<HWND> icons;
-    ASSERT_TRUE(Eventually([&] { return !(icons = TrayIcons()).empty(); }, 10s, 50ms));
+    ASSERT_TRUE(Eventually([&] { return !(icons = TrayIconWindows()).empty(); }, 10s, 50ms));
     ASSERT_TRUE(ClickAt(Centre(icons.back()), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP));
     HWND menu = nullptr;
     ASSERT_TRUE(Eventually([&] { return (menu = ::FindWindowW(L"#32768", nullptr)) && ::IsWindowVisible(menu); }, 10s, 50ms));

@@ -15,6 +15,7 @@
 #include "App/Shell/ScriptHiddenWindows.h"
 #include "App/Win32/ShellWindowPlatformWin32.h"
 #include "App/Win32/TrayMinimizeRequest.h"
+#include "App/Win32/WineSystemTray.h"
 #include "Harness/ProgramHarness.h"
 #include "Storage/Win32/StateFileStore.h"
 #include "Support/Eventually.h"
@@ -24,17 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using vn::testing::Eventually;
+using vn::testing::TrayIconWindows;
 
-constexpr UINT kSleepMessage = WM_APP + 1;  // the window helper's thread sleeps wParam milliseconds
-
-HWND FindSystemTray() { return ::FindWindowW(nullptr, L"Wine System Tray"); }
-
-std::vector<HWND> TrayIconWindows() {
-    std::vector<HWND> icons;
-    for (HWND icon = nullptr; (icon = ::FindWindowExW(FindSystemTray(), icon, L"__winex11_tray_icon", nullptr));)
-        icons.push_back(icon);
-    return icons;
-}
+constexpr UINT kSleepMessage = WM_APP + 1;
+constexpr UINT kFirstWindowIconId = 1000;  // the window helper's thread sleeps wParam milliseconds
 
 // The window helper, whose window the test hides and shows; it ends with the run.
 class SleepyTarget {
@@ -79,15 +73,25 @@ std::chrono::milliseconds Timed(const std::function<void()>& call) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-TEST(ShellWindowPlatformWin32, ASleepingProgramsWindowIsMinimizedAndRestoredWithoutWaitingForIt) {
+// A sleepy target, an owner window for the icons and timers, and a folder for the state file.
+class ShellWindowPlatformWin32 : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(target.Window(), nullptr); }
+    std::u16string StatePath(const wchar_t* name) const {
+        const std::wstring path = folder.File(name);
+        return std::u16string(path.begin(), path.end());
+    }
+
     testing::DesktopLock desktop;
     SleepyTarget target;
-    ASSERT_NE(target.Window(), nullptr);
     OwnerWindow owner;
     testing::TemporaryFolder folder;
-    const std::wstring state = folder.File(L"minimized_tray.dat");
+};
+
+TEST_F(ShellWindowPlatformWin32, ASleepingProgramsWindowIsMinimizedAndRestoredWithoutWaitingForIt) {
+    const std::u16string state = StatePath(L"minimized_tray.dat");
     MinimizedToTrayService table(Win32ShellWindowPlatform());
-    table.RestoreAfterRestart(owner.Get(), std::u16string(state.begin(), state.end()));
+    table.RestoreAfterRestart(owner.Get(), state);
     const std::size_t iconsBefore = TrayIconWindows().size();
 
     RECT shown{};
@@ -98,7 +102,7 @@ TEST(ShellWindowPlatformWin32, ASleepingProgramsWindowIsMinimizedAndRestoredWith
     EXPECT_LT(minimizing, 1000ms);
     EXPECT_TRUE(::IsWindowVisible(target.Window()));  // not yet: its thread sleeps
     // The file lists it before it is hidden.
-    const auto listed = config::LoadMinimizedTrayState(std::u16string(state.begin(), state.end()));
+    const auto listed = config::LoadMinimizedTrayState(state);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].hwnd, reinterpret_cast<std::uintptr_t>(target.Window()));
     EXPECT_EQ(listed[0].title, u"VnSleepyTarget");
@@ -109,7 +113,7 @@ TEST(ShellWindowPlatformWin32, ASleepingProgramsWindowIsMinimizedAndRestoredWith
     NOTIFYICONDATAW gone{};
     gone.cbSize = sizeof gone;
     gone.hWnd = owner.Get();
-    gone.uID = 1000;
+    gone.uID = kFirstWindowIconId;
     ASSERT_TRUE(::Shell_NotifyIconW(NIM_DELETE, &gone));
     EXPECT_TRUE(Eventually([&] { return TrayIconWindows().size() == iconsBefore; }, 5s, 20ms));
     table.ReaddIcons();
@@ -120,7 +124,7 @@ TEST(ShellWindowPlatformWin32, ASleepingProgramsWindowIsMinimizedAndRestoredWith
     // Moved while hidden; the click brings it back where it was.
     ::SetWindowPos(target.Window(), nullptr, 600, 400, 120, 90, SWP_NOZORDER | SWP_NOACTIVATE);
     target.Sleep(2000ms);
-    const auto restoring = Timed([&] { table.OnIconCallback(1000, WM_LBUTTONUP); });
+    const auto restoring = Timed([&] { table.OnIconCallback(kFirstWindowIconId, WM_LBUTTONUP); });
     EXPECT_LT(restoring, 1000ms);
     EXPECT_FALSE(::IsWindowVisible(target.Window()));
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(target.Window()) != FALSE; }, 10s, 20ms));
@@ -128,25 +132,20 @@ TEST(ShellWindowPlatformWin32, ASleepingProgramsWindowIsMinimizedAndRestoredWith
     EXPECT_TRUE(Eventually([&] { return ::GetWindowRect(target.Window(), &back) && ::EqualRect(&back, &shown); }, 5s, 20ms))
         << back.left << "," << back.top << "," << back.right << "," << back.bottom;
     EXPECT_EQ(TrayIconWindows().size(), iconsBefore);
-    EXPECT_TRUE(config::LoadMinimizedTrayState(std::u16string(state.begin(), state.end())).empty());
+    EXPECT_TRUE(config::LoadMinimizedTrayState(state).empty());
 }
 
-TEST(ShellWindowPlatformWin32, ScriptHiddenWindowsAreShownWithoutWaitingAndTheTableCloses) {
-    testing::DesktopLock desktop;
-    SleepyTarget target;
-    ASSERT_NE(target.Window(), nullptr);
-    OwnerWindow owner;
-    testing::TemporaryFolder folder;
-    const std::wstring state = folder.File(L"hidden_windows.dat");
+TEST_F(ShellWindowPlatformWin32, ScriptHiddenWindowsAreShownWithoutWaitingAndTheTableCloses) {
+    const std::u16string state = StatePath(L"hidden_windows.dat");
     ScriptHiddenWindows table(Win32ShellWindowPlatform());
-    table.RestoreAfterRestart(owner.Get(), std::u16string(state.begin(), state.end()));
+    table.RestoreAfterRestart(owner.Get(), state);
     IShellWindowPlatform& platform = Win32ShellWindowPlatform();
     ASSERT_EQ(table.ReserveAndHide(target.Window(), [&] { platform.ShowAsync(target.Window(), AsyncShow::Hide); }),
               HideReservation::Reserved);
     table.Add(std::make_shared<HiddenWindowNotice>(
         HiddenWindowNotice{target.Window(), GetWindowProcessImagePath(target.Window())}));
     EXPECT_TRUE(Eventually([&] { return !::IsWindowVisible(target.Window()); }, 10s, 20ms));
-    const auto listed = config::LoadHiddenWindowState(std::u16string(state.begin(), state.end()));
+    const auto listed = config::LoadHiddenWindowState(state);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].exe_path.ends_with(u"\\VantrelWindowHelper.exe"));
 
@@ -155,7 +154,7 @@ TEST(ShellWindowPlatformWin32, ScriptHiddenWindowsAreShownWithoutWaitingAndTheTa
     EXPECT_LT(showing, 1000ms);
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(target.Window()) != FALSE; }, 10s, 20ms));
     EXPECT_EQ(table.ReserveAndHide(target.Window(), [] {}), HideReservation::Closed);
-    EXPECT_TRUE(config::LoadHiddenWindowState(std::u16string(state.begin(), state.end())).empty());
+    EXPECT_TRUE(config::LoadHiddenWindowState(state).empty());
 }
 
 }  // namespace
