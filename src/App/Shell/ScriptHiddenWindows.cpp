@@ -65,7 +65,8 @@ void ScriptHiddenWindows::Add(std::shared_ptr<HiddenWindowNotice> notice) {
     const WindowHandle window = notice->window;
     if (const auto found = reserved_.find(window); found != reserved_.end() && --found->second == 0)
         reserved_.erase(found);
-    if (window == nullptr || !platform_.Exists(window)) {
+    // After the final show-all the notice is of a window that show-all already showed.
+    if (window == nullptr || phase_ == Phase::Closed || !platform_.Exists(window)) {
         UpdateCountLocked();
         return;
     }

@@ -128,12 +128,17 @@ TEST_F(ScriptHiddenWindowsTest, ShowAllShowsTheLivingAndReservedWindowsWithoutAc
 
 TEST_F(ScriptHiddenWindowsTest, ReservationsAreRefusedBeforeTheTableIsReadyAndAfterTheFinalShowAll) {
     fake.Add(kA);
+    fake.Add(kB);
     bool hid = false;
     EXPECT_EQ(table.ReserveAndHide(kA, [&] { hid = true; }), HideReservation::NotReady);
     Ready();
+    EXPECT_EQ(table.ReserveAndHide(kB, [] {}), HideReservation::Reserved);  // its notice still on the way
     EXPECT_EQ(Hide(kA), HideReservation::Reserved);
     table.ShowAllForExit();
     EXPECT_TRUE(fake.windows[kA].visible);
+    const int saves = fake.saves;
+    table.Add(std::make_shared<HiddenWindowNotice>(HiddenWindowNotice{kB, u"C:\\Apps\\tool.exe"}));
+    EXPECT_EQ(fake.saves, saves);  // shown already: not recorded again
     EXPECT_EQ(table.ReserveAndHide(kA, [&] { hid = true; }), HideReservation::Closed);
     EXPECT_FALSE(hid);
     EXPECT_EQ(table.Count(), 0u);
