@@ -161,6 +161,8 @@ TEST_F(ScriptHiddenWindowsTest, ACancelledReservationFreesItsPlace) {
 
 TEST_F(ScriptHiddenWindowsTest, EightThreadsRacingGetExactly256Places) {
     Ready();
+    const WindowHandle first = FakeShellWindowPlatform::H(0x1);
+    ASSERT_EQ(table.ReserveAndHide(first, [] {}), HideReservation::Reserved);
     constexpr int kThreads = 8, kEach = 64;
     std::atomic<int> reserved{0}, full{0};
     SpinLatch start(kThreads);
@@ -176,11 +178,11 @@ TEST_F(ScriptHiddenWindowsTest, EightThreadsRacingGetExactly256Places) {
         });
     }
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(reserved.load(), 256);
-    EXPECT_EQ(full.load(), kThreads * kEach - 256);
+    EXPECT_EQ(reserved.load(), 255);
+    EXPECT_EQ(full.load(), kThreads * kEach - 255);
     EXPECT_EQ(table.Count(), 256u);
     // A window already held still takes no second place, even at the cap.
-    EXPECT_EQ(table.ReserveAndHide(FakeShellWindowPlatform::H(0x1000), [] {}), HideReservation::Reserved);
+    EXPECT_EQ(table.ReserveAndHide(first, [] {}), HideReservation::Reserved);
     EXPECT_EQ(table.Count(), 256u);
 }
 
