@@ -1,5 +1,6 @@
 // A program with one top-level window, for the shell tests: its title is the first argument; a second
 // argument "hidden" keeps it hidden, "minimized" shows it minimised. It ends when the window closes.
+// WM_APP + 1 puts its window's thread to sleep for wParam milliseconds (a program that does not answer).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,6 +9,10 @@
 namespace {
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_APP + 1) {
+        ::Sleep(static_cast<DWORD>(wParam));
+        return 0;
+    }
     if (message == WM_DESTROY) {
         ::PostQuitMessage(0);
         return 0;

@@ -9,6 +9,10 @@ void RunStartupSteps(IStartupSteps& steps, bool safeMode) {
     steps.RefreshAutostartEntry();
     steps.RestoreActiveGestureProfile();
     steps.LoadScriptStorage();
+    // Before anything can run a script: the tables can then record, and show again, every window a
+    // script hides from the Load script on.
+    steps.RestoreMinimizedWindows();
+    steps.RestoreHiddenWindows();
     if (!safeMode) {
         steps.StartPlugins();
         steps.InitializePresentationRouter();
@@ -26,8 +30,6 @@ void RunStartupSteps(IStartupSteps& steps, bool safeMode) {
     steps.BecomeOverlay();
     steps.AllowTaskbarCreated();
     steps.AddTrayIcon();
-    steps.RestoreMinimizedWindows();
-    steps.RestoreHiddenWindows();
     steps.PublishHookState();
     steps.AttachRunningConfigWindow();
     if (!safeMode) steps.ApplyFirstRunPresentation();

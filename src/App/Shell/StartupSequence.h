@@ -14,6 +14,10 @@ public:
     virtual void RefreshAutostartEntry() = 0;
     virtual void RestoreActiveGestureProfile() = 0;
     virtual void LoadScriptStorage() = 0;
+    // The two tables of windows hidden for scripts get the main window and their state files, and adopt
+    // what a previous run left hidden.
+    virtual void RestoreMinimizedWindows() = 0;
+    virtual void RestoreHiddenWindows() = 0;
     virtual void StartPlugins() = 0;
     virtual void InitializePresentationRouter() = 0;
     virtual void StartInput() = 0;
@@ -30,8 +34,6 @@ public:
     virtual void BecomeOverlay() = 0;  // with the overlay's z-order
     virtual void AllowTaskbarCreated() = 0;
     virtual void AddTrayIcon() = 0;  // with its tooltip
-    virtual void RestoreMinimizedWindows() = 0;
-    virtual void RestoreHiddenWindows() = 0;
     virtual void PublishHookState() = 0;  // with the overlay's z-order
     virtual void AttachRunningConfigWindow() = 0;
     virtual void ApplyFirstRunPresentation() = 0;

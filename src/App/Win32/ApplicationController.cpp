@@ -7,9 +7,11 @@
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "App/Shell/KeepAwakeRequest.h"
+#include "App/Shell/ScriptHiddenWindows.h"
 #include "App/Shell/ProtectedFileWriteQueue.h"
 #include "App/Win32/KeepAwakePowerCalls.h"
 #include "App/Win32/ProtectedFileAccess.h"
+#include "App/Win32/ShellWindowPlatformWin32.h"
 #include "App/Win32/TrayPasswordCommands.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/StartupState.h"
@@ -109,6 +111,8 @@ void ApplicationController::CreateServices() {
     // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
     // configuration-window channel.
     mainWindow_ = std::make_unique<MainWindow>(handlers_);
+    minimizedWindows_ = std::make_unique<MinimizedToTrayService>(Win32ShellWindowPlatform());
+    hiddenWindows_ = std::make_unique<ScriptHiddenWindows>(Win32ShellWindowPlatform());
     windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
     uiBuiltinHost_ = std::make_unique<UiBuiltinShellHost>(*presentationRouter_, console_, *mainWindow_);

@@ -294,7 +294,7 @@ LRESULT ApplicationController::OnClose(bool& handled) {
 void ApplicationController::OnEndSession(WPARAM sessionEnds) {
     if (sessionEnds == 0 || StartupInProgress) return;
     minimizedWindows_->RestoreAll();
-    hiddenWindows_->ShowAll();
+    hiddenWindows_->ShowAllForExit();
     Shutdown(true);
     ::ExitProcess(0);
 }
@@ -302,7 +302,7 @@ void ApplicationController::OnEndSession(WPARAM sessionEnds) {
 void ApplicationController::OnDestroy() {
     if (mainWindow_->Window()) ::WTSUnRegisterSessionNotification(mainWindow_->Window());
     minimizedWindows_->RestoreAll();
-    hiddenWindows_->ShowAll();
+    hiddenWindows_->ShowAllForExit();
     tray_->Remove();
     ::PostQuitMessage(0);
 }

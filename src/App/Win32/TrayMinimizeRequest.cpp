@@ -38,6 +38,12 @@ RECT NormalRectangle(HWND window) {
 
 }  // namespace
 
+std::u16string GetWindowProcessImagePath(HWND window) {
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    return base::QueryProcessImagePath(processId);
+}
+
 HICON GetWindowIconHandle(HWND window, const std::u16string& executablePath, bool& owned) {
     owned = false;
     if (HICON icon = AskForIcon(window, ICON_BIG)) return icon;
@@ -56,9 +62,7 @@ HICON GetWindowIconHandle(HWND window, const std::u16string& executablePath, boo
 std::shared_ptr<TrayMinimizeRequest> MakeTrayMinimizeRequest(HWND root) {
     auto request = std::make_shared<TrayMinimizeRequest>();
     request->window = root;
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(root, &processId);
-    request->executablePath = base::QueryProcessImagePath(processId);
+    request->executablePath = GetWindowProcessImagePath(root);
     request->icon = GetWindowIconHandle(root, request->executablePath, request->iconOwned);
     if (request->icon == nullptr) request->icon = ::LoadIconW(nullptr, IDI_APPLICATION);
     wchar_t title[256] = {};

@@ -31,6 +31,11 @@ struct TrayMinimizeRequest {
     }
 };
 
+// The full image path of the window's process; empty for a window without one, a process that cannot be
+// opened or a failed query. The buffer grows past 260 characters, so a deep path is read whole rather
+// than empty (an empty path is never taken for a window's program).
+std::u16string GetWindowProcessImagePath(HWND window);
+
 // WM_GETICON (big, then small2; 200 ms each, a hung window skipped), the class icons, then the shell
 // icon of the executable, which the caller owns (owned = true). Null when none is found.
 HICON GetWindowIconHandle(HWND window, const std::u16string& executablePath, bool& owned);

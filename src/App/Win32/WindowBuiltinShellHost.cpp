@@ -23,7 +23,14 @@ void WindowBuiltinShellHost::PostShownWindow(scripting::WindowHandle window) {
     (void)mainWindow_.Post(MainWindowMessage::WindowShownByScript, 0, reinterpret_cast<LPARAM>(ToHwnd(window)));
 }
 
-std::size_t WindowBuiltinShellHost::HiddenWindowCount() { return hiddenWindows_->Count(); }
+scripting::HideReservation WindowBuiltinShellHost::ReserveAndHide(scripting::WindowHandle window,
+                                                                  const std::function<void()>& hide) {
+    return hiddenWindows_->ReserveAndHide(ToHwnd(window), hide);
+}
+
+void WindowBuiltinShellHost::CancelHiddenReservation(scripting::WindowHandle window) {
+    hiddenWindows_->CancelReservation(ToHwnd(window));
+}
 
 scripting::WindowHandle WindowBuiltinShellHost::LastFocusWindow() {
     return static_cast<scripting::WindowHandle>(reinterpret_cast<std::uintptr_t>(input::LastFocusWindow()));

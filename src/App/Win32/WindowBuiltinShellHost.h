@@ -1,10 +1,10 @@
 #pragma once
-// The shell's side of the Window builtins: WindowHide's record and the forget-hidden notice posted to
-// the main window (the record by payload token), the count of script-hidden windows read from the
-// shell's table, and the last focus window (null until focus tracking is part of this build).
+// The shell's side of the Window builtins: WindowHide's place in the shell's table of script-hidden
+// windows, its record and the forget-hidden notice posted to the main window (the record by payload
+// token), and the last focus window (null until focus tracking is part of this build).
 //
-// Thread: any run thread. It only posts and reads atomics; the main window and the table outlive it
-// (it is unregistered in Shutdown before either goes).
+// Thread: any run thread. It posts and reserves; the main window and the table outlive it (it is
+// unregistered in Shutdown before either goes).
 #include <memory>
 
 #include "App/Services/IScriptHiddenWindows.h"
@@ -19,9 +19,10 @@ public:
         : mainWindow_(mainWindow), hiddenWindows_(hiddenWindows) {}
 
     bool HasMainWindow() override;
+    scripting::HideReservation ReserveAndHide(scripting::WindowHandle window, const std::function<void()>& hide) override;
+    void CancelHiddenReservation(scripting::WindowHandle window) override;
     bool PostHiddenWindow(scripting::WindowHandle window, std::u16string executablePath) override;
     void PostShownWindow(scripting::WindowHandle window) override;
-    std::size_t HiddenWindowCount() override;
     scripting::WindowHandle LastFocusWindow() override;
 
 private:

@@ -44,9 +44,6 @@ private:
 // A script integer where a system call takes 32 bits: its low 32 bits.
 inline std::int32_t Low32(const Value& value) { return static_cast<std::int32_t>(value.AsInteger()); }
 
-// WindowHide refuses once the shell tracks this many windows as hidden by scripts.
-inline constexpr std::size_t kMaxHiddenWindows = 256;
-
 // The taskbars and the desktop's own windows, which a script may not hide: compared ignoring ASCII case.
 bool IsShellClass(std::u16string_view className);
 

@@ -223,12 +223,16 @@ BuiltinResult Bi_WindowHide(std::span<const Value> args, ExecutionContext&) {
     if (IsShellClass(system.ClassName(window, 64))) return frame.Take();
     if (!system.IsVisible(window)) return frame.Answer(Value::Bool(true));
     IWindowBuiltinHost& host = WindowBuiltinHost();
-    // 256 windows can be tracked, not 257: the shell restores each at exit and after a restart.
-    if (host.HiddenWindowCount() >= kMaxHiddenWindows) return frame.Take();
-    system.ShowAsync(window, ShowCommand::Hide);
-    if (host.HasMainWindow() && system.IsWindow(window))
-        (void)host.PostHiddenWindow(window, GetWindowExecutablePath(system, window));
-    return frame.Answer(Value::Bool(true));
+    // Only a window the shell can show again is hidden: it refuses before its table is ready, when the
+    // table is full and once the program is ending.
+    const auto hide = [&system, window] { system.ShowAsync(window, ShowCommand::Hide); };
+    if (host.ReserveAndHide(window, hide) != HideReservation::Reserved) return frame.Take();
+    if (system.IsWindow(window) && host.PostHiddenWindow(window, GetWindowExecutablePath(system, window)))
+        return frame.Answer(Value::Bool(true));
+    // The shell will not hear of it: the window is shown again rather than lost.
+    if (system.IsWindow(window)) system.ShowAsync(window, ShowCommand::ShowNoActivate);
+    host.CancelHiddenReservation(window);
+    return frame.Take();
 }
 
 BuiltinResult Bi_WindowShow(std::span<const Value> args, ExecutionContext&) {

@@ -50,12 +50,13 @@ public:
 };
 
 const Log kBeforeWait{"ShowSplash", "AllowSetForeground", "ClearForegroundLockTimeout", "RefreshAutostartEntry",
-                      "RestoreActiveGestureProfile", "LoadScriptStorage"};
+                      "RestoreActiveGestureProfile", "LoadScriptStorage", "RestoreMinimizedWindows",
+                      "RestoreHiddenWindows"};
 const Log kInputSide{"StartPlugins", "InitializePresentationRouter", "StartInput", "StartForegroundWatcher"};
 const Log kHotkeysAndLoad{"RegisterSessionNotifications", "AddForegroundListeners", "RegisterStopAllActionsHotkey",
                           "RegisterConfiguredHotkeys", "CheckAutoHotkeyExecutable", "RunLoadScript", "WaitOutSplash"};
-const Log kAfterWait{"BecomeOverlay", "AllowTaskbarCreated", "AddTrayIcon", "RestoreMinimizedWindows",
-                     "RestoreHiddenWindows", "PublishHookState", "AttachRunningConfigWindow"};
+const Log kAfterWait{"BecomeOverlay", "AllowTaskbarCreated", "AddTrayIcon", "PublishHookState",
+                     "AttachRunningConfigWindow"};
 
 Log Join(std::initializer_list<Log> parts) {
     Log all;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/WineSystemTray.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Console/ConsoleState.h"
@@ -370,18 +371,7 @@ bool TapKey(WORD key, bool control = false) {
 }
 
 bool ClickAt(POINT screen) {
-    const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
-    const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
-    INPUT inputs[3]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_MOUSE;
-        input.mi.dx = screen.x * 65535 / width;
-        input.mi.dy = screen.y * 65535 / height;
-        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    }
-    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    const bool sent = ::SendInput(3, inputs, sizeof(INPUT)) == 3;
+    const bool sent = vn::testing::ClickAt(screen, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
     std::this_thread::sleep_for(200ms);
     return sent;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/WineSystemTray.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
@@ -39,36 +40,6 @@ std::string ShellConfig() {
         event.body = config::MakeActionBody("ahk", "print unload ran\n");
     }
     return config::SerializeConfig(settings);
-}
-
-// Wine shows notification-area icons in a window of its own at the top left of the desktop.
-// (The window of class "Shell_TrayWnd" that receives the icon calls stays hidden and empty.)
-HWND FindSystemTray() {
-    HWND tray = ::FindWindowW(nullptr, L"Wine System Tray");
-    return tray && ::IsWindowVisible(tray) ? tray : nullptr;
-}
-
-bool ClickAt(POINT point, DWORD down, DWORD up) {
-    const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
-    const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
-    INPUT inputs[3]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_MOUSE;
-        input.mi.dx = point.x * 65535 / width;
-        input.mi.dy = point.y * 65535 / height;
-        input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-    }
-    inputs[1].mi.dwFlags |= down;
-    inputs[2].mi.dwFlags |= up;
-    return ::SendInput(3, inputs, sizeof(INPUT)) == 3;
-}
-
-bool TapKey(WORD key) {
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return ::SendInput(2, inputs, sizeof(INPUT)) == 2;
 }
 
 HWND FindPopupMenu() { return ::FindWindowW(L"#32768", nullptr); }

@@ -3,6 +3,7 @@
 // table, elevation outcomes).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -19,17 +20,27 @@ Value W(WindowHandle window) { return Value::Window(window); }
 class RecordingHost final : public IWindowBuiltinHost {
 public:
     bool HasMainWindow() override { return true; }
+    HideReservation ReserveAndHide(WindowHandle window, const std::function<void()>& hide) override {
+        if (reservation != HideReservation::Reserved) return reservation;
+        reserved.push_back(window);
+        hide();
+        return reservation;
+    }
+    void CancelHiddenReservation(WindowHandle window) override { cancelled.push_back(window); }
     bool PostHiddenWindow(WindowHandle window, std::u16string path) override {
+        if (!posts) return false;
         hidden.emplace_back(window, std::move(path));
         return true;
     }
     void PostShownWindow(WindowHandle window) override { shown.push_back(window); }
-    std::size_t HiddenWindowCount() override { return hiddenCount; }
     WindowHandle LastFocusWindow() override { return lastFocus; }
 
+    HideReservation reservation = HideReservation::Reserved;
+    bool posts = true;
+    std::vector<WindowHandle> reserved;
+    std::vector<WindowHandle> cancelled;
     std::vector<std::pair<WindowHandle, std::u16string>> hidden;
     std::vector<WindowHandle> shown;
-    std::size_t hiddenCount = 0;
     WindowHandle lastFocus = WindowHandle::Null;
 };
 
@@ -256,22 +267,36 @@ TEST_F(WindowFakeDesktopTest, SendToBottomLeavesNothingVisibleBelow) {
     EXPECT_EQ(desktop.order.back(), w);
 }
 
-TEST_F(WindowFakeDesktopTest, HideTracksAt255AndRefusesAt256) {
+TEST_F(WindowFakeDesktopTest, HideHidesOnlyWithAPlaceInTheShellsTable) {
     desktop.imagePaths[100] = u"C:\\Apps\\tool.exe";
     const WindowHandle w = desktop.Add(Framed({0, 0, 10, 10}));
-    host.hiddenCount = 256;
-    EXPECT_EQ(Call(Bi_WindowHide, {W(w)}), B(false));
-    EXPECT_TRUE(desktop[w].visible);
-    host.hiddenCount = 255;
+    for (const HideReservation refused : {HideReservation::NotReady, HideReservation::Full, HideReservation::Closed}) {
+        host.reservation = refused;
+        EXPECT_EQ(Call(Bi_WindowHide, {W(w)}), B(false));
+        EXPECT_TRUE(desktop[w].visible);
+    }
+    EXPECT_TRUE(host.reserved.empty());
+    host.reservation = HideReservation::Reserved;
     EXPECT_EQ(Call(Bi_WindowHide, {W(w)}), B(true));
     EXPECT_FALSE(desktop[w].visible);
+    EXPECT_EQ(host.reserved, (std::vector<WindowHandle>{w}));
     ASSERT_EQ(host.hidden.size(), 1u);
     EXPECT_EQ(host.hidden[0].second, u"C:\\Apps\\tool.exe");
+    EXPECT_TRUE(host.cancelled.empty());
     EXPECT_EQ(Call(Bi_WindowHide, {W(w)}), B(true));  // already hidden: true, not tracked again
     EXPECT_EQ(host.hidden.size(), 1u);
 
     EXPECT_EQ(Call(Bi_WindowShow, {W(w)}), B(true));
     EXPECT_EQ(host.shown, (std::vector<WindowHandle>{w}));
+}
+
+TEST_F(WindowFakeDesktopTest, AHideTheShellCannotHearOfIsUndone) {
+    const WindowHandle w = desktop.Add(Framed({0, 0, 10, 10}));
+    host.posts = false;
+    EXPECT_EQ(Call(Bi_WindowHide, {W(w)}), B(false));
+    EXPECT_TRUE(desktop[w].visible);
+    EXPECT_EQ(host.reserved, (std::vector<WindowHandle>{w}));
+    EXPECT_EQ(host.cancelled, (std::vector<WindowHandle>{w}));
 }
 
 TEST_F(WindowFakeDesktopTest, HideRefusesShellAndOwnWindows) {

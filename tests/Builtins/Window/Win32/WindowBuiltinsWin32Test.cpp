@@ -322,12 +322,16 @@ TEST_F(WindowBuiltinsWin32, PropertiesSetByEitherProcess) {
 class RecordingHost final : public IWindowBuiltinHost {
 public:
     bool HasMainWindow() override { return true; }
+    HideReservation ReserveAndHide(WindowHandle, const std::function<void()>& hide) override {
+        hide();
+        return HideReservation::Reserved;
+    }
+    void CancelHiddenReservation(WindowHandle) override {}
     bool PostHiddenWindow(WindowHandle window, std::u16string path) override {
         hidden.emplace_back(window, std::move(path));
         return true;
     }
     void PostShownWindow(WindowHandle window) override { shown.push_back(window); }
-    std::size_t HiddenWindowCount() override { return 0; }
     WindowHandle LastFocusWindow() override { return WindowHandle::Null; }
     std::vector<std::pair<WindowHandle, std::u16string>> hidden;
     std::vector<WindowHandle> shown;
