@@ -115,6 +115,10 @@ void ApplicationController::CreateServices() {
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
     trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
     scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());
+    capturePreviewWindows_ = std::make_unique<Win32CapturePreviewWindows>();
+    auto previews = std::make_unique<CapturePreviewList>(*capturePreviewWindows_);
+    scripting::SetCapturePreviewHost(previews.get());
+    capturePreviews_ = std::move(previews);
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();
