@@ -95,6 +95,23 @@ void Tap(WORD key) { Send({vn::testing::Key(key, false), vn::testing::Key(key, t
 
 bool MenuOpen() { return !PreviewWindows(L"#32768").empty(); }
 
+enum class MenuItem { Copy, Save, Close };
+
+// Opens the preview's menu at the point and picks the item with the keyboard (Close is the last item,
+// one up from the top).
+bool Choose(POINT at, MenuItem item) {
+    if (!Eventually([] { return !MenuOpen(); }, 3s)) return false;
+    RightClick(at);
+    if (!Eventually(MenuOpen, 3s)) return false;
+    switch (item) {
+        case MenuItem::Copy: Tap(VK_DOWN); break;
+        case MenuItem::Save: Tap(VK_DOWN); Tap(VK_DOWN); break;
+        case MenuItem::Close: Tap(VK_UP); break;
+    }
+    Tap(VK_RETURN);
+    return true;
+}
+
 std::wstring TempPath(const wchar_t* name) {
     wchar_t folder[MAX_PATH];
     ::GetTempPathW(MAX_PATH, folder);
@@ -176,7 +193,9 @@ TEST(CapturePreviewWindow, TheWheelZoomsAboutThePointerADragMovesItAndADoubleCli
     Send({vn::testing::Mouse(0, centre), vn::testing::Mouse(MOUSEEVENTF_LEFTDOWN, centre),
           vn::testing::Mouse(MOUSEEVENTF_LEFTUP, centre), vn::testing::Mouse(MOUSEEVENTF_LEFTDOWN, centre),
           vn::testing::Mouse(MOUSEEVENTF_LEFTUP, centre)});
-    EXPECT_TRUE(Eventually([&] { return !::IsWindow(preview); }, 3s));
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(preview); }, 3s))
+        << vn::testing::WindowClassName(::WindowFromPoint(centre)) << " at the point; foreground "
+        << vn::testing::WindowClassName(::GetForegroundWindow());
     // The finished preview leaves the list at the next open.
     ASSERT_TRUE(list.OpenPreview(Filled(4, 4, kPicture), 10, 10));
     EXPECT_EQ(list.EntryCount(), 1u);
@@ -200,20 +219,12 @@ TEST(CapturePreviewWindow, TheMenuCopiesSavesAsPngAndCloses) {
     ::OpenClipboard(nullptr);
     ::EmptyClipboard();
     ::CloseClipboard();
-    RightClick(on);
-    ASSERT_TRUE(Eventually(MenuOpen, 3s));
-    Tap(VK_DOWN);
-    Tap(VK_RETURN);
+    ASSERT_TRUE(Choose(on, MenuItem::Copy));
     const std::vector<std::uint32_t> picture(6 * 5, 0xC81E00);
     EXPECT_TRUE(Eventually([&] { return vn::testing::ClipboardBitmapPixels() == picture; }, 3s));
 
     // Save... writes PNG whatever extension the name has.
-    ASSERT_TRUE(Eventually([] { return !MenuOpen(); }, 3s));
-    RightClick(on);
-    ASSERT_TRUE(Eventually(MenuOpen, 3s));
-    Tap(VK_DOWN);
-    Tap(VK_DOWN);
-    Tap(VK_RETURN);
+    ASSERT_TRUE(Choose(on, MenuItem::Save));
     ASSERT_TRUE(Eventually([&] { return FileBytes(path).size() > 8; }, 3s));
     EXPECT_EQ(owner.load(), preview);
     EXPECT_EQ(FileBytes(path).substr(0, 4), "\x89PNG");
@@ -222,11 +233,7 @@ TEST(CapturePreviewWindow, TheMenuCopiesSavesAsPngAndCloses) {
     scripting::DeleteGdiObject(saved);
     ::DeleteFileW(path.c_str());
 
-    ASSERT_TRUE(Eventually([] { return !MenuOpen(); }, 3s));
-    RightClick(on);
-    ASSERT_TRUE(Eventually(MenuOpen, 3s));
-    Tap(VK_UP);  // the last item: Close Window
-    Tap(VK_RETURN);
+    ASSERT_TRUE(Choose(on, MenuItem::Close));
     EXPECT_TRUE(Eventually([&] { return !::IsWindow(preview); }, 3s));
 }
 
@@ -245,11 +252,7 @@ TEST(CapturePreviewWindow, AWindowClosedWhileSaveIsOpenSavesNothing) {
     ASSERT_TRUE(list.OpenPreview(Filled(6, 5, kPicture), 300, 320));
     const HWND preview = NewPreview(before);
     ASSERT_NE(preview, nullptr);
-    RightClick(POINT{302, 322});
-    ASSERT_TRUE(Eventually(MenuOpen, 3s));
-    Tap(VK_DOWN);
-    Tap(VK_DOWN);
-    Tap(VK_RETURN);
+    ASSERT_TRUE(Choose(POINT{302, 322}, MenuItem::Save));
     EXPECT_TRUE(Eventually([&] { return !::IsWindow(preview); }, 3s));
     list.CloseAllAndJoin();  // the thread has ended
     EXPECT_EQ(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -283,18 +286,15 @@ TEST(CapturePreviewWindow, ShutdownClosesAMenuASaveDialogAndAWindowNotMadeYetWit
     const HWND withDialog = NewPreview(before);
     ASSERT_NE(withDialog, nullptr);
     const std::set<HWND> dialogsBefore = PreviewWindows(L"#32770");
-    RightClick(POINT{310, 330});
-    ASSERT_TRUE(Eventually(MenuOpen, 3s));
-    Tap(VK_DOWN);
-    Tap(VK_DOWN);
-    Tap(VK_RETURN);
+    ASSERT_TRUE(Choose(POINT{310, 330}, MenuItem::Save));
     ASSERT_TRUE(Eventually([&] { return PreviewWindows(L"#32770").size() > dialogsBefore.size(); }, 10s));
 
     before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(40, 30, kPicture), 600, 320));
+    // Far from the dialog, which may cover the middle of the screen.
+    ASSERT_TRUE(list.OpenPreview(Filled(40, 30, kPicture), 1150, 700));
     const HWND withMenu = NewPreview(before);
     ASSERT_NE(withMenu, nullptr);
-    RightClick(POINT{610, 330});
+    RightClick(POINT{1160, 710});
     ASSERT_TRUE(Eventually(MenuOpen, 3s));
 
     windows.holdNext = true;

@@ -202,7 +202,9 @@ TEST(CaptureProgram, ALoadBodyCapturesShowsAndHandsOverAndAGestureIsRelayed) {
     const POINT on{940, 75};
     SendPumping({Mouse(0, on), Mouse(MOUSEEVENTF_LEFTDOWN, on), Mouse(MOUSEEVENTF_LEFTUP, on),
                  Mouse(MOUSEEVENTF_LEFTDOWN, on), Mouse(MOUSEEVENTF_LEFTUP, on)});
-    EXPECT_TRUE(Eventually([&] { return !::IsWindow(regionPreview); }, 5s));
+    EXPECT_TRUE(Eventually([&] { return !::IsWindow(regionPreview); }, 5s))
+        << WindowClassName(::WindowFromPoint(on)) << " at the point; foreground "
+        << WindowClassName(::GetForegroundWindow());
     EXPECT_EQ(Previews(*run), std::vector<HWND>{imagePreview});
 
     // An "up" gesture drawn over the white window is replayed into it.
@@ -210,12 +212,8 @@ TEST(CaptureProgram, ALoadBodyCapturesShowsAndHandsOverAndAGestureIsRelayed) {
     SendPumping({Mouse(0, POINT{300, 300})});
     PumpFor(500ms);
     constexpr int kX = 450;
-    ::SetCursorPos(kX, 450);
-    PumpFor(200ms);
-    std::vector<INPUT> drag{Mouse(0, POINT{kX, 600}), Mouse(MOUSEEVENTF_RIGHTDOWN, POINT{kX, 600})};
-    for (int y = 585; y >= 300; y -= 15) drag.push_back(Mouse(0, POINT{kX, y}));
-    drag.push_back(Mouse(MOUSEEVENTF_RIGHTUP, POINT{kX, 300}));
-    SendPumping(drag);
+    DrawUpStroke(kX);
+    SendPumping({Mouse(MOUSEEVENTF_RIGHTUP, POINT{kX, 300})});
     EXPECT_TRUE(PumpUntil([&] { return HasLine(StampedLines(temp, L"Vantrel.PrintOutput.log"), "relayed: true"); }, 20s));
     EXPECT_TRUE(PumpUntil([] { return g_relayRelease.load() != -1; }, 5s));
     EXPECT_EQ(GET_X_LPARAM(g_relayPress.load()), kX - kDragFrame.left);
