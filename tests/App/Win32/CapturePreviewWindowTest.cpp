@@ -70,6 +70,17 @@ HWND NewPreview(const std::set<HWND>& before) {
     return found;
 }
 
+// Opens a preview of a picture of one colour and waits for its window; null when it did not open.
+HWND OpenPreview(CapturePreviewList& list, int width, int height, std::int32_t x, std::int32_t y) {
+    const std::set<HWND> before = PreviewWindows();
+    HBITMAP picture = Filled(width, height, kPicture);
+    if (!list.OpenPreview(picture, x, y)) {
+        ::DeleteObject(picture);
+        return nullptr;
+    }
+    return NewPreview(before);
+}
+
 RECT WindowRect(HWND window) {
     RECT rect{};
     ::GetWindowRect(window, &rect);
@@ -127,9 +138,7 @@ TEST(CapturePreviewWindow, FramesThePictureInBlueOverItsPlace) {
     vn::testing::DesktopLock desktop;  // a preview takes the foreground
     Win32CapturePreviewWindows windows;
     CapturePreviewList list(windows);
-    std::set<HWND> before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(40, 30, kPicture), 300, 320));
-    const HWND preview = NewPreview(before);
+    const HWND preview = OpenPreview(list, 40, 30, 300, 320);
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(SameRect(WindowRect(preview), RECT{296, 316, 344, 354}));
     EXPECT_EQ(::GetWindowLongPtrW(preview, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
@@ -142,9 +151,7 @@ TEST(CapturePreviewWindow, FramesThePictureInBlueOverItsPlace) {
         EXPECT_EQ(ScreenPixel(inside.x, inside.y), kPicture) << inside.x << "," << inside.y;
 
     // A region at (-5, 0) is framed from (-9, -4).
-    before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(10, 10, kPicture), -5, 0));
-    const HWND edge = NewPreview(before);
+    const HWND edge = OpenPreview(list, 10, 10, -5, 0);
     ASSERT_NE(edge, nullptr);
     EXPECT_TRUE(SameRect(WindowRect(edge), RECT{-9, -4, 9, 14}));
     list.CloseAllAndJoin();
@@ -156,9 +163,7 @@ TEST(CapturePreviewWindow, TheWheelZoomsAboutThePointerADragMovesItAndADoubleCli
     vn::testing::DesktopLock desktop;
     Win32CapturePreviewWindows windows;
     CapturePreviewList list(windows);
-    const std::set<HWND> before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(40, 30, kPicture), 300, 320));
-    const HWND preview = NewPreview(before);
+    const HWND preview = OpenPreview(list, 40, 30, 300, 320);
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == preview; }, 2s));
 
@@ -210,9 +215,7 @@ TEST(CapturePreviewWindow, TheMenuCopiesSavesAsPngAndCloses) {
         return base::ToUtf16(path);
     });
     CapturePreviewList list(windows);
-    const std::set<HWND> before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(6, 5, kPicture), 300, 320));
-    const HWND preview = NewPreview(before);
+    const HWND preview = OpenPreview(list, 6, 5, 300, 320);
     ASSERT_NE(preview, nullptr);
     const POINT on{302, 322};
 
@@ -248,9 +251,7 @@ TEST(CapturePreviewWindow, AWindowClosedWhileSaveIsOpenSavesNothing) {
     });
     vn::testing::DesktopLock desktop;
     CapturePreviewList list(windows);
-    const std::set<HWND> before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(6, 5, kPicture), 300, 320));
-    const HWND preview = NewPreview(before);
+    const HWND preview = OpenPreview(list, 6, 5, 300, 320);
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(Choose(POINT{302, 322}, MenuItem::Save));
     EXPECT_TRUE(Eventually([&] { return !::IsWindow(preview); }, 3s));
@@ -281,18 +282,14 @@ TEST(CapturePreviewWindow, ShutdownClosesAMenuASaveDialogAndAWindowNotMadeYetWit
     vn::testing::DesktopLock desktop;
     HeldPreviewWindows windows;
     CapturePreviewList list(windows);
-    std::set<HWND> before = PreviewWindows();
-    ASSERT_TRUE(list.OpenPreview(Filled(40, 30, kPicture), 300, 320));
-    const HWND withDialog = NewPreview(before);
+    const HWND withDialog = OpenPreview(list, 40, 30, 300, 320);
     ASSERT_NE(withDialog, nullptr);
     const std::set<HWND> dialogsBefore = PreviewWindows(L"#32770");
     ASSERT_TRUE(Choose(POINT{310, 330}, MenuItem::Save));
     ASSERT_TRUE(Eventually([&] { return PreviewWindows(L"#32770").size() > dialogsBefore.size(); }, 10s));
 
-    before = PreviewWindows();
     // Far from the dialog, which may cover the middle of the screen.
-    ASSERT_TRUE(list.OpenPreview(Filled(40, 30, kPicture), 1150, 700));
-    const HWND withMenu = NewPreview(before);
+    const HWND withMenu = OpenPreview(list, 40, 30, 1150, 700);
     ASSERT_NE(withMenu, nullptr);
     RightClick(POINT{1160, 710});
     ASSERT_TRUE(Eventually(MenuOpen, 3s));
