@@ -22,8 +22,8 @@ if(WIN32)
 
   set(VN_SPLASH_PICTURES ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashLight.png
                          ${CMAKE_SOURCE_DIR}/src/Resources/Splash/SplashDark.png)
-  file(GLOB VN_TRAY_ICONS ${CMAKE_SOURCE_DIR}/src/Resources/Tray/*.ico)
-  list(APPEND VN_SPLASH_PICTURES ${VN_TRAY_ICONS})
+  file(GLOB VN_TRAY_ICONS ${CMAKE_SOURCE_DIR}/src/Resources/Tray/*.ico ${CMAKE_SOURCE_DIR}/src/Resources/Toolbar/*.ico)
+  list(APPEND VN_SPLASH_PICTURES ${VN_TRAY_ICONS} ${CMAKE_SOURCE_DIR}/src/Resources/ToolbarIcons.rc)
   # The dialogs' Manrope faces come from Debian's fonts-manrope package, read where it installs them.
   set(VN_MANROPE_DIR /usr/share/fonts/truetype/manrope CACHE PATH "Folder of Manrope-Regular/SemiBold/ExtraBold.ttf")
   set(VN_DIALOG_RESOURCES ${CMAKE_SOURCE_DIR}/src/Resources/DialogResources.rc

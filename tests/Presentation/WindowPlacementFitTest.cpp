@@ -15,6 +15,9 @@ TEST(FitRectToMonitors, KeepsCentresOrMovesWithoutResizing) {
         input::ScreenRect expected;
     } cases[] = {
         {{100, 100, 1000, 800}, {100, 100, 1000, 800}},          // fully visible
+        {{-180, 100, 720, 800}, {-180, 100, 720, 800}},          // 80 % visible: kept
+        {{-630, 100, 270, 800}, {0, 100, 900, 800}},              // 30 % visible: pulled inside
+        {{-3000, 100, 1000, 300}, {0, 100, 4000, 300}},           // wider than every area: at its left edge
         {{1500, 100, 2300, 700}, {1500, 100, 2300, 700}},        // split over two areas, all visible
         {{-10000, -10000, -9100, -9300}, {510, 170, 1410, 870}},  // nowhere: centred on the primary
         {{-600, 100, 300, 800}, {0, 100, 900, 800}},              // a third visible: moved in
@@ -31,6 +34,16 @@ TEST(FitRectToMonitors, KeepsCentresOrMovesWithoutResizing) {
         EXPECT_EQ(fitted.rect.bottom, c.expected.bottom);
         EXPECT_TRUE(fitted.maximized);
     }
+}
+
+TEST(FitRectToMonitors, ATieGoesToTheFirstArea) {
+    const std::vector<input::ScreenRect> areas{{0, 0, 1000, 1000}, {1000, 0, 2000, 1000}};
+    const SavedPlacement fitted = FitRectToMonitors({{900, 900, 1100, 1300}, false}, areas, areas[1]);
+    EXPECT_EQ(fitted.rect.left, 800);
+    EXPECT_EQ(fitted.rect.top, 600);
+    EXPECT_EQ(fitted.rect.right, 1000);
+    EXPECT_EQ(fitted.rect.bottom, 1000);
+    EXPECT_FALSE(fitted.maximized);
 }
 
 TEST(FitRectToMonitors, OverlapOfEmptyOrDisjointIsZero) {

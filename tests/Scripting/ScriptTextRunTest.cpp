@@ -161,10 +161,10 @@ TEST(ScriptTextRun, NormalModeLeavesNoResult) {
 }
 
 TEST(ScriptTextRun, EndsAtAFailedBuiltinAndAtTheStepLimit) {
-    TextRun run = RunText("UtilityPrint(\"before\"); EngineGetVersion(); UtilityPrint(\"after\");");
+    TextRun run = RunText("UtilityPrint(\"before\"); MacroClearTemporary(); UtilityPrint(\"after\");");
     ASSERT_TRUE(run.compiled && run.verified) << FirstMessage(run);
     EXPECT_FALSE(run.result.ok);
-    EXPECT_EQ(run.result.error, "EngineGetVersion: not available in this build");
+    EXPECT_EQ(run.result.error, "MacroClearTemporary: not available in this build");
     EXPECT_EQ(run.printed, "before");
 
     run = RunText("for (i = 0; true; i = i + 1) ;", kScriptTextNormalMode, 1000);

@@ -119,6 +119,10 @@ void ApplicationController::CreateServices() {
     auto previews = std::make_unique<CapturePreviewList>(*capturePreviewWindows_);
     scripting::SetCapturePreviewHost(previews.get());
     capturePreviews_ = std::move(previews);
+    engineBuiltinHost_ = std::make_unique<EngineBuiltinShellHost>(*this);
+    scripting::SetEngineBuiltinHost(engineBuiltinHost_.get());
+    gestureProfileBuiltinHost_ = std::make_unique<GestureProfileBuiltinShellHost>(*this);
+    scripting::SetGestureProfileBuiltinHost(gestureProfileBuiltinHost_.get());
     scripting::SetKeepAwakeControl(&ScriptKeepAwakeControl());
     scripting::SetToastMainThread(std::this_thread::get_id());
     protectedFiles_ = std::make_unique<ProtectedFileAccess>();

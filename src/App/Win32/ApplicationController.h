@@ -41,12 +41,14 @@
 #include "App/Services/ITrayIconManager.h"
 #include "App/Services/ITrayPasswordCommands.h"
 #include "App/Shell/ConfigLoadDecisions.h"
+#include "App/Shell/DesktopIntegration.h"
 #include "App/Shell/GlobalActionsSave.h"
 #include "App/Shell/MessageHandlerMap.h"
 #include "App/Shell/OverlayZOrder.h"
 #include "Storage/SecurePasswordBuffer.h"
 #include "App/Shell/SettingsSave.h"
 #include "App/Shell/SharedSettings.h"
+#include "App/Win32/EngineBuiltinShellHost.h"
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/MainWindowTrailTarget.h"
@@ -144,6 +146,9 @@ public:
     // The tray's "Open Config Folder": Explorer with the configuration file selected.
     bool OpenConfigFolder();
     void ApplyFirstRunPresentation();
+    // Main thread. Tells the user when AutoHotkey support is on and its executable is gone, and offers to
+    // locate it; one dialog at a time.
+    void CheckAutoHotkeyExecutable();
     // Registers the hotkey triggers; tells the user about the ones another program holds.
     void RegisterConfiguredHotkeys();
     std::vector<FailedHotkey> FailedHotkeys();
@@ -223,6 +228,7 @@ private:
     friend class ControllerForegroundShell;  // the foreground watcher suspends and resumes through it
     friend class ControllerProfileSwitchHost;       // a profile switch reaches the input side
     friend class ControllerGlobalActionsSaveHost;   // the Global Actions save reaches the window and the link
+    friend class EngineBuiltinShellHost;            // the Engine builtins reach the state byte and the reload
     friend class ShutdownSteps;
 
     void CreateServices();
@@ -309,6 +315,7 @@ private:
     std::jthread firstRunWorker_;
     std::atomic<bool> passwordOperationRunning_{false};
     bool closeDeferred_ = false;
+    AutoHotkeyCheck autoHotkeyCheck_;
     // The unlock password of a protected configuration, from the load until CreateUi has used it.
     config::SecurePasswordBuffer startupPassword_;
     // The Global Actions save's prompt state, over its view of this controller.
@@ -335,6 +342,9 @@ private:
     std::unique_ptr<UiBuiltinShellHost> uiBuiltinHost_;
     // Registered with the Tray builtins for the same span; posts to the main window.
     std::unique_ptr<TrayBuiltinShellHost> trayBuiltinHost_;
+    // Registered with the Engine and GestureProfile builtins for the same span.
+    std::unique_ptr<EngineBuiltinShellHost> engineBuiltinHost_;
+    std::unique_ptr<GestureProfileBuiltinShellHost> gestureProfileBuiltinHost_;
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
     std::unique_ptr<Win32CapturePreviewWindows> capturePreviewWindows_;  // outlives the list
     std::unique_ptr<ICapturePreviewList> capturePreviews_;

@@ -235,7 +235,10 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     RestartInput();
     scriptLocks_->ReleasePinnedLocks();
     scripting::AutoHotkeyProcessTracker::Instance().EndLoadEventProcesses();
-    // The AutoHotkey check and running the Load event again follow the settings apply's own issue.
+    // After the apply, not inside it: the dialog's message loop would run posted calls (a second reload
+    // would apply inside this one), and a reload a script awaits would wait on the user.
+    (void)PostToMainThread([this] { CheckAutoHotkeyExecutable(); });
+    // Running the Load event again follows the settings apply's own work.
 }
 
 void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer* password,

@@ -20,6 +20,7 @@
 #include "App/Shell/StartupState.h"
 #include "App/Win32/OverlayPresenters.h"
 #include "App/Win32/ApplicationController.h"
+#include "App/Win32/DesktopIntegrationWin32.h"
 #include "App/Win32/LicenseConsent.h"
 #include "App/Win32/ProtectedFileAccess.h"
 #include "App/Win32/ScriptWithMessagePump.h"
@@ -38,6 +39,7 @@
 #include "Storage/ConfigPaths.h"
 #include "Storage/Protection/PasswordCache.h"
 #include "Storage/Protection/ProtectedFileSet.h"
+#include "Storage/Win32/ConfigLocation.h"
 #include "Storage/Win32/StateFileStore.h"
 
 namespace vn::app {
@@ -127,8 +129,11 @@ public:
         if (::SystemParametersInfoW(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0) && timeout != 0)
             ::SystemParametersInfoW(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, 0);
     }
-    // The autostart entry is repaired by the desktop-integration helpers once part of this build.
-    void RefreshAutostartEntry() override {}
+    void RefreshAutostartEntry() override {
+        WindowsUserRegistry registry;
+        WindowsPathProbe files;
+        (void)vn::app::RefreshAutostartEntry(registry, files, config::GetModuleFilePath());
+    }
     void RestoreActiveGestureProfile() override {
         const std::u16string path = c_.StateFilePath(config::kGestureProfileStateName);
         // Taken as stored, even when no profile of the settings has that id any more.
@@ -179,8 +184,7 @@ public:
         if (!c_.input_->RegisterStopAllActionsHotkey(*c_.currentSettings_)) ShowStopAllHotkeyFailure();
     }
     void RegisterConfiguredHotkeys() override { c_.RegisterConfiguredHotkeys(); }
-    // The AutoHotkey executable is checked by the desktop-integration helpers once part of this build.
-    void CheckAutoHotkeyExecutable() override {}
+    void CheckAutoHotkeyExecutable() override { c_.CheckAutoHotkeyExecutable(); }
     void RunLoadScript() override {
         const std::shared_ptr<const config::Settings> settings = c_.currentSettings_;  // held for the run
         const config::GlobalEvent* load = FirstGlobalEvent(*settings, config::GlobalEventKind::Load);
@@ -291,9 +295,13 @@ std::vector<FailedHotkey> ApplicationController::FailedHotkeys() {
 }
 
 void ApplicationController::ApplyFirstRunPresentation() {
-    // The style program is registered through the plugin host on a first start; until the plugin host
-    // is part of this build there is nothing to register it with.
     if (SafeModeActive) return;
+    // The installer's choice counts for one start only: reading it removes it.
+    WindowsUserRegistry registry;
+    const FirstRunChoice choice = ReadFirstRunPresentationChoice(registry);
+    // The style program is registered through the plugin host with this choice; until the plugin host
+    // is part of this build there is nothing to register it with.
+    (void)choice;
 }
 
 bool ApplicationController::OpenConfigFolder() {
@@ -348,6 +356,8 @@ public:
         scripting::SetUiBuiltinHost(nullptr);
         scripting::SetTrayBuiltinHost(nullptr);
         scripting::SetCapturePreviewHost(nullptr);
+        scripting::SetEngineBuiltinHost(nullptr);
+        scripting::SetGestureProfileBuiltinHost(nullptr);
         scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
     }

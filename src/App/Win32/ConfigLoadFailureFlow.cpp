@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
+#include "App/Win32/FileOpenDialog.h"
 #include "App/Win32/ShellNotices.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
@@ -55,15 +56,6 @@ public:
     }
 };
 
-// Releases a COM interface pointer at scope end.
-template <typename T>
-struct ComRelease {
-    T* pointer = nullptr;
-    ~ComRelease() {
-        if (pointer) pointer->Release();
-    }
-};
-
 }  // namespace
 
 std::int32_t ShowConfigLoadFailureDialog(std::u16string_view localPath, std::u16string_view effectivePath,
@@ -96,30 +88,9 @@ std::int32_t ShowConfigLoadFailureDialog(std::u16string_view localPath, std::u16
 }
 
 std::optional<std::u16string> BrowseForConfigFile() {
-    const bool comReady = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    std::optional<std::u16string> picked;
-    {
-        ComRelease<IFileOpenDialog> dialog;
-        if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                         reinterpret_cast<void**>(&dialog.pointer)))) {
-            // Not localized: the pattern names stay as the file system shows them.
-            const COMDLG_FILTERSPEC types[] = {{L"Configuration files (*.toml)", L"*.toml"}, {L"All files (*.*)", L"*.*"}};
-            dialog.pointer->SetFileTypes(static_cast<UINT>(std::size(types)), types);
-            dialog.pointer->SetOptions(FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
-            if (SUCCEEDED(dialog.pointer->Show(nullptr))) {
-                ComRelease<IShellItem> item;
-                if (SUCCEEDED(dialog.pointer->GetResult(&item.pointer))) {
-                    PWSTR path = nullptr;
-                    if (SUCCEEDED(item.pointer->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
-                        picked = base::ToUtf16(path);
-                        ::CoTaskMemFree(path);
-                    }
-                }
-            }
-        }
-    }
-    if (comReady) ::CoUninitialize();
-    return picked;
+    // Not localized: the pattern names stay as the file system shows them.
+    const COMDLG_FILTERSPEC types[] = {{L"Configuration files (*.toml)", L"*.toml"}, {L"All files (*.*)", L"*.*"}};
+    return BrowseForExistingFile(types);
 }
 
 ConfigLoadFailureChoice HandleConfigLoadFailure(std::u16string_view localPath, std::u16string_view effectivePath,

@@ -6,6 +6,7 @@
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
+#include "App/Win32/DesktopIntegrationWin32.h"
 #include "App/Win32/ShellNotices.h"
 #include "App/Win32/StartupGate.h"
 #include "Base/Strings/LocalizedStrings.h"
@@ -125,6 +126,9 @@ void AddMessageEntries(std::vector<GalleryState>& entries) {
                            dialog.cancelResult = 1003;
                            (void)dialog.Show();
                        },
+                       {}});
+    entries.push_back({u"ahk-not-found", u"sample",
+                       [] { (void)ShowAutoHotkeyNotFoundDialog(u"C:\\Program Files\\AutoHotkey\\v2\\AutoHotkey64.exe"); },
                        {}});
     entries.push_back({u"config-recovery", u"local",
                        [] {

@@ -43,4 +43,29 @@ void SizeToolbarButtons(HWND toolbar, const std::vector<std::pair<unsigned, std:
     ::ReleaseDC(toolbar, dc);
 }
 
+HIMAGELIST MakeToolbarImageList(HINSTANCE module, int iconSize, const std::vector<int>& iconIds) {
+    const int growth = std::max(1, static_cast<int>(iconIds.size()));
+    const HIMAGELIST images = ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, 0, growth);
+    if (!images) return nullptr;
+    for (const int id : iconIds) {
+        const auto icon = static_cast<HICON>(
+            ::LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, iconSize, iconSize, LR_DEFAULTCOLOR));
+        if (icon) {
+            ImageList_AddIcon(images, icon);
+            ::DestroyIcon(icon);
+        } else {
+            // A shared icon: the system owns it.
+            ImageList_AddIcon(images, ::LoadIconW(nullptr, IDI_APPLICATION));
+        }
+    }
+    return images;
+}
+
+void ReplaceToolbarImages(HWND toolbar, HINSTANCE module, int iconSize, const std::vector<int>& iconIds) {
+    if (!toolbar) return;
+    const HIMAGELIST images = iconIds.empty() ? nullptr : MakeToolbarImageList(module, iconSize, iconIds);
+    const auto old = reinterpret_cast<HIMAGELIST>(::SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)));
+    if (old && old != images) ImageList_Destroy(old);
+}
+
 }  // namespace vn::app

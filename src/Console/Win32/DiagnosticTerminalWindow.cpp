@@ -54,6 +54,14 @@ int PointsToHeight(std::uint32_t points, int dpi) {
     return -static_cast<int>(std::lround(static_cast<double>(dpi) * points / 72.0));
 }
 
+// The icon resources of a toolbar's pictures in button order (the order of their image indexes).
+std::vector<int> IconIdsOf(const std::vector<std::pair<unsigned, std::wstring>>& labels, bool dark) {
+    std::vector<int> ids;
+    for (const auto& label : labels)
+        if (const std::optional<int> id = ToolbarIconId(static_cast<ConsoleCommand>(label.first), dark)) ids.push_back(*id);
+    return ids;
+}
+
 RECT ToRect(const ConsoleRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
 void Place(HWND control, const ConsoleRect& rect) {
@@ -220,6 +228,7 @@ void DiagnosticTerminalWindow::OnDestroy() {
     window_ = nullptr;
     postTarget_.store(nullptr);
     editor_.Destroy();
+    for (const Toolbar& toolbar : toolbars_) ReplaceToolbarImages(toolbar.handle, module_, 0, {});
     for (Toolbar* toolbar : {&tabBar_, &toolbars_[0], &toolbars_[1], &toolbars_[2]}) *toolbar = Toolbar{};
     systemText_ = userText_ = outputPane_ = nullptr;
     for (HGDIOBJ* object : {reinterpret_cast<HGDIOBJ*>(&editFont_), reinterpret_cast<HGDIOBJ*>(&uiFont_),
@@ -458,9 +467,10 @@ HWND DiagnosticTerminalWindow::MakeToolbar(Toolbar& toolbar, const std::vector<s
     ::SendMessageW(toolbar.handle, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont_), FALSE);
     ::SendMessageW(toolbar.handle, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
     std::vector<TBBUTTON> records;
+    int images = 0;  // the image list (ApplyTheme) holds the pictures of the buttons that have one, in order
     for (const auto& [id, kind] : buttons) {
         TBBUTTON button{};
-        button.iBitmap = I_IMAGENONE;
+        button.iBitmap = ToolbarIconId(static_cast<ConsoleCommand>(id), false) ? images++ : I_IMAGENONE;
         button.idCommand = static_cast<int>(id);
         button.fsState = TBSTATE_ENABLED;
         button.fsStyle = kind;
@@ -707,6 +717,9 @@ void DiagnosticTerminalWindow::ApplyTheme(bool dark) {
             ::SetWindowTheme(tips, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
         ::InvalidateRect(toolbar->handle, nullptr, TRUE);
     }
+    // The pictures keep the DPI of this moment until the next theme change or window.
+    const int iconSize = ScaleConsoleLength(kToolbarIconSize, Dpi());
+    for (const Toolbar& toolbar : toolbars_) ReplaceToolbarImages(toolbar.handle, module_, iconSize, IconIdsOf(toolbar.labels, dark));
     ApplyTextBoxTheme();
     editor_.ApplyTheme(dark, General());
     for (HWND box : {systemText_, userText_, outputPane_}) {
@@ -765,9 +778,14 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
     const unsigned id = static_cast<unsigned>(draw.nmcd.dwItemSpec);
     TBBUTTONINFOW info{};
     info.cbSize = sizeof info;
-    info.dwMask = TBIF_STYLE;
-    ::SendMessageW(toolbar->handle, TB_GETBUTTONINFOW, id, reinterpret_cast<LPARAM>(&info));
+    info.dwMask = TBIF_STYLE | TBIF_IMAGE;
+    if (::SendMessageW(toolbar->handle, TB_GETBUTTONINFOW, id, reinterpret_cast<LPARAM>(&info)) < 0) info.iImage = I_IMAGENONE;
     const bool arrow = (info.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN)) != 0;
+    const auto images = reinterpret_cast<HIMAGELIST>(::SendMessageW(toolbar->handle, TB_GETIMAGELIST, 0, 0));
+    int iconWidth = 0;
+    int iconHeight = 0;
+    const bool icon = images && info.iImage != I_IMAGENONE && info.iImage >= 0 &&
+                      ImageList_GetIconSize(images, &iconWidth, &iconHeight);
     ButtonDrawState state;
     state.toggled = (draw.nmcd.uItemState & CDIS_CHECKED) != 0;
     state.pressed = (draw.nmcd.uItemState & CDIS_SELECTED) != 0;
@@ -775,21 +793,23 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
     state.disabled = (draw.nmcd.uItemState & CDIS_DISABLED) != 0;
     state.onTabBar = toolbar == &tabBar_;
     const ButtonLook look = ToolbarButtonLook(*palette_, state);
-    const HDC dc = draw.nmcd.hdc;
-    ::FillRect(dc, &item, backgroundBrush_);
+    // Drawn off screen and copied in one block, so that a button never shows half drawn; straight onto
+    // the toolbar when no memory bitmap can be had.
+    const HDC target = draw.nmcd.hdc;
+    const int itemWidth = item.right - item.left;
+    const int itemHeight = item.bottom - item.top;
+    const HDC memory = ::CreateCompatibleDC(target);
+    const HBITMAP bitmap = memory ? ::CreateCompatibleBitmap(target, itemWidth, itemHeight) : nullptr;
+    const HGDIOBJ oldBitmap = bitmap ? ::SelectObject(memory, bitmap) : nullptr;
+    const HDC dc = bitmap ? memory : target;
+    const RECT area = bitmap ? RECT{0, 0, itemWidth, itemHeight} : item;
+    ::FillRect(dc, &area, backgroundBrush_);
     const int dpi = Dpi();
     if (look.filled) {
-        const HBRUSH brush = ::CreateSolidBrush(look.fill);
-        const HPEN pen = look.bordered ? ::CreatePen(PS_SOLID, 1, palette_->toggledBorder) : static_cast<HPEN>(::GetStockObject(NULL_PEN));
-        const HGDIOBJ oldBrush = ::SelectObject(dc, brush);
-        const HGDIOBJ oldPen = ::SelectObject(dc, pen);
-        const int corner = ScaleConsoleLength(6, dpi) * 2;
-        ::RoundRect(dc, item.left + ScaleConsoleLength(2, dpi), item.top + ScaleConsoleLength(1, dpi), item.right - ScaleConsoleLength(2, dpi),
-                    item.bottom - ScaleConsoleLength(1, dpi), corner, corner);
-        ::SelectObject(dc, oldPen);
-        ::SelectObject(dc, oldBrush);
-        ::DeleteObject(brush);
-        if (look.bordered) ::DeleteObject(pen);
+        const RECT shape{area.left + ScaleConsoleLength(2, dpi), area.top + ScaleConsoleLength(1, dpi),
+                         area.right - ScaleConsoleLength(2, dpi), area.bottom - ScaleConsoleLength(1, dpi)};
+        dialogs::DrawRoundedRect(dc, shape, ScaleConsoleLength(6, dpi), look.fill,
+                                 look.bordered ? palette_->toggledBorder : CLR_NONE, look.bordered ? 1 : 0, gdiplusStarted_);
     }
     const auto label = std::find_if(toolbar->labels.begin(), toolbar->labels.end(), [&](const auto& l) { return l.first == id; });
     const std::wstring text = label == toolbar->labels.end() ? std::wstring() : label->second;
@@ -798,12 +818,16 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     const int gap = ScaleConsoleLength(6, dpi);
     const int arrowWidth = ScaleConsoleLength(8, dpi);
-    const int content = static_cast<int>(extent.cx) + (arrow ? gap + arrowWidth : 0);
-    int x = item.left + std::max(0, static_cast<int>(item.right - item.left - content) / 2);
-    const int centre = (item.top + item.bottom) / 2;
+    const int content = (icon ? iconWidth + gap : 0) + static_cast<int>(extent.cx) + (arrow ? gap + arrowWidth : 0);
+    int x = area.left + std::max(0, (itemWidth - content) / 2);
+    const int centre = (area.top + area.bottom) / 2;
+    if (icon) {
+        ImageList_Draw(images, info.iImage, dc, x, centre - iconHeight / 2, ILD_TRANSPARENT | (state.disabled ? ILD_BLEND50 : 0));
+        x += iconWidth + gap;
+    }
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, look.label);
-    RECT textRect{x, item.top, x + extent.cx, item.bottom};
+    RECT textRect{x, area.top, x + extent.cx, area.bottom};
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
     if (UiReadsRightToLeft()) format |= DT_RTLREADING;
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, format);
@@ -819,6 +843,12 @@ LRESULT DiagnosticTerminalWindow::DrawToolbarButton(NMTBCUSTOMDRAW& draw) {
         ::DeleteObject(pen);
     }
     ::SelectObject(dc, oldFont);
+    if (bitmap) {
+        ::BitBlt(target, item.left, item.top, itemWidth, itemHeight, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, oldBitmap);
+        ::DeleteObject(bitmap);
+    }
+    if (memory) ::DeleteDC(memory);
     return CDRF_SKIPDEFAULT;
 }
 

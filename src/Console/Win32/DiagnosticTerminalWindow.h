@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Console/ConsoleCommand.h"
 #include "Console/ConsoleLayout.h"
 #include "Console/ConsoleLineQueue.h"
 #include "Console/ConsoleOpening.h"
@@ -38,22 +39,6 @@ enum class ConsoleMessage : UINT {
     ClearSystem = WM_APP + 0x0F,
     ApplyTextBoxTheme = WM_APP + 0x10,
     TakeDocumentation = WM_APP + 0x1A,
-};
-
-// The toolbar commands.
-enum class ConsoleCommand : unsigned {
-    Execute = 2004,
-    StopAll = 2005,
-    HideConsole = 2006,
-    ScriptHelp = 2007,
-    Copy = 2009,
-    Clear = 2010,
-    SystemTab = 2013,
-    UserTab = 2014,
-    ScriptTab = 2015,
-    Paste = 2016,
-    SystemOnMessage = 2017,
-    UserOnMessage = 2018,
 };
 
 inline constexpr wchar_t kConsoleWindowClass[] = L"VantrelDiagnosticTerminal";

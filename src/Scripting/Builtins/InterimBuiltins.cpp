@@ -25,29 +25,6 @@ BuiltinResult NotAvailableInThisBuild(BuiltinId id, std::span<const Value> args)
         return NotAvailableInThisBuild(BuiltinId::name, args);                             \
     }
 
-// Engine
-VN_INTERIM(EngineConsumePhysicalInput)
-VN_INTERIM(EngineDisable)
-VN_INTERIM(EngineDisableNextGesture)
-VN_INTERIM(EngineEnable)
-VN_INTERIM(EngineExit)
-VN_INTERIM(EngineGetConfigFolder)
-VN_INTERIM(EngineGetVersion)
-VN_INTERIM(EngineIsDisabled)
-VN_INTERIM(EngineIsElevated)
-VN_INTERIM(EngineIsPortable)
-VN_INTERIM(EngineIsSafeMode)
-VN_INTERIM(EngineReload)
-VN_INTERIM(EngineStopAllActions)
-
-// GestureProfile
-VN_INTERIM(GestureProfileEnumerateAll)
-VN_INTERIM(GestureProfileGetActiveId)
-VN_INTERIM(GestureProfileGetActiveName)
-VN_INTERIM(GestureProfileGetEnumeratedIdAt)
-VN_INTERIM(GestureProfileGetEnumeratedNameAt)
-VN_INTERIM(GestureProfileSwitch)
-
 // Macro
 VN_INTERIM(MacroClearTemporary)
 VN_INTERIM(MacroExpectFocusedWindow)

@@ -99,4 +99,14 @@ inline void DrawUpStroke(int x) {
     SendPumping(drag);
 }
 
+// Focuses the target, primes the program's hook with a move it takes as foreign (which makes it check
+// this foreground window), then clicks the target once.
+inline void PrimeAndClick(TargetWindow& target) {
+    target.Focus();
+    SendPumping({Mouse(0, POINT{10, 10})});
+    TargetWindow::Pump(500ms);
+    const POINT at = target.ClickPoint();
+    SendPumping({Mouse(0, at), Mouse(MOUSEEVENTF_LEFTDOWN, at), Mouse(MOUSEEVENTF_LEFTUP, at)});
+}
+
 }  // namespace vn::testing

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -92,6 +93,19 @@ void StartWithConsole(const PortableInstall& install, std::optional<ProgramRun>&
     ASSERT_NE(console, nullptr);
 }
 
+// Starts the program whose Load script opens the console; the console once it shows its three text
+// boxes (the window exists before they do).
+HWND StartWithScriptOpenedConsole(const PortableInstall& install, std::optional<ProgramRun>& run, HWND& mainWindow) {
+    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
+    if (!started) return nullptr;
+    run.emplace(std::move(*started));
+    mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    const HWND console = mainWindow ? run->WaitForWindow(kConsoleClass, 30s) : nullptr;
+    if (!console || !Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 5ms))
+        return nullptr;
+    return console;
+}
+
 TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
     DesktopLock desktop;
     TempFolder temp;
@@ -168,15 +182,11 @@ TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
                                           "UIClearPrintLog();\n"
                                           "if (shown) UtilityPrint(\"console shown\"); else UtilityPrint(\"console not shown\");"));
     ASSERT_TRUE(install.Ready());
-    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(started);
-    ProgramRun& run = *started;
-    const HWND mainWindow = run.WaitForWindow(L"Vantrel", 30s);
-    ASSERT_NE(mainWindow, nullptr);
-    const HWND console = run.WaitForWindow(kConsoleClass, 30s);
+    std::optional<ProgramRun> started;
+    HWND mainWindow = nullptr;
+    const HWND console = StartWithScriptOpenedConsole(install, started, mainWindow);
     ASSERT_NE(console, nullptr);
-    // The window exists before its text boxes do.
-    ASSERT_TRUE(Eventually([&] { return ::IsWindowVisible(console) && TextBoxes(console).size() == 3; }, 10s, 20ms));
+    ProgramRun& run = *started;
     const std::vector<HWND> boxes = TextBoxes(console);
     // The answer is printed once the console is open, so it reaches the User tab.
     EXPECT_TRUE(Eventually([&] { return TextOf(boxes[1]).find(L"console shown") != std::wstring::npos; }, 20s, 20ms))
@@ -188,44 +198,143 @@ TEST(ConsoleProgram, AScriptOpensTheConsoleAndWaitsUntilItIsOpen) {
     temp.DeleteLogs();
 }
 
+// The toolbar of the selected tab: the visible one below the tab bar.
+HWND SelectedTabToolbar(HWND console) {
+    HWND toolbar = nullptr;
+    RECT lowest{};
+    for (HWND candidate : ChildrenOfClass(console, L"ToolbarWindow32")) {
+        RECT rect{};
+        if (!::IsWindowVisible(candidate) || !::GetWindowRect(candidate, &rect)) continue;
+        if (!toolbar || rect.top > lowest.top) {
+            toolbar = candidate;
+            lowest = rect;
+        }
+    }
+    return toolbar;
+}
+
+// A button's rectangle in another process's toolbar: TB_GETITEMRECT writes through a pointer, so the
+// rectangle lives in that process's memory.
+std::optional<RECT> RemoteItemRect(HWND toolbar, int index) {
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(toolbar, &processId);
+    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process) return std::nullopt;
+    std::optional<RECT> result;
+    if (void* remote = ::VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+        RECT rect{};
+        SIZE_T read = 0;
+        if (::SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote)) &&
+            ::ReadProcessMemory(process, remote, &rect, sizeof rect, &read) && read == sizeof rect)
+            result = rect;
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return result;
+}
+
+// Whether the screen shows this colour somewhere on a toolbar button.
+bool ButtonShows(HWND toolbar, int index, COLORREF colour) {
+    const std::optional<RECT> button = RemoteItemRect(toolbar, index);
+    if (!button) return false;
+    const HDC screen = ::GetDC(nullptr);
+    bool found = false;
+    for (int y = button->top; y < button->bottom && !found; ++y) {
+        for (int x = button->left; x < button->right && !found; ++x) {
+            POINT point{x, y};
+            ::ClientToScreen(toolbar, &point);
+            found = ::GetPixel(screen, point.x, point.y) == colour;
+        }
+    }
+    ::ReleaseDC(nullptr, screen);
+    return found;
+}
+
 // Following Windows (the default theme setting), the console is light, or dark when Windows asks
-// applications for dark: its background and its text box's.
+// applications for dark: its background, its text box's and its toolbar pictures (the accent of the
+// Copy picture is the theme's). A change of the system's choice turns the open console over; the next
+// opening starts in it.
 TEST(ConsoleProgram, FollowsTheSystemsAppTheme) {
     DesktopLock desktop;
     TempFolder temp;
     temp.DeleteLogs();
-    const struct {
-        const char* name;
-        std::optional<DWORD> appsUseLightTheme;
+    const struct Look {
         COLORREF background;
         COLORREF textBox;
-    } kRows[] = {
-        {"light by default", std::nullopt, RGB(0xF4, 0xF2, 0xEF), RGB(0xFF, 0xFF, 0xFF)},
-        {"dark for AppsUseLightTheme 0", 0, RGB(0x17, 0x16, 0x1A), RGB(0x1E, 0x1D, 0x22)},
-    };
-    for (const auto& row : kRows) {
-        SCOPED_TRACE(row.name);
-        ScopedAppsTheme theme(row.appsUseLightTheme);
-        PortableInstall install(ConsoleConfig("UtilityPrint(\"x\");"));
-        ASSERT_TRUE(install.Ready());
-        std::optional<ProgramRun> run;
-        HWND mainWindow = nullptr;
-        HWND console = nullptr;
-        StartWithConsole(install, run, mainWindow, console);
-        ASSERT_NE(console, nullptr);
+        COLORREF copyAccent;
+    } kLight{RGB(0xF4, 0xF2, 0xEF), RGB(0xFF, 0xFF, 0xFF), RGB(0x21, 0x5E, 0xED)},
+        kDark{RGB(0x17, 0x16, 0x1A), RGB(0x1E, 0x1D, 0x22), RGB(0x5B, 0x8C, 0xFF)};
+    auto expectLook = [](HWND console, const Look& look, const Look& other) {
         const std::vector<HWND> boxes = TextBoxes(console);
         ASSERT_EQ(boxes.size(), 3u);
         ASSERT_TRUE(BringToFront(console));
         ::RedrawWindow(console, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(ScreenPixel(console, {2, 2}), row.background);
+        EXPECT_EQ(ScreenPixel(console, {2, 2}), look.background);
         RECT box{};
         ::GetClientRect(boxes[0], &box);
         // Below the text, left of the scroll bar.
-        EXPECT_EQ(ScreenPixel(boxes[0], {2, box.bottom - 3}), row.textBox);
+        EXPECT_EQ(ScreenPixel(boxes[0], {2, box.bottom - 3}), look.textBox);
+        const HWND toolbar = SelectedTabToolbar(console);  // System: Copy, Clear, On Message
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_TRUE(ButtonShows(toolbar, 0, look.copyAccent));
+        EXPECT_FALSE(ButtonShows(toolbar, 0, other.copyAccent));
+    };
+    PortableInstall install(ConsoleConfig("UtilityPrint(\"x\");"));
+    ASSERT_TRUE(install.Ready());
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened while dark" : "opened light, then dark");
+        std::optional<ScopedAppsTheme> theme;
+        if (reopened) theme.emplace(0);
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        if (!reopened) {
+            expectLook(console, kLight, kDark);
+            theme.emplace(0);
+            ::SendMessageW(console, WM_SETTINGCHANGE, 0, 0);
+        }
+        expectLook(console, kDark, kLight);
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
+    temp.DeleteLogs();
+}
+
+// A measurement, not a check (run it with --gtest_also_run_disabled_tests): how long 100,000 lines a
+// script prints take to show in the open console's User tab, from its first line to its last, with the
+// default limit of 5,000 lines kept. The test reads the tab's text every 100 ms, which the console's
+// thread answers between flushes.
+TEST(ConsoleProgram, DISABLED_MeasureHundredThousandPrintedLines) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install(ConsoleConfig("UIShowConsole();\n"
+                                          "UtilityPrint(\"first line\");\n"
+                                          "for (i = 0; i < 100000; i = i + 1) UtilityPrint(\"printed line\");\n"
+                                          "UtilityPrint(\"last line\");"));
+    ASSERT_TRUE(install.Ready());
+    app::ConsoleState state;
+    state.selectedTab = 1;  // the User tab in view, as someone watching the output would have it
+    ASSERT_TRUE(install.Folder().WriteFile(L"console.toml", app::ConsoleSettingsStore::Write(state)));
+    std::optional<ProgramRun> started;
+    HWND mainWindow = nullptr;
+    const HWND console = StartWithScriptOpenedConsole(install, started, mainWindow);
+    ASSERT_NE(console, nullptr);
+    ProgramRun& run = *started;
+    const HWND user = TextBoxes(console)[1];
+    ASSERT_TRUE(Eventually([&] { return ::SendMessageW(user, WM_GETTEXTLENGTH, 0, 0) > 0; }, 30s, 5ms));
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return TextOf(user).find(L"last line") != std::wstring::npos; }, 300s, 100ms));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - first);
+    const std::wstring shown = TextOf(user);
+    const auto lines = std::count(shown.begin(), shown.end(), L'\n');
+    std::printf("100,000 printed lines shown in %lld ms; the User tab keeps %lld lines\n",
+                static_cast<long long>(elapsed.count()), static_cast<long long>(lines));
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(run.WaitForExit(60s), 0u);
     temp.DeleteLogs();
 }
 
@@ -288,26 +397,6 @@ bool VisibleWindowOfClass(const ProgramRun& run, std::wstring_view className) {
     return window && ::IsWindowVisible(window);
 }
 
-// A button's rectangle in another process's toolbar: TB_GETITEMRECT writes through a pointer, so the
-// rectangle lives in that process's memory.
-std::optional<RECT> RemoteItemRect(HWND toolbar, int index) {
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(toolbar, &processId);
-    const HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process) return std::nullopt;
-    std::optional<RECT> result;
-    if (void* remote = ::VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-        RECT rect{};
-        SIZE_T read = 0;
-        if (::SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(remote)) &&
-            ::ReadProcessMemory(process, remote, &rect, sizeof rect, &read) && read == sizeof rect)
-            result = rect;
-        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    ::CloseHandle(process);
-    return result;
-}
-
 // The System tab's On Message menu opened with a click and driven by keys: its choice is the setting,
 // saved in config.toml.
 TEST(ConsoleProgram, TheOnMessageMenuIsDrivenByKeys) {
@@ -321,17 +410,7 @@ TEST(ConsoleProgram, TheOnMessageMenuIsDrivenByKeys) {
     HWND console = nullptr;
     StartWithConsole(install, run, mainWindow, console);
     ASSERT_NE(console, nullptr);
-    // The System toolbar: the visible one below the tab bar.
-    HWND toolbar = nullptr;
-    RECT lowest{};
-    for (HWND candidate : ChildrenOfClass(console, L"ToolbarWindow32")) {
-        RECT rect{};
-        if (!::IsWindowVisible(candidate) || !::GetWindowRect(candidate, &rect)) continue;
-        if (!toolbar || rect.top > lowest.top) {
-            toolbar = candidate;
-            lowest = rect;
-        }
-    }
+    const HWND toolbar = SelectedTabToolbar(console);  // System
     ASSERT_NE(toolbar, nullptr);
     ASSERT_EQ(::SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 3);
     const std::optional<RECT> button = RemoteItemRect(toolbar, 2);

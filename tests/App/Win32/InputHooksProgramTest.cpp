@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/Win32/ClickScriptSettings.h"
 #include "App/Win32/ClickTarget.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
@@ -20,16 +21,7 @@ namespace vn::testing {
 namespace {
 
 std::string ClickEventConfig(bool consume) {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
-    for (config::GlobalEvent& event : settings.global_events) {
-        if (event.kind != config::GlobalEventKind::MouseLeft) continue;
-        event.enabled = true;
-        event.consume_event = consume;
-        event.body = config::MakeActionBody("script", "x = 1");
-    }
-    return config::SerializeConfig(settings);
+    return config::SerializeConfig(ClickScriptSettings("x = 1", consume));
 }
 
 // Starts the program and returns the left presses the target window received for one trusted click,

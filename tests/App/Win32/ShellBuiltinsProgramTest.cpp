@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Win32/ClickScriptSettings.h"
 #include "App/Win32/ClickTarget.h"
 #include "App/Win32/OutputLogSupport.h"
 #include "Base/Text/Utf.h"
@@ -49,14 +50,7 @@ std::string ShellScript() {
 }
 
 std::string ShellClickConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
-    for (config::GlobalEvent& event : settings.global_events) {
-        if (event.kind != config::GlobalEventKind::MouseLeft) continue;
-        event.enabled = true;
-        event.body = config::MakeActionBody("script", ShellScript());
-    }
+    config::Settings settings = ClickScriptSettings(ShellScript());
     config::Snippet greet;
     greet.id = "snippet-greet";
     greet.name = "greet";
@@ -81,11 +75,7 @@ TEST(ShellBuiltinsProgram, AClickRunsTheShellSystemAndSnippetBuiltins) {
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
-    target.Focus();
-    SendPumping({Mouse(0, POINT{10, 10})});
-    TargetWindow::Pump(500ms);
-    const POINT at = target.ClickPoint();
-    SendPumping({Mouse(0, at), Mouse(MOUSEEVENTF_LEFTDOWN, at), Mouse(MOUSEEVENTF_LEFTUP, at)});
+    PrimeAndClick(target);
 
     std::vector<std::string> lines;
     EXPECT_TRUE(Eventually(

@@ -1,17 +1,22 @@
 // The console's toolbar buttons on a real toolbar: each as wide as its label plus the padding, the
 // drop-down arrow and the icon with its gap; the toolbar's buttons as tall as label or icon plus the
-// padding less a quarter of it.
+// padding less a quarter of it. The pictures: the toolbar's image list, made from this module's copy of
+// the program's icon resources, is replaced with the other theme's pictures.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Console/ConsoleCommand.h"
 #include "Console/Win32/ConsoleToolbar.h"
+#include "Support/Win32/BitmapPixels.h"
 
 namespace vn::app {
 namespace {
@@ -106,6 +111,100 @@ TEST(ConsoleToolbar, UnknownButtonsAndNoToolbarAreSkipped) {
     const LRESULT before = ::SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0);
     SizeToolbarButtons(toolbar, {{99, L"missing"}});
     EXPECT_EQ(::SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0), before);
+    ::DestroyWindow(parent);
+}
+
+constexpr std::uint32_t kBackdrop = 0x808080;
+
+// An image drawn transparently over a grey square of its size; 0xRRGGBB, top row first.
+std::vector<std::uint32_t> ImagePixels(HIMAGELIST images, int index) {
+    int width = 0;
+    int height = 0;
+    if (!ImageList_GetIconSize(images, &width, &height)) return {};
+    const HDC screen = ::GetDC(nullptr);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    ::ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    const HBRUSH grey = ::CreateSolidBrush(RGB(0x80, 0x80, 0x80));
+    ::FillRect(dc, &all, grey);
+    ::DeleteObject(grey);
+    ImageList_Draw(images, index, dc, 0, 0, ILD_TRANSPARENT);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    std::vector<std::uint32_t> pixels = testing::BitmapPixels(bitmap);
+    ::DeleteObject(bitmap);
+    return pixels;
+}
+
+std::pair<int, int> IconSize(HIMAGELIST images) {
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    return {width, height};
+}
+
+bool Has(const std::vector<std::uint32_t>& pixels, std::uint32_t rgb) {
+    return std::find(pixels.begin(), pixels.end(), rgb) != pixels.end();
+}
+
+TEST(ConsoleToolbar, ThemeChangesReplaceTheToolbarsPictures) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
+    ASSERT_TRUE(::InitCommonControlsEx(&controls));
+    const HINSTANCE module = ::GetModuleHandleW(nullptr);
+    const HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr, module, nullptr);
+    ASSERT_NE(parent, nullptr);
+    const HWND toolbar = ::CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, WS_CHILD | TBSTYLE_LIST | CCS_NORESIZE, 0, 0, 300, 40,
+                                           parent, nullptr, module, nullptr);
+    ASSERT_NE(toolbar, nullptr);
+
+    // What the system's application icon looks like in such a list: the stand-in for a missing picture.
+    const HIMAGELIST stand = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1);
+    ASSERT_NE(stand, nullptr);
+    ImageList_AddIcon(stand, ::LoadIconW(nullptr, IDI_APPLICATION));
+    const std::vector<std::uint32_t> applicationIcon = ImagePixels(stand, 0);
+    ImageList_Destroy(stand);
+
+    // The pictures' own inks: the accent of Copy's front sheet by theme, Execute's green in both.
+    const struct {
+        bool dark;
+        std::uint32_t accent;
+        std::uint32_t otherAccent;
+    } kThemes[] = {{false, 0x215EED, 0x5B8CFF}, {true, 0x5B8CFF, 0x215EED}, {false, 0x215EED, 0x5B8CFF}};
+    HIMAGELIST previous = nullptr;
+    for (const auto& theme : kThemes) {
+        SCOPED_TRACE(theme.dark ? "dark" : "light");
+        const std::vector<int> ids{*ToolbarIconId(ConsoleCommand::Copy, theme.dark),
+                                   *ToolbarIconId(ConsoleCommand::Execute, theme.dark), 9999};
+        ReplaceToolbarImages(toolbar, module, 16, ids);
+        const auto images = reinterpret_cast<HIMAGELIST>(::SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
+        ASSERT_NE(images, nullptr);
+        EXPECT_NE(images, previous);
+        previous = images;
+        EXPECT_EQ(ImageList_GetImageCount(images), 3);
+        EXPECT_EQ(IconSize(images), (std::pair{16, 16}));
+        const std::vector<std::uint32_t> copy = ImagePixels(images, 0);
+        EXPECT_TRUE(Has(copy, theme.accent));
+        EXPECT_FALSE(Has(copy, theme.otherAccent));
+        EXPECT_TRUE(Has(copy, kBackdrop));  // drawn transparently: the corners stay
+        EXPECT_TRUE(Has(ImagePixels(images, 1), 0x2E9E4F));
+        EXPECT_EQ(ImagePixels(images, 2), applicationIcon);
+    }
+    // No pictures: the toolbar has no list left.
+    ReplaceToolbarImages(toolbar, module, 16, {});
+    EXPECT_EQ(::SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0), 0);
+
+    // At 144 DPI the pictures are 24 pixels: the icons carry that size.
+    const HIMAGELIST large = MakeToolbarImageList(module, 24, {*ToolbarIconId(ConsoleCommand::StopAll, true)});
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(IconSize(large), (std::pair{24, 24}));
+    const std::vector<std::uint32_t> stop = ImagePixels(large, 0);
+    EXPECT_TRUE(Has(stop, 0xD64541));
+    const auto red = std::count(stop.begin(), stop.end(), 0xD64541u);  // the square covers about 46 %
+    EXPECT_GT(red, 200);
+    EXPECT_LT(red, 330);
+    ImageList_Destroy(large);
     ::DestroyWindow(parent);
 }
 
