@@ -66,7 +66,11 @@ foreach(_dir IN LISTS _test_areas)
     set_tests_properties(${_target}_no_sound_server PROPERTIES TIMEOUT 120
                          ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/vantrel-no-server;VN_AUDIO_NO_SERVER=1")
   elseif(WIN32 AND _area STREQUAL "App")
-    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-AudioProgram.*)
+    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-AudioProgram.*:CaptureProgram.*:CapturePreviewWindow.*)
+    # The capture previews' double-clicks in a process of their own: after the cases that start the
+    # controller in the shared process, the second press of a double-click reaches no window there.
+    add_test(NAME ${_target}_capture COMMAND ${_target} --gtest_brief=1 --gtest_filter=CaptureProgram.*:CapturePreviewWindow.*)
+    set_tests_properties(${_target}_capture PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
     add_test(NAME ${_target}_audio COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
                                            --gtest_brief=1 --gtest_filter=AudioProgram.*)
     set_tests_properties(${_target}_audio PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)

@@ -119,6 +119,10 @@ void ApplicationController::CreateServices() {
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
     trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
     scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());
+    capturePreviewWindows_ = std::make_unique<Win32CapturePreviewWindows>();
+    auto previews = std::make_unique<CapturePreviewList>(*capturePreviewWindows_);
+    scripting::SetCapturePreviewHost(previews.get());
+    capturePreviews_ = std::move(previews);
     engineBuiltinHost_ = std::make_unique<EngineBuiltinShellHost>(*this);
     scripting::SetEngineBuiltinHost(engineBuiltinHost_.get());
     gestureProfileBuiltinHost_ = std::make_unique<GestureProfileBuiltinShellHost>(*this);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "App/Services/ICapturePreviewList.h"
+#include "App/Win32/CapturePreviewWindow.h"
 #include "Console/IConsoleHost.h"
 #include "Console/IDiagnosticTerminalWindow.h"
 #include "App/Services/IDisplayMessageManager.h"
@@ -354,6 +355,7 @@ private:
     std::unique_ptr<EngineBuiltinShellHost> engineBuiltinHost_;
     std::unique_ptr<GestureProfileBuiltinShellHost> gestureProfileBuiltinHost_;
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
+    std::unique_ptr<Win32CapturePreviewWindows> capturePreviewWindows_;  // outlives the list
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
     std::unique_ptr<IInputHookManager> input_;
     // The action runner's owner until the input side is part of this build (null before CreateServices).

@@ -30,6 +30,7 @@
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "Builtins/Capture/CapturePreviewHost.h"
 #include "Builtins/Mouse/MouseSpeedRestore.h"
 #include "Builtins/Storage/PersistentStorageSaver.h"
 #include "Builtins/Window/WindowPropertyStore.h"
@@ -353,6 +354,7 @@ public:
         scripting::SetWindowBuiltinHost(nullptr);
         scripting::SetUiBuiltinHost(nullptr);
         scripting::SetTrayBuiltinHost(nullptr);
+        scripting::SetCapturePreviewHost(nullptr);
         scripting::SetEngineBuiltinHost(nullptr);
         scripting::SetGestureProfileBuiltinHost(nullptr);
         scripting::SetMacroRecordingRequests(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop as the Capture builtins see it: hiding the program's overlays, copying a rectangle of
-// the screen, and what can be done with the copy. The Windows build answers with GDI, GDI+ and the
+// the screen or reading an image file, what can be done with the picture, and where a preview of a
+// file goes. The Windows build answers with GDI, GDI+ and the
 // clipboard (Win32/CaptureSystemWin32.cpp); the native build cannot capture (Native/). Tests put
 // their own in place with ScopedCaptureSystemOverride.
 //
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "Builtins/Capture/ImageFiles.h"
 #include "Input/ScreenGeometry.h"
@@ -18,6 +20,10 @@
 namespace vn::scripting {
 
 using CaptureBitmap = void*;  // a GDI bitmap handle; null is none
+
+struct CaptureSize {
+    std::int32_t width = 0, height = 0;
+};
 
 class ICaptureSystem {
 public:
@@ -32,6 +38,13 @@ public:
     // A copy of the bitmap as the clipboard's only content (CF_BITMAP), under the clipboard lock.
     virtual bool CopyToClipboard(CaptureBitmap bitmap) = 0;
     virtual void DeleteBitmap(CaptureBitmap bitmap) = 0;
+    // The file decoded by its content, whatever its extension says; null on any failure.
+    virtual CaptureBitmap LoadImageFile(std::u16string_view path) = 0;
+    // Nothing when the bitmap's size cannot be read.
+    virtual std::optional<CaptureSize> BitmapSize(CaptureBitmap bitmap) = 0;
+    // The work area of the monitor under the mouse pointer (the primary monitor when the pointer is on
+    // none); nothing when it cannot be read.
+    virtual std::optional<input::ScreenRect> WorkAreaUnderPointer() = 0;
 };
 
 ICaptureSystem& CurrentCaptureSystem();
@@ -59,6 +72,8 @@ public:
     OwnedCaptureBitmap& operator=(const OwnedCaptureBitmap&) = delete;
     CaptureBitmap Get() const { return bitmap_; }
     explicit operator bool() const { return bitmap_ != nullptr; }
+    // For a bitmap taken over by someone else.
+    [[nodiscard]] CaptureBitmap Release() { return std::exchange(bitmap_, nullptr); }
 
 private:
     ICaptureSystem& system_;

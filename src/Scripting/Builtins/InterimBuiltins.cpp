@@ -25,10 +25,6 @@ BuiltinResult NotAvailableInThisBuild(BuiltinId id, std::span<const Value> args)
         return NotAvailableInThisBuild(BuiltinId::name, args);                             \
     }
 
-// Capture
-VN_INTERIM(CaptureShowImage)
-VN_INTERIM(CaptureShowRegion)
-
 
 // Plugin
 VN_INTERIM(PluginSendMessage)

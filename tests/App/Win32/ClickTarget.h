@@ -88,6 +88,17 @@ inline INPUT Mouse(DWORD flags, POINT at) {
     return input;
 }
 
+// The "up" gesture's stroke along the column x: the pointer is put on the path first (under Wine, showing
+// the trail overlay makes the hook see one move at the X pointer's own position, which SendInput does not
+// move), then the right press at y 600 and moves up to y 300. The release is the caller's.
+inline void DrawUpStroke(int x) {
+    ::SetCursorPos(x, 450);
+    TargetWindow::Pump(200ms);
+    std::vector<INPUT> drag{Mouse(0, POINT{x, 600}), Mouse(MOUSEEVENTF_RIGHTDOWN, POINT{x, 600})};
+    for (int y = 585; y >= 300; y -= 15) drag.push_back(Mouse(0, POINT{x, y}));
+    SendPumping(drag);
+}
+
 // Focuses the target, primes the program's hook with a move it takes as foreign (which makes it check
 // this foreground window), then clicks the target once.
 inline void PrimeAndClick(TargetWindow& target) {

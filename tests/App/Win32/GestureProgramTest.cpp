@@ -108,14 +108,8 @@ TEST(GestureProgram, AnUpwardRightDragShowsItsTrailAndRunsTheUpActionWhileAPlain
     SendPumping({Mouse(0, POINT{300, 300})});
     PumpFor(500ms);
 
-    // Under Wine, showing the overlay makes the hook see one move at the X pointer's own position, which
-    // SendInput does not move: the pointer is put on the drag's path first, so that move cannot bend it.
     constexpr int kX = 450;
-    ::SetCursorPos(kX, 450);
-    PumpFor(200ms);
-    std::vector<INPUT> drag{Mouse(0, POINT{kX, 600}), Mouse(MOUSEEVENTF_RIGHTDOWN, POINT{kX, 600})};
-    for (int y = 585; y >= 300; y -= 15) drag.push_back(Mouse(0, POINT{kX, y}));
-    SendPumping(drag);
+    DrawUpStroke(kX);
     EXPECT_TRUE(PumpUntil([] { return TrailVisibleAlong(kX, 310, 590); }, 5s)) << "the trail shows while the button is held";
 
     SendPumping({Mouse(MOUSEEVENTF_RIGHTUP, POINT{kX, 300})});

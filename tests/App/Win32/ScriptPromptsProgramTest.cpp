@@ -92,11 +92,7 @@ TEST(ScriptPromptsProgram, AnUpDragShowsTheHintAndItsScriptAnswersEveryPrompt) {
     PumpFor(500ms);
 
     constexpr int kX = 450;
-    ::SetCursorPos(kX, 450);
-    PumpFor(200ms);
-    std::vector<INPUT> drag{Mouse(0, POINT{kX, 600}), Mouse(MOUSEEVENTF_RIGHTDOWN, POINT{kX, 600})};
-    for (int y = 585; y >= 300; y -= 15) drag.push_back(Mouse(0, POINT{kX, y}));
-    SendPumping(drag);
+    DrawUpStroke(kX);
     HWND hint = WaitVisible(*run, L"VantrelHintWindow", 5s);
     ASSERT_NE(hint, nullptr) << "the hint shows while the button is held";
     RECT hintRect{};

@@ -1,4 +1,4 @@
-// The Capture builtins that save and copy, on a recording capture system; the rectangle and centring
+// The Capture builtins on a recording capture system and preview host; the rectangle and centring
 // arithmetic; and the wait for the program's own overlays on a host with a clock of its own.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Builtins/Capture/CaptureGeometry.h"
+#include "Builtins/Capture/CapturePreviewHost.h"
 #include "Builtins/Capture/CaptureSystem.h"
 #include "Builtins/Capture/OwnWindowsForCapture.h"
 #include "Builtins/String/BuiltinCallSupport.h"
@@ -104,8 +105,11 @@ TEST(HideOwnWindowsForCapture, WaitsForTheTrailUntilTheDeadline) {
 
 class RecordingCapture final : public ICaptureSystem {
 public:
-    bool captures = true, saves = true, copies = true;
+    bool captures = true, saves = true, copies = true, loads = true, sizes = true;
+    std::optional<input::ScreenRect> workArea = input::ScreenRect{0, 0, 1280, 760};
+    CaptureSize loadedSize{100, 61};
     std::vector<input::ScreenRect> captured;
+    std::vector<std::u16string> loaded;
     std::vector<std::pair<std::u16string, ImageFileFormat>> saved;
     int hides = 0, clipboardCopies = 0;
     std::set<std::uintptr_t> live;
@@ -135,6 +139,37 @@ public:
     void DeleteBitmap(CaptureBitmap bitmap) override {
         EXPECT_EQ(live.erase(reinterpret_cast<std::uintptr_t>(bitmap)), 1u);
     }
+    CaptureBitmap LoadImageFile(std::u16string_view path) override {
+        loaded.emplace_back(path);
+        if (!loads) return nullptr;
+        live.insert(next);
+        return reinterpret_cast<CaptureBitmap>(next++);
+    }
+    std::optional<CaptureSize> BitmapSize(CaptureBitmap bitmap) override {
+        EXPECT_TRUE(live.count(reinterpret_cast<std::uintptr_t>(bitmap)));
+        return sizes ? std::optional<CaptureSize>(loadedSize) : std::nullopt;
+    }
+    std::optional<input::ScreenRect> WorkAreaUnderPointer() override { return workArea; }
+};
+
+// Takes the pictures it opens over from the capture system, as a preview does.
+class RecordingPreviews final : public ICapturePreviewHost {
+public:
+    explicit RecordingPreviews(RecordingCapture& capture) : capture_(capture) { SetCapturePreviewHost(this); }
+    ~RecordingPreviews() override { SetCapturePreviewHost(nullptr); }
+    bool OpenPreview(CaptureBitmap bitmap, std::int32_t x, std::int32_t y) override {
+        EXPECT_TRUE(capture_.live.count(reinterpret_cast<std::uintptr_t>(bitmap)));
+        if (!opens) return false;
+        capture_.live.erase(reinterpret_cast<std::uintptr_t>(bitmap));
+        opened.push_back(input::ScreenPoint{x, y});
+        return true;
+    }
+
+    bool opens = true;
+    std::vector<input::ScreenPoint> opened;
+
+private:
+    RecordingCapture& capture_;
 };
 
 TEST(CaptureBuiltins, SaveChecksTheNameFirstAndLogsWhatFailed) {
@@ -185,6 +220,70 @@ TEST(CaptureBuiltins, CopyPutsTheCaptureOnTheClipboardAndDeletesIt) {
     EXPECT_EQ(CallBuiltin(Bi_CaptureCopyRegionToClipboard, {I(1), I(2), T(u"3"), I(4)}).error,
               "argument 3 has the wrong type");
     EXPECT_EQ(capture.clipboardCopies, 1);
+    EXPECT_TRUE(capture.live.empty());
+}
+
+TEST(CaptureBuiltins, ShowRegionPutsThePreviewOverTheCapturedArea) {
+    RecordingCapture capture;
+    ScopedCaptureSystemOverride scope(capture);
+    vn::testing::CapturedLines lines;
+    {
+        // No shell: nothing can show the picture.
+        EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I(0), I(0), I(4), I(4)}).value, B(false));
+        EXPECT_TRUE(capture.live.empty());
+    }
+    RecordingPreviews previews(capture);
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I(-5), I(0), I(10), I(10)}).value, B(true));
+    EXPECT_EQ(capture.captured.back(), (input::ScreenRect{-5, 0, 5, 10}));
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I((std::int64_t{1} << 32) + 7), I(-3), I(1), I(1)}).value, B(true));
+    EXPECT_EQ(previews.opened, (std::vector<input::ScreenPoint>{{-5, 0}, {7, -3}}));
+
+    const std::size_t captures = capture.captured.size();
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I(0), I(0), I(0), I(10)}).value, B(false));
+    EXPECT_EQ(capture.captured.size(), captures);
+    capture.captures = false;
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I(0), I(0), I(3), I(3)}).value, B(false));
+    capture.captures = true;
+    previews.opens = false;  // shut down, or too many open
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I(0), I(0), I(3), I(3)}).value, B(false));
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowRegion, {I(0), I(0), I(3)}).error, "argument count: expected 4, got 3");
+    EXPECT_TRUE(lines.System().empty());
+    EXPECT_TRUE(capture.live.empty());
+}
+
+TEST(CaptureBuiltins, ShowImageCentresTheFileOnTheWorkAreaOrSaysItCouldNotLoadIt) {
+    RecordingCapture capture;
+    ScopedCaptureSystemOverride scope(capture);
+    RecordingPreviews previews(capture);
+    vn::testing::CapturedLines lines;
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"a.gif")}).error,
+              ErrorText(base::StringId::ImageFileNameExtensionInvalid));
+    EXPECT_TRUE(capture.loaded.empty());
+
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"C:\\pictures\\cat.JPEG")}).value, B(true));
+    capture.loadedSize = {5000, 9000};  // larger than the work area: its top-left corner
+    capture.workArea = input::ScreenRect{-1920, 40, 0, 1080};
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"big.png")}).value, B(true));
+    capture.workArea.reset();  // the monitor cannot be read
+    capture.loadedSize = {10, 10};
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"small.bmp")}).value, B(true));
+    EXPECT_EQ(previews.opened, (std::vector<input::ScreenPoint>{{590, 349}, {-1920, 40}, {0, 0}}));
+    EXPECT_EQ(capture.loaded.front(), u"C:\\pictures\\cat.JPEG");
+    EXPECT_TRUE(lines.System().empty());
+
+    capture.loads = false;
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"corrupt.png")}).value, B(false));
+    capture.loads = true;
+    capture.sizes = false;
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"sizeless.png")}).value, B(false));
+    capture.sizes = true;
+    previews.opens = false;
+    EXPECT_EQ(CallBuiltin(Bi_CaptureShowImage, {T(u"unshown.png")}).value, B(false));
+    EXPECT_EQ(lines.System(), (std::vector<std::u16string>{
+                                  u"CaptureShowImage: could not load image file: corrupt.png",
+                                  u"CaptureShowImage: could not load image file: sizeless.png",
+                                  u"CaptureShowImage: could not load image file: unshown.png",
+                              }));
     EXPECT_TRUE(capture.live.empty());
 }
 

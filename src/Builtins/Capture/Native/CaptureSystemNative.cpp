@@ -1,4 +1,4 @@
-// The native build has no screen: nothing can be captured.
+// The native build has no screen: nothing can be captured or shown.
 #include "Builtins/Capture/CaptureSystem.h"
 
 namespace vn::scripting {
@@ -11,6 +11,9 @@ public:
     bool SaveBitmap(CaptureBitmap, std::u16string_view, ImageFileFormat) override { return false; }
     bool CopyToClipboard(CaptureBitmap) override { return false; }
     void DeleteBitmap(CaptureBitmap) override {}
+    CaptureBitmap LoadImageFile(std::u16string_view) override { return nullptr; }
+    std::optional<CaptureSize> BitmapSize(CaptureBitmap) override { return std::nullopt; }
+    std::optional<input::ScreenRect> WorkAreaUnderPointer() override { return std::nullopt; }
 };
 
 }  // namespace

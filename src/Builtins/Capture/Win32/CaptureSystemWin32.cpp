@@ -1,4 +1,4 @@
-// The Windows capture: GDI copies the screen, GDI+ encodes, the clipboard takes a copy.
+// The Windows capture: GDI copies the screen, GDI+ encodes and decodes, the clipboard takes a copy.
 #include <windows.h>
 #include <dwmapi.h>
 
@@ -79,6 +79,25 @@ public:
     void DeleteBitmap(CaptureBitmap bitmap) override {
         HBITMAP owned = ToBitmap(bitmap);
         DeleteGdiObject(owned);
+    }
+
+    CaptureBitmap LoadImageFile(std::u16string_view path) override { return LoadImageFileAsBitmap(path); }
+
+    std::optional<CaptureSize> BitmapSize(CaptureBitmap bitmap) override {
+        BITMAP description{};
+        if (::GetObjectW(ToBitmap(bitmap), sizeof description, &description) != sizeof description) return std::nullopt;
+        return CaptureSize{description.bmWidth, description.bmHeight};
+    }
+
+    std::optional<input::ScreenRect> WorkAreaUnderPointer() override {
+        POINT pointer{};
+        const HMONITOR monitor =
+            ::GetCursorPos(&pointer) ? ::MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY)
+                                     : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (monitor == nullptr || !::GetMonitorInfoW(monitor, &info)) return std::nullopt;
+        return input::ScreenRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
     }
 };
 

@@ -92,6 +92,60 @@ TEST(CaptureWin32, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(CallBuiltin(Bi_CaptureSaveRegion, {T(nowhere), I(0), I(0), I(8), I(8)}).value, B(false));
 }
 
+TEST(CaptureWin32, MutatedImageFilesLoadOrFailQuietly) {
+    // A small PNG and BMP of known pixels, then 1,000 mutations of each: bytes changed, the file cut or
+    // lengthened. Each one loads as a picture within the size limit or gives nothing; none crashes.
+    const vn::testing::ColouredWindow window({100, 100, 300, 250}, kColour);
+    std::vector<std::string> originals;
+    for (const wchar_t* name : {L"seed.png", L"seed.bmp"}) {
+        const std::wstring path = TempPath(name);
+        ASSERT_EQ(CallBuiltin(Bi_CaptureSaveRegion, {T(U16(path)), I(110), I(110), I(12), I(9)}).value, B(true));
+        originals.push_back(FileBytes(path));
+        ::DeleteFileW(path.c_str());
+    }
+    const std::wstring path = TempPath(L"mutated.img");
+    std::uint32_t state = 0x2545F491;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    int loaded = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes = originals[round % 2];
+        // The first two rounds take the files as they are.
+        switch (round < 2 ? 4u : next() % 4) {
+            case 0: bytes.resize(next() % bytes.size()); break;
+            case 1: bytes.append(next() % 64, static_cast<char>(next())); break;
+            case 2:
+            case 3:
+                for (std::uint32_t changes = 1 + next() % 8; changes > 0; --changes)
+                    bytes[next() % bytes.size()] = static_cast<char>(next());
+                break;
+            default: break;
+        }
+        {
+            std::ofstream(std::filesystem::path(path), std::ios::binary | std::ios::trunc) << bytes;
+        }
+        HBITMAP bitmap = LoadImageFileAsBitmap(U16(path));
+        if (round < 2) {
+            EXPECT_NE(bitmap, nullptr) << "the unchanged file " << round;
+        }
+        if (bitmap != nullptr) {
+            ++loaded;
+            BITMAP description{};
+            ASSERT_EQ(::GetObjectW(bitmap, sizeof description, &description), static_cast<int>(sizeof description));
+            EXPECT_GT(description.bmWidth, 0);
+            EXPECT_GT(description.bmHeight, 0);
+            EXPECT_LE(std::uint64_t(description.bmWidth) * std::uint64_t(description.bmHeight), kMaxImagePixels);
+            DeleteGdiObject(bitmap);
+        }
+    }
+    ::DeleteFileW(path.c_str());
+    std::printf("[ figure ] %d of 2000 mutated image files loaded\n", loaded);
+}
+
 TEST(CaptureWin32, SavingTheWholeScreen) {
     // Figures for the record, not a limit: a 1280 x 800 capture written in each format.
     for (const wchar_t* name : {L"full.png", L"full.jpg", L"full.bmp"}) {
