@@ -283,6 +283,14 @@ bool ProgramRun::WaitUntilNoWindow(std::wstring_view className, std::chrono::mil
     return PollUntil(timeout, [&] { return FindWindowOfClass(className) == nullptr; });
 }
 
+HWND ProgramRun::WaitUntilStarted(std::chrono::milliseconds timeout) const {
+    HWND window = WaitForWindow(L"Vantrel", timeout);
+    if (window == nullptr || !WaitUntilNoWindow(L"Vantrel.Startup", timeout)) {
+        return nullptr;
+    }
+    return window;
+}
+
 bool ProgramRun::Responds(HWND window, std::chrono::milliseconds timeout) {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(timeout.count()),

@@ -147,6 +147,9 @@ public:
     HWND FindWindowOfClass(std::wstring_view className) const;
     // True once the process has no top-level window of that class (false at the deadline).
     bool WaitUntilNoWindow(std::wstring_view className, std::chrono::milliseconds timeout = 10s) const;
+    // The main window once start-up has ended (the start-up window is gone), each waited for up to
+    // timeout; null when either does not happen.
+    HWND WaitUntilStarted(std::chrono::milliseconds timeout = 30s) const;
     // True when the window's thread answers a sent message within the time-out.
     static bool Responds(HWND window, std::chrono::milliseconds timeout = 5s);
     // A dialog of the process (class "#32770") with its caption, static text and buttons.

@@ -47,9 +47,8 @@ std::vector<std::wstring> FilesBesideTheProgram(const TemporaryFolder& folder) {
 void RunUntilReadyThenClose(const PortableInstall& install) {
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 20s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }
@@ -265,9 +264,8 @@ TEST(ConfigProgram, AConfigurationLargerThanTheWindowCanHandleRunsWithANotice) {
         EXPECT_EQ(box->caption, English(base::StringId::ConfigWarningCaption));
         EXPECT_EQ(box->text, English(base::StringId::ConfigTooLargeText));
         ASSERT_TRUE(ProgramRun::PressButton(box->window, IDOK));
-        HWND window = run->WaitForWindow(L"Vantrel", 20s);
+        HWND window = run->WaitUntilStarted();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
         ASSERT_TRUE(ProgramRun::PostClose(window));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }

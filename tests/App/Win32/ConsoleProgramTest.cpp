@@ -86,9 +86,8 @@ void StartWithConsole(const PortableInstall& install, std::optional<ProgramRun>&
     std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(started);
     run.emplace(std::move(*started));
-    mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     if (beforeOpen) beforeOpen();
     console = OpenConsole(*run, mainWindow);
     ASSERT_NE(console, nullptr);

@@ -30,9 +30,8 @@ TEST(DialogThemeProgram, TheSecondCopysBoxIsTheEnginesInTheSystemTheme) {
         ASSERT_TRUE(install.Ready());
         auto first = ProgramRun::Start(install.ExePath());
         ASSERT_TRUE(first);
-        HWND mainWindow = first->WaitForWindow(L"Vantrel", 20s);
+        HWND mainWindow = first->WaitUntilStarted();
         ASSERT_NE(mainWindow, nullptr);
-        ASSERT_TRUE(first->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
 
         auto second = ProgramRun::Start(install.ExePath());
         ASSERT_TRUE(second);

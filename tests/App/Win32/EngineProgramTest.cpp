@@ -125,9 +125,8 @@ TEST(EngineProgram, AMissingAutoHotkeyExecutableIsReportedAtStartUp) {
             return std::find(lines.begin(), lines.end(), expected) != lines.end();
         },
         20s, 50ms));
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     // config.toml keeps the path as it was.
     const auto text = install.Folder().ReadFile(L"config.toml");
     ASSERT_TRUE(text);

@@ -99,9 +99,8 @@ TEST(GestureProgram, AnUpwardRightDragShowsItsTrailAndRunsTheUpActionWhileAPlain
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     target.Focus();
 
     // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.

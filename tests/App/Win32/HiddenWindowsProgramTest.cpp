@@ -82,9 +82,8 @@ TEST(HiddenWindowsProgram, TheLoadScriptMinimizesAWindowToItsOwnIconWhoseClickRe
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 30s));
     EXPECT_TRUE(Eventually([&] { return !::IsWindowVisible(target); }, 10s, 50ms));
     const auto listed = config::ParseMinimizedTrayState(install.Folder().ReadFile(L"minimized_tray.dat").value_or(""), u"");
     ASSERT_EQ(listed.size(), 1u);
@@ -145,9 +144,8 @@ TEST(HiddenWindowsProgram, AWindowHiddenByAKilledRunIsAdoptedByTheNextAndShownAt
     temp.DeleteLogs();
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 30s));
     EXPECT_TRUE(HasLine(StampedLines(temp, L"Vantrel.SystemOutput.log"),
                         "Vantrel: windows a script hid that are still hidden after restart: 1 of 1. Show Hidden "
                         "Windows on the tray menu brings them back."));

@@ -76,9 +76,8 @@ TEST(HotkeyProgram, AHeldRegisteredHotkeyRunsOnceAndTheStopAllHotkeyTurnsHotkeys
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ::SetForegroundWindow(target);
     PumpFor(100ms);
     // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.

@@ -85,9 +85,8 @@ TEST(MacroProgram, ATemporaryRecordingStoppedByCtrlBreakReplaysIntoTheEditContro
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
 
     // A click into the Edit control gives it the focus and primes the program's trust in this window's
     // input.

@@ -69,9 +69,8 @@ TEST(ProtectedConfigProgram, TheRightPasswordStartsTheProgramAndAnExitLeavesAPro
     ASSERT_TRUE(run);
     EnterPassword(*run, L"wrong");
     EnterPassword(*run, L"right");
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(30s), 0u);
     EXPECT_TRUE(config::IsProtectedFile(base::ToUtf16(install.Folder().File(L"config.toml"))));
@@ -110,9 +109,8 @@ TEST(ProtectedConfigProgram, TheGlobalActionsSwitchAsksForThePasswordToSaveAndCa
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
     EnterPassword(*run, L"right");
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     const auto saved = [&] { return SavedGlobalGroupEnabled(install.Folder().ReadFile(L"config.toml").value_or(""), u"right"); };
     ASSERT_EQ(saved(), true);
 

@@ -83,9 +83,8 @@ TEST(ScriptPromptsProgram, AnUpDragShowsTheHintAndItsScriptAnswersEveryPrompt) {
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     TargetWindow target;
     target.Focus();
     SendPumping({Mouse(0, POINT{300, 300})});

@@ -165,9 +165,8 @@ TEST(ScriptStorageStartup, TheProgramMovesABrokenFileAsideAtStart) {
     ASSERT_TRUE(install.Folder().WriteFile(L"storage.toml", "not = [toml"));
     auto run = vn::testing::ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 20s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     EXPECT_EQ(FilesStartingWith(install.Folder().Path(), L"storage.toml.unreadable-").size(), 1u);
     ASSERT_TRUE(vn::testing::ProgramRun::PostClose(mainWindow));
     EXPECT_EQ(run->WaitForExit(20s), 0u);

@@ -72,9 +72,8 @@ TEST(ShellBuiltinsProgram, AClickRunsTheShellSystemAndSnippetBuiltins) {
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     PrimeAndClick(target);
 
     std::vector<std::string> lines;

@@ -68,9 +68,8 @@ TEST(TrayProgram, AcceptingStartsWithTheTrayIconWhoseMenuExitsAfterTheUnloadScri
     const auto dialog = run->WaitForMessageBox(30s);
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(ProgramRun::PressButton(dialog->window, kAcceptTerms));
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     EXPECT_EQ(RecordedLicenseTermsVersion(), 1u);
 
     HWND tray = nullptr;
@@ -103,9 +102,8 @@ TEST(TrayProgram, ABurstOfDisplayChangesRestartsTheInputOnce) {
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
     temp.DeleteLogs();
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     const std::string restarted = base::Utf16ToUtf8(base::EnglishText(StringId::InputRestartedAfterChange));
     const auto restarts = [&] {
         int count = 0;
@@ -137,9 +135,8 @@ TEST(TrayProgram, StartFreshMovesABrokenFileAsideAndRunsWithDefaults) {
     EXPECT_EQ(dialog->caption, English(StringId::ProductName));
     EXPECT_EQ(run->FindWindowOfClass(L"Vantrel"), nullptr);
     ASSERT_TRUE(ProgramRun::PressButton(dialog->window, 1002));  // the choice's control id is its choice id
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
 
     // config.toml holds a default configuration; the broken text is kept under another name beside it.
     const auto fresh = install.Folder().ReadFile(L"config.toml");
@@ -167,9 +164,8 @@ TEST(TrayProgram, ReloadConfigOnABrokenFileSaysItWasNotReloaded) {
     ASSERT_TRUE(install.Ready());
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitForWindow(L"Vantrel", 30s);
+    HWND mainWindow = run->WaitUntilStarted();
     ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     ASSERT_TRUE(install.Folder().WriteFile(L"config.toml", "[general\n"));
     ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(40004, 0), 0));  // the menu's Reload Config
     const auto box = run->WaitForMessageBox(20s);

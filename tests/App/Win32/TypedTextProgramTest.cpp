@@ -175,9 +175,8 @@ void ExpectExactTextAtBothRates(bool useClipboard) {
     ASSERT_TRUE(install.Folder().WriteFile(L"autocorrect.txt", "teh\tthe\nrecieve\treceive\n"));
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
-    HWND window = run->WaitForWindow(L"Vantrel", 30s);
+    HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
     target.Focus();
 
     // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.
