@@ -129,18 +129,31 @@ void EndRecordingCleanly(std::vector<RecordedInputEvent>& events) {
         events.resize(end);
     }
     Held held;
-    for (const auto& e : events) held.Apply(e);
+    // A button is let go where the pointer last was: a release at (0, 0) would move it to the corner
+    // of the screen when the recording is played.
+    const RecordedInputEvent* lastPointer = nullptr;
+    for (const auto& e : events) {
+        held.Apply(e);
+        if (!isKey(e)) lastPointer = &e;
+    }
     const std::int64_t time = events.empty() ? 0 : events.back().time;
+    std::vector<RecordedInputEvent> releases;
     const auto release = [&](std::uint8_t kind, std::uint32_t key, std::uint8_t button) {
         RecordedInputEvent record;
         record.time = time;
         record.kind = kind;
         record.virtualKey = key;
         record.button = button;
-        events.push_back(std::move(record));
+        if (kind == Kind(RecordedEventKind::ButtonUp) && lastPointer) {
+            record.x = lastPointer->x;
+            record.y = lastPointer->y;
+            record.window = lastPointer->window;
+        }
+        releases.push_back(std::move(record));
     };
     for (const std::uint32_t key : held.keys) release(Kind(RecordedEventKind::KeyUp), key, 0);
     for (const std::uint8_t button : held.buttons) release(Kind(RecordedEventKind::ButtonUp), 0, button);
+    for (auto& e : releases) events.push_back(std::move(e));
 }
 
 }  // namespace vn::input

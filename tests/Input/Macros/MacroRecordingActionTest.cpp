@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Input/Macros/MacroRecordingAction.h"
+#include "Scripting/Steps/RecordingStepsWriter.h"
 
 namespace vn::input {
 namespace {
@@ -128,6 +129,22 @@ TEST(MacroRecordingActionTest, AStopByCtrlBreakLeavesNoKeyDown) {
         EndRecordingCleanly(events);
         EXPECT_EQ(Describe(events), row.expected);
     }
+}
+
+TEST(MacroRecordingActionTest, AHeldButtonIsLetGoWhereThePointerLastWas) {
+    RecordedInputEvent press = Button(0, false);
+    press.x = 10;
+    press.y = 20;
+    RecordedInputEvent move = Move(u"paint.exe");
+    move.x = 300;
+    move.y = 400;
+    std::vector<RecordedInputEvent> events{press, move, Key(66, false)};
+    EndRecordingCleanly(events);
+    ASSERT_EQ(Describe(events), "bd0 m kd66 ku66 bu0");
+    EXPECT_EQ(events.back().x, 300);
+    EXPECT_EQ(events.back().y, 400);
+    EXPECT_EQ(events.back().window.executableName, u"paint.exe");
+    EXPECT_EQ(scripting::WriteRecordingAsSteps(events).find("0, 0"), std::string::npos);
 }
 
 }  // namespace
