@@ -8,8 +8,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Console/ConsoleOpening.h"
+#include "Console/ScriptCompletion.h"
 #include "Settings/Action.h"
 #include "Settings/Settings.h"
 #include "Storage/SecurePasswordBuffer.h"
@@ -41,6 +43,9 @@ public:
     virtual void SetMessageAction(int stream, config::MessageAction action, const config::SecurePasswordBuffer& password) = 0;
     // The configuration window's help; topic 1 is the script help.
     virtual void ShowConfigHelp(int topic) = 0;
+    // Any thread, never the main one: the running plugins' builtins with their documentation in the
+    // culture, each under its plugin's prefix. May take seconds per plugin.
+    virtual std::vector<PluginDocEntry> FetchPluginBuiltinDocs(std::string_view culture) = 0;
 };
 
 }  // namespace vn::app

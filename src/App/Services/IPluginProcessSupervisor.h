@@ -6,8 +6,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vn::app {
+
+// A plugin's builtin with its documentation texts in the asked culture.
+struct PluginBuiltinDoc {
+    std::string name;
+    std::vector<std::uint8_t> parameterTypes;
+    std::vector<std::string> parameterNames;
+    std::uint8_t returnType = 5;
+    std::string description;
+};
+
+// One plugin's documented builtins.
+struct PluginBuiltinDocs {
+    std::string prefix;
+    std::vector<PluginBuiltinDoc> entries;
+};
 
 class IPluginProcessSupervisor {
 public:
@@ -20,6 +36,10 @@ public:
                               std::span<const std::uint8_t> payload) = 0;
     // Called on the supervisor's own thread with the id of a plugin whose process stopped.
     virtual void SetPluginStoppedCallback(std::function<void(std::string pluginIdUtf8)> callback) = 0;
+    // Asks each running plugin with an installed catalogue for its builtins documented in the culture,
+    // one after the other (up to 5 seconds each); late or invalid answers are left out. Not on a thread
+    // that must stay responsive.
+    virtual std::vector<PluginBuiltinDocs> FetchPluginBuiltinDocs(std::string_view cultureUtf8) = 0;
     // Asks every plugin to exit, waits a bounded time, stops the rest and closes the channels.
     virtual void Shutdown() = 0;
 };
@@ -30,6 +50,7 @@ public:
     void SetUiLanguage(std::u16string_view) override {}
     bool SendToPlugin(std::string_view, std::uint32_t, std::span<const std::uint8_t>) override { return false; }
     void SetPluginStoppedCallback(std::function<void(std::string)>) override {}
+    std::vector<PluginBuiltinDocs> FetchPluginBuiltinDocs(std::string_view) override { return {}; }
     void Shutdown() override {}
 };
 

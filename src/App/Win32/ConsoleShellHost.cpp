@@ -66,4 +66,17 @@ void ConsoleShellHost::SetMessageAction(int stream, config::MessageAction action
 
 void ConsoleShellHost::ShowConfigHelp(int topic) { controller_.configChannel_->ShowConfigHelp(topic); }
 
+std::vector<PluginDocEntry> ConsoleShellHost::FetchPluginBuiltinDocs(std::string_view culture) {
+    IPluginProcessSupervisor* supervisor = ProcessPluginSupervisor().load(std::memory_order_acquire);
+    std::vector<PluginDocEntry> docs;
+    if (!supervisor) return docs;
+    for (PluginBuiltinDocs& plugin : supervisor->FetchPluginBuiltinDocs(culture)) {
+        for (PluginBuiltinDoc& entry : plugin.entries) {
+            docs.push_back({std::move(entry.name), plugin.prefix, std::move(entry.parameterTypes),
+                            std::move(entry.parameterNames), entry.returnType, std::move(entry.description)});
+        }
+    }
+    return docs;
+}
+
 }  // namespace vn::app

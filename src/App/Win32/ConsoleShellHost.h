@@ -23,6 +23,7 @@ public:
     std::shared_ptr<const config::Settings> Settings() override;
     void SetMessageAction(int stream, config::MessageAction action, const config::SecurePasswordBuffer& password) override;
     void ShowConfigHelp(int topic) override;
+    std::vector<PluginDocEntry> FetchPluginBuiltinDocs(std::string_view culture) override;
 
 private:
     ApplicationController& controller_;

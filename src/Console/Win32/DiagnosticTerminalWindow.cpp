@@ -80,6 +80,7 @@ DiagnosticTerminalWindow::DiagnosticTerminalWindow(IConsoleHost& host)
 DiagnosticTerminalWindow::~DiagnosticTerminalWindow() {
     if (window_) ::DestroyWindow(window_);
     if (loader_.joinable()) loader_.join();
+    pluginDocs_.Join();
     systemQueue_.Clear();
     userQueue_.Clear();
     scriptQueue_.Clear();
@@ -445,7 +446,9 @@ LRESULT DiagnosticTerminalWindow::Handle(UINT message, WPARAM wParam, LPARAM lPa
         case ConsoleMessage::ClearUser: ::SetWindowTextW(userText_, L""); return 0;
         case ConsoleMessage::ClearSystem: ::SetWindowTextW(systemText_, L""); return 0;
         case ConsoleMessage::ApplyTextBoxTheme: ApplyTextBoxTheme(); return 0;
-        case ConsoleMessage::TakeDocumentation: return 0;
+        case ConsoleMessage::TakeDocumentation:
+            TakePluginDocs();
+            return 0;
     }
     return ::DefWindowProcW(window_, message, wParam, lParam);
 }
@@ -940,7 +943,21 @@ bool DiagnosticTerminalWindow::EnsureScriptEditorCreated() {
     };
     editor_.SetText(editorText_);
     LayoutForClient();
+    FetchPluginDocsAsync();
     return true;
+}
+
+void DiagnosticTerminalWindow::FetchPluginDocsAsync() {
+    (void)pluginDocs_.Start(
+        PluginDocsCulture(base::GetUiLocaleName()),
+        [this](std::string_view culture) { return host_.FetchPluginBuiltinDocs(culture); },
+        [this] { Post(ConsoleMessage::TakeDocumentation); });
+}
+
+void DiagnosticTerminalWindow::TakePluginDocs() {
+    std::optional<std::vector<PluginDocEntry>> docs = pluginDocs_.TakePending();
+    // Without an editor the list is dropped: the next editor fetches anew.
+    if (docs && editor_.Window()) editor_.SetPluginDocs(std::move(*docs));
 }
 
 config::GeneralSettings DiagnosticTerminalWindow::General() const {

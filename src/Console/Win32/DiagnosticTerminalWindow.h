@@ -25,6 +25,7 @@
 #include "Console/ConsoleTheme.h"
 #include "Console/IConsoleHost.h"
 #include "Console/IDiagnosticTerminalWindow.h"
+#include "Console/PluginDocsFetch.h"
 #include "Console/Win32/ScriptEditorControl.h"
 #include "Presentation/WindowPlacementFit.h"
 
@@ -102,6 +103,8 @@ private:
     void ShowMessageActionMenu(const NMTOOLBARW& notice, bool fromSystem);
     void FlushLineQueue(HWND target, ConsoleLineQueue& queue, HWND second);
     bool EnsureScriptEditorCreated();
+    void FetchPluginDocsAsync();
+    void TakePluginDocs();
     config::GeneralSettings General() const;
     void SaveConsoleState();
     void CloseWindow();
@@ -159,6 +162,7 @@ private:
     ConsoleLineQueue scriptQueue_;
 
     std::thread loader_;
+    PluginDocsFetch pluginDocs_;  // last: its worker posts to the window and reads the host
 };
 
 }  // namespace vn::app

@@ -82,6 +82,14 @@ bool ScriptEditorControl::Create(HWND parent, HINSTANCE instance, bool dark, con
     return true;
 }
 
+void ScriptEditorControl::SetPluginDocs(std::vector<PluginDocEntry> docs) {
+    completion_.SetPluginDocs(std::move(docs));
+    if (!window_) return;
+    const std::string keywords = completion_.KeywordList();
+    Send(SCI_SETKEYWORDS, 1, reinterpret_cast<LPARAM>(keywords.c_str()));
+    Send(SCI_COLOURISE, 0, -1);
+}
+
 void ScriptEditorControl::Destroy() {
     runCallback = nullptr;
     focusLostCallback = nullptr;

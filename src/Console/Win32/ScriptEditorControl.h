@@ -33,6 +33,8 @@ public:
     std::string GetSelectionOrAll() const;
     void Paste();
     void ToggleLineComments(bool comment);
+    // The connected plugins' documented builtins join the completion lists and the coloured names.
+    void SetPluginDocs(std::vector<PluginDocEntry> docs);
     // A WM_NOTIFY from the control.
     void OnNotify(const NMHDR& header);
 
