@@ -118,8 +118,12 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
         HWND console = nullptr;
         std::vector<std::string> systemLines;
         StartWithConsole(install, run, mainWindow, console, [&] {
-            ASSERT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty() &&
-                                                !LogLines(temp, L"Vantrel.SystemOutput.log").empty(); },
+            const auto failureLogged = [&] {
+                for (const std::string& line : LogLines(temp, L"Vantrel.SystemOutput.log"))
+                    if (line.find("StringFromNumber") != std::string::npos) return true;
+                return false;
+            };
+            ASSERT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty() && failureLogged(); },
                                    20s, 20ms));
             systemLines = LogLines(temp, L"Vantrel.SystemOutput.log");
         });
@@ -132,7 +136,15 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
         const std::string userText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
         EXPECT_EQ(WithoutStamp(userText.substr(0, userText.find("\r\n"))), "user line from load");
         const std::string systemText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0])));
-        EXPECT_NE(systemText.find(systemLines.front()), std::string::npos) << systemText;
+        // Every System line written while the console was closed is in its tab, stamped, the Load
+        // script's failure among them.
+        bool failureShown = false;
+        for (const std::string& line : systemLines) {
+            EXPECT_NE(systemText.find(line), std::string::npos) << line << "\n" << systemText;
+            EXPECT_NE(WithoutStamp(line).rfind("no stamp", 0), 0u) << line;
+            failureShown = failureShown || line.find("StringFromNumber") != std::string::npos;
+        }
+        EXPECT_TRUE(failureShown) << systemText;
         EXPECT_FALSE(temp.ReadFile(L"Vantrel.PrintOutput.log"));
         EXPECT_FALSE(temp.ReadFile(L"Vantrel.SystemOutput.log"));
         EXPECT_TRUE(::IsWindowVisible(boxes[0]));
