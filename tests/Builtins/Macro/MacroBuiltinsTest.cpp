@@ -2,6 +2,9 @@
 // through a real action runner (a time-out and a stopped caller end the replay and free the lease).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -146,19 +149,27 @@ TEST_F(MacroBuiltins, PlaybackGivesTheRunsResultAndEndsOverrunningOrAbandonedRep
         const char* name;
         std::string steps;
         std::int64_t timeoutMs;
-        bool stopCaller;
+        int stopCallerAfterMs;  // -1 never, 0 before the call
         bool result;
     } kRows[] = {
-        {"played to the end", StepsText({{"UtilityWait", 1}}), 60'000, false, true},
-        {"a failing step", StepsText({{"MacroExpectFocusedWindow", 1}}), 60'000, false, false},
-        {"runs out of time", StepsText({{"UtilityWait", 600'000}}), 100, false, false},
-        {"the caller is stopped", StepsText({{"UtilityWait", 600'000}}), 100'000'000, true, false},
+        {"played to the end", StepsText({{"UtilityWait", 1}}), 60'000, -1, true},
+        {"a failing step", StepsText({{"MacroExpectFocusedWindow", 1}}), 60'000, -1, false},
+        {"runs out of time", StepsText({{"UtilityWait", 600'000}}), 100, -1, false},
+        {"the caller is stopped", StepsText({{"UtilityWait", 600'000}}), 100'000'000, 0, false},
+        {"the caller is stopped while it plays", StepsText({{"UtilityWait", 600'000}}), 100'000'000, 150, false},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
         ProcessMacroSession().temporary.Replace(row.steps);
         std::stop_source stop;
-        if (row.stopCaller) stop.request_stop();
+        if (row.stopCallerAfterMs == 0) stop.request_stop();
+        std::jthread stopper;
+        if (row.stopCallerAfterMs > 0) {
+            stopper = std::jthread([&stop, after = row.stopCallerAfterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(after));
+                stop.request_stop();
+            });
+        }
         ExecutionContext context;
         context.stopToken = stop.get_token();
         const CallOutcome outcome = CallBuiltin(Bi_MacroPlayTemporary, {I(row.timeoutMs)}, context);
