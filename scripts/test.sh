@@ -13,12 +13,29 @@ else
 fi
 
 jobs=$(nproc)
-echo "== native build and tests"
+# The two builds run side by side: each leaves cores idle while it links or cross-builds a library of its
+# own. The tests wait for both, so that no timing-sensitive case runs beside a compiler on every core.
+mkdir -p build
+windows_log=build/windows-build.log
+scripts/build-windows.sh >"$windows_log" 2>&1 &
+windows_build=$!
+trap 'kill "$windows_build" 2>/dev/null || true' EXIT
+
+echo "== native build"
 scripts/build-native.sh
+echo "== Windows build (its output: $windows_log)"
+if ! wait "$windows_build"; then
+  tail -n 60 "$windows_log"
+  echo "test: the Windows build failed" >&2
+  exit 1
+fi
+tail -n 1 "$windows_log"
+trap - EXIT
+
+echo "== native tests"
 ctest --test-dir build/native --output-on-failure --parallel "$jobs"
 
-echo "== Windows build and tests under Wine"
-scripts/build-windows.sh
+echo "== Windows tests under Wine"
 source scripts/wine-env.sh
 trap vn_wine_stop EXIT
 vn_wine_start
