@@ -15,19 +15,10 @@
 #include <vector>
 
 #include "Console/EditorView.h"
+#include "Console/PluginDocEntry.h"
 #include "Scripting/Builtins/BuiltinDocCatalogue.h"
 
 namespace vn::app {
-
-// A documented builtin of a connected plugin (its category is the plugin's prefix).
-struct PluginDocEntry {
-    std::string name;
-    std::string category;
-    std::vector<std::uint8_t> parameterTypes;
-    std::vector<std::string> parameterNames;
-    std::uint8_t returnType = 5;
-    std::string description;
-};
 
 struct CallContext {
     std::string name;

@@ -8,21 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Console/PluginDocEntry.h"
+
 namespace vn::app {
 
-// A plugin's builtin with its documentation texts in the asked culture.
-struct PluginBuiltinDoc {
-    std::string name;
-    std::vector<std::uint8_t> parameterTypes;
-    std::vector<std::string> parameterNames;
-    std::uint8_t returnType = 5;
-    std::string description;
-};
-
-// One plugin's documented builtins.
+// One plugin's builtins with their documentation texts in the asked culture, each under the prefix.
 struct PluginBuiltinDocs {
     std::string prefix;
-    std::vector<PluginBuiltinDoc> entries;
+    std::vector<PluginDocEntry> entries;
 };
 
 class IPluginProcessSupervisor {

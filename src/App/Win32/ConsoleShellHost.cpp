@@ -71,9 +71,9 @@ std::vector<PluginDocEntry> ConsoleShellHost::FetchPluginBuiltinDocs(std::string
     std::vector<PluginDocEntry> docs;
     if (!supervisor) return docs;
     for (PluginBuiltinDocs& plugin : supervisor->FetchPluginBuiltinDocs(culture)) {
-        for (PluginBuiltinDoc& entry : plugin.entries) {
-            docs.push_back({std::move(entry.name), plugin.prefix, std::move(entry.parameterTypes),
-                            std::move(entry.parameterNames), entry.returnType, std::move(entry.description)});
+        for (PluginDocEntry& entry : plugin.entries) {
+            entry.category = plugin.prefix;
+            docs.push_back(std::move(entry));
         }
     }
     return docs;
