@@ -24,11 +24,12 @@ if(NOT EXISTS ${VN_SCINTILLA_DLL} OR NOT EXISTS ${VN_LEXILLA_DLL})
   execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${_orig} WORKING_DIRECTORY ${VN_SCINTILLA_ROOT}/src)
   set(_t x86_64-w64-mingw32)
   set(_tools CXX=${_t}-g++-posix AR=${_t}-ar RANLIB=${_t}-ranlib WINDRES=${_t}-windres)
+  cmake_host_system_information(RESULT _cores QUERY NUMBER_OF_LOGICAL_CORES)
   message(STATUS "Cross-building Scintilla and Lexilla")
-  execute_process(COMMAND make -j4 -C ${VN_SCINTILLA_ROOT}/src/scintilla/win32 ${_tools}
+  execute_process(COMMAND make -j${_cores} -C ${VN_SCINTILLA_ROOT}/src/scintilla/win32 ${_tools}
                   RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
   if(_rc EQUAL 0)
-    execute_process(COMMAND make -j4 -C ${VN_SCINTILLA_ROOT}/src/lexilla/src ${_tools} windir=1 "CXXFLAGS=-static -s"
+    execute_process(COMMAND make -j${_cores} -C ${VN_SCINTILLA_ROOT}/src/lexilla/src ${_tools} windir=1 "CXXFLAGS=-static -s"
                     RESULT_VARIABLE _rc OUTPUT_QUIET ERROR_QUIET)
   endif()
   if(NOT _rc EQUAL 0 OR NOT EXISTS ${VN_SCINTILLA_DLL} OR NOT EXISTS ${VN_LEXILLA_DLL})

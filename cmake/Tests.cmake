@@ -19,6 +19,60 @@ if(WIN32)
   target_link_options(VantrelWindowHelper PRIVATE -municode)
 endif()
 
+# Under Wine every test program runs on a desktop of its own (scripts/wine-run.sh), so they all run side
+# by side. The long ones are split into entries of well under a minute each: <name>_shard<i> runs the
+# i-th of n parts of its filter's suites (tests/Harness/TestMain.cpp splits them, each suite whole).
+function(vn_add_test_entry _name _shards)
+  if(_shards LESS_EQUAL 1)
+    add_test(NAME ${_name} COMMAND ${ARGN})
+    set(_names ${_name})
+  else()
+    set(_names)
+    math(EXPR _last "${_shards} - 1")
+    foreach(_i RANGE ${_last})
+      add_test(NAME ${_name}_shard${_i} COMMAND ${ARGN})
+      set_property(TEST ${_name}_shard${_i} APPEND PROPERTY ENVIRONMENT "VN_TEST_SHARDS=${_shards}" "VN_TEST_SHARD=${_i}")
+      list(APPEND _names ${_name}_shard${_i})
+    endforeach()
+  endif()
+  set_tests_properties(${_names} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# How many entries each Windows test program is split into, from its cases' time under Wine.
+set(VN_WINDOWS_SHARDS_App 6)
+set(VN_WINDOWS_SHARDS_Builtins 3)
+set(VN_WINDOWS_SHARDS_Storage 4)
+
+function(vn_add_windows_tests _area _target)
+  set(_shards 1)
+  if(DEFINED VN_WINDOWS_SHARDS_${_area})
+    set(_shards ${VN_WINDOWS_SHARDS_${_area}})
+  endif()
+  if(_area STREQUAL "Builtins")
+    vn_add_test_entry(${_target} ${_shards} ${_target} --gtest_brief=1 --gtest_filter=-InputBuiltinsWin32.*:AudioRig*:AudioNoServer*)
+    # The real keyboard and mouse cases in a process of their own: windows the window cases brought to
+    # the front before them in the same run could keep the focus from their edit control.
+    vn_add_test_entry(${_target}_input 1 ${_target} --gtest_brief=1 --gtest_filter=InputBuiltinsWin32.*)
+    # The sound cases with a sound server of their own, which the script starts and stops.
+    vn_add_test_entry(${_target}_audio 1 ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
+                      --gtest_brief=1 --gtest_filter=AudioRigWin32.*)
+    set_tests_properties(${_target}_audio PROPERTIES RESOURCE_LOCK audio_rig)
+    vn_add_test_entry(${_target}_no_sound_server 1 ${_target} --gtest_brief=1 --gtest_filter=AudioNoServerWin32.*)
+    set_property(TEST ${_target}_no_sound_server APPEND PROPERTY ENVIRONMENT
+                 "PULSE_SERVER=unix:/nonexistent/vantrel-no-server" "VN_AUDIO_NO_SERVER=1")
+  elseif(_area STREQUAL "App")
+    vn_add_test_entry(${_target} ${_shards} ${_target} --gtest_brief=1 --gtest_filter=-AudioProgram.*:CaptureProgram.*:CapturePreviewWindow.*)
+    # The capture previews' double-clicks in a process of their own: after the cases that start the
+    # controller in the shared process, the second press of a double-click reaches no window there.
+    vn_add_test_entry(${_target}_capture 1 ${_target} --gtest_brief=1 --gtest_filter=CaptureProgram.*:CapturePreviewWindow.*)
+    vn_add_test_entry(${_target}_audio 1 ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
+                      --gtest_brief=1 --gtest_filter=AudioProgram.*)
+    set_tests_properties(${_target}_audio PROPERTIES RESOURCE_LOCK audio_rig)
+  else()
+    vn_add_test_entry(${_target} ${_shards} ${_target} --gtest_brief=1)
+  endif()
+endfunction()
+
 file(GLOB _test_areas LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
 foreach(_dir IN LISTS _test_areas)
   if(NOT IS_DIRECTORY ${_dir})
@@ -37,52 +91,40 @@ foreach(_dir IN LISTS _test_areas)
   set(_target vn_tests_${_lower})
   if(WIN32)
     file(GLOB_RECURSE _rc CONFIGURE_DEPENDS ${_dir}/*.rc)
-    set(_all ${_portable} ${_win32} ${_rc})
+    set(_all ${_portable} ${_rc})
   else()
     set(_all ${_portable})
   endif()
-  if(NOT _all)
+  if(NOT _all AND NOT (WIN32 AND _win32))
     continue()
   endif()
   add_executable(${_target} ${_all})
   target_include_directories(${_target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${_target} PRIVATE vn_platform GTest::gtest_main GTest::gmock)
+  if(WIN32)
+    target_link_libraries(${_target} PRIVATE vn_platform GTest::gtest GTest::gmock)  # main: tests/Harness
+  else()
+    target_link_libraries(${_target} PRIVATE vn_platform GTest::gtest_main GTest::gmock)
+  endif()
+  target_precompile_headers(${_target} PRIVATE <gtest/gtest.h> ${VN_PRECOMPILED_STD})
+  if(WIN32 AND _win32)
+    # The Win32 cases compile apart with <windows.h> precompiled too; the portable ones must never see
+    # its macros (near, far, small, ...), as in the native build.
+    add_library(${_target}_win32 OBJECT ${_win32})
+    target_include_directories(${_target}_win32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${_target}_win32 PRIVATE vn_platform GTest::gtest GTest::gmock vn_harness)
+    target_precompile_headers(${_target}_win32 PRIVATE <windows.h> <gtest/gtest.h> ${VN_PRECOMPILED_STD})
+    target_sources(${_target} PRIVATE $<TARGET_OBJECTS:${_target}_win32>)
+  endif()
   if(WIN32)
     target_link_libraries(${_target} PRIVATE vn_harness)
     # End-to-end cases start the real program from beside the test executable.
     add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn VantrelConsoleHelper VantrelWindowHelper)
   endif()
-  if(WIN32 AND _area STREQUAL "Builtins")
-    # The real keyboard and mouse cases in a process of their own: windows the window cases brought to
-    # the front before them in the same run could keep the focus from their edit control.
-    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-InputBuiltinsWin32.*:AudioRig*:AudioNoServer*)
-    add_test(NAME ${_target}_input COMMAND ${_target} --gtest_brief=1 --gtest_filter=InputBuiltinsWin32.*)
-    set_tests_properties(${_target}_input PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
-    # The sound cases with a sound server of their own, which the script starts and stops.
-    add_test(NAME ${_target}_audio COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
-                                           --gtest_brief=1 --gtest_filter=AudioRigWin32.*)
-    set_tests_properties(${_target}_audio PROPERTIES TIMEOUT 300)
-    add_test(NAME ${_target}_no_sound_server COMMAND ${_target} --gtest_brief=1 --gtest_filter=AudioNoServerWin32.*)
-    set_tests_properties(${_target}_no_sound_server PROPERTIES TIMEOUT 120
-                         ENVIRONMENT "PULSE_SERVER=unix:/nonexistent/vantrel-no-server;VN_AUDIO_NO_SERVER=1")
-  elseif(WIN32 AND _area STREQUAL "App")
-    add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1 --gtest_filter=-AudioProgram.*:CaptureProgram.*:CapturePreviewWindow.*)
-    # The capture previews' double-clicks in a process of their own: after the cases that start the
-    # controller in the shared process, the second press of a double-click reaches no window there.
-    add_test(NAME ${_target}_capture COMMAND ${_target} --gtest_brief=1 --gtest_filter=CaptureProgram.*:CapturePreviewWindow.*)
-    set_tests_properties(${_target}_capture PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
-    add_test(NAME ${_target}_audio COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-audio-rig.sh $<TARGET_FILE:${_target}>
-                                           --gtest_brief=1 --gtest_filter=AudioProgram.*)
-    set_tests_properties(${_target}_audio PROPERTIES TIMEOUT 300 RESOURCE_LOCK desktop)
+  if(WIN32)
+    vn_add_windows_tests(${_area} ${_target})
   else()
     add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1)
-  endif()
-  set_tests_properties(${_target} PROPERTIES TIMEOUT 600)
-  # Under Wine these floors move focus, windows and the cursor and type on the one shared desktop, and
-  # some of their cases (windows brought to the front, programs with low-level hooks) hold no desktop
-  # lock of their own: one program at a time.
-  if(WIN32 AND _area MATCHES "^(App|Builtins|Input|Presentation)$")
-    set_tests_properties(${_target} PROPERTIES RESOURCE_LOCK desktop)
+    set_tests_properties(${_target} PROPERTIES TIMEOUT 600)
   endif()
 endforeach()
 
@@ -148,20 +190,19 @@ endif()
 
 if(WIN32)
   # The builtins that follow the user's locale, once more in each locale the stand-in presets imitate:
-  # Wine takes the user locale from LC_ALL when the process starts, but under one wineserver that locale
-  # is shared: a process started with another LC_ALL meanwhile changes it for all of them. So these run
-  # alone.
+  # Wine takes the user locale from LC_ALL when the process starts, and under one wineserver that locale
+  # is shared, so each entry's own desktop (its own wineserver) keeps it to that entry.
   foreach(_locale en-US de-DE fr-FR hi-IN tr-TR)
     string(REPLACE "-" "_" _posix ${_locale})
     add_test(NAME vn_tests_builtins_${_locale} COMMAND vn_tests_builtins --gtest_brief=1 --gtest_filter=*InLocale*)
-    set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+    set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300
                          ENVIRONMENT "LC_ALL=${_posix}.UTF-8;VN_TEST_LOCALE=${_locale}")
   endforeach()
   # The DateTime builtins in a zone with daylight-saving time. Wine takes the zone from TZ when a process
   # starts (TZ set inside a process reaches neither it nor its children), so the entry sets it; English
-  # (United States) for the styles and patterns, alone for the same reason as the locales above.
+  # (United States) for the styles and patterns.
   add_test(NAME vn_tests_builtins_new_york COMMAND vn_tests_builtins --gtest_brief=1 --gtest_filter=*NewYork*)
-  set_tests_properties(vn_tests_builtins_new_york PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE
+  set_tests_properties(vn_tests_builtins_new_york PROPERTIES TIMEOUT 300
                        ENVIRONMENT "TZ=America/New_York;LC_ALL=en_US.UTF-8")
 
   # The program must run with nothing beside it: only system DLLs may be imported.
@@ -171,7 +212,8 @@ endif()
 
 if(WIN32)
   # The serial cases on a socat pseudo-terminal pair that the test prefix knows as COM7 and COM8
-  # (scripts/serial-rig.sh makes it and can pull its plug); in the plain runs they skip themselves.
+  # (scripts/serial-rig.sh makes it and can pull its plug); in the plain runs they skip themselves. The
+  # pair is one for the whole build tree: one entry at a time.
   add_test(NAME vn_tests_builtins_serial_rig
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/serial-rig.sh $<TARGET_FILE:vn_tests_builtins> --gtest_brief=1
                    --gtest_filter=SerialRig.*)
@@ -179,5 +221,5 @@ if(WIN32)
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/serial-rig.sh $<TARGET_FILE:vn_tests_app> --gtest_brief=1
                    --gtest_filter=ScriptServicesProgram.*)
   set_tests_properties(vn_tests_builtins_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK serial_rig)
-  set_tests_properties(vn_tests_app_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK "serial_rig;desktop")
+  set_tests_properties(vn_tests_app_serial_rig PROPERTIES TIMEOUT 300 RESOURCE_LOCK serial_rig)
 endif()

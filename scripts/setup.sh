@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang
+  cmake ninja-build g++ clang lld
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine fonts-manrope xvfb x11-utils imagemagick socat
   libtomlplusplus-dev libpcre2-dev googletest libgtest-dev libbenchmark-dev

@@ -1,13 +1,52 @@
 #!/usr/bin/env bash
-# Runs a Windows test executable under Wine for ctest. Wine may start long-lived helper processes
-# (the desktop, services) that inherit the standard handles of whatever process made them needed; if
-# those were ctest's pipes, ctest would wait for them until its time-out. The output goes through a
-# file instead, printed when the test program ends.
+# Runs a Windows test executable under Wine for ctest.
+#
+# With VN_WINE_TEMPLATE set to a booted prefix (scripts/test.sh sets it), the program gets a desktop of its
+# own: a copy of that prefix with its own wineserver and its own Xvfb display, all ended with the program.
+# One wineserver is one desktop (windows, focus, hooks, the clipboard, named objects, the user locale), so
+# programs that move the focus, type or change the locale run side by side without meeting. Without it,
+# the program runs in the current WINEPREFIX on the current DISPLAY.
+#
+# Wine may start long-lived helper processes (the desktop, services) that inherit the standard handles of
+# whatever process made them needed; if those were ctest's pipes, ctest would wait for them until its
+# time-out. The output goes through a file instead, printed when the test program ends.
+set -u
+vn_root=$(cd "$(dirname "$0")/.." && pwd)
+desk=
+xvfb_pid=
+
+end_desktop() {
+  [ -n "$desk" ] || return 0
+  WINEPREFIX="$desk/prefix" wineserver -k >/dev/null 2>&1
+  WINEPREFIX="$desk/prefix" wineserver -w >/dev/null 2>&1
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$desk"
+}
+
+if [ -n "${VN_WINE_TEMPLATE:-}" ]; then
+  desk=$(mktemp -d "${TMPDIR:-/tmp}/vn-desktop.XXXXXX")
+  echo $$ >"$desk/owner"
+  trap end_desktop EXIT
+  trap 'exit 143' TERM INT
+  source "$vn_root/scripts/wine-desktop.sh"
+  vn_copy_prefix "$VN_WINE_TEMPLATE" "$desk/prefix" || { echo "wine-run: the prefix could not be copied" >&2; exit 1; }
+  export WINEPREFIX="$desk/prefix"
+  export XDG_DATA_HOME="$desk/xdg-data"
+  mkdir -p "$XDG_DATA_HOME"
+  vn_start_display "$desk" || { echo "wine-run: Xvfb did not start" >&2; exit 1; }
+  xvfb_pid=$vn_display_pid
+  export DISPLAY=$vn_display
+  wineserver -p >/dev/null 2>&1 </dev/null
+fi
+
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
 wine "$@" >"$out" 2>&1 </dev/null
 rc=$?
 # Wine's own launcher notices go to stderr in the same file; drop the known harmless one.
 grep -v -e 'wine32 is missing' -e 'multiarch needs to be enabled' -e 'dpkg --add-architecture' \
         -e 'apt-get install wine32' "$out"
+rm -f "$out"
 exit $rc

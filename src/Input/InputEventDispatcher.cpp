@@ -21,6 +21,10 @@ void InputEventDispatcher::Append(std::unique_ptr<IUserAction> action) {
 void InputEventDispatcher::StartWorker() {
     if (worker_.joinable()) return;
     queue_.Reset();
+    {
+        auto lock = queue_.Acquire();
+        delivered_.store(queue_.PoppedCount(lock), std::memory_order_release);
+    }
     worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
 
@@ -45,11 +49,13 @@ void InputEventDispatcher::Run(std::stop_token stop) {
         const bool stopping = stop.stop_requested();
         const std::optional<InputTime> deadline = stopping ? std::nullopt : EarliestDeadline();
         std::optional<InputEvent> event;
+        std::uint64_t sequence = 0;
         {
             auto lock = queue_.Acquire();
             if (stopping || queue_.WaitForWork(lock, deadline, clock_) == InputEventQueue::WaitOutcome::Ready) {
                 event = queue_.Pop(lock);
                 if (!event) return;  // stopping and nothing is queued
+                sequence = queue_.PoppedCount(lock);
             }
         }
         // No action is called with the queue locked.
@@ -57,6 +63,7 @@ void InputEventDispatcher::Run(std::stop_token stop) {
             for (const auto& action : chain_) {
                 if (action->OnEvent(*event) == HandleResult::Handled) break;
             }
+            delivered_.store(sequence, std::memory_order_release);
         } else {
             for (const auto& action : chain_) action->OnDeadline();
         }

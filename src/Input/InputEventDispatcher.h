@@ -6,6 +6,8 @@
 // Thread: built, filled, started and stopped on one thread (the main thread in the program); the
 // actions are called on the worker only. Stopping: RequestStop (the queue's stop flag, a wake-up and
 // the thread's stop request), then destruction joins the worker and destroys the actions in order.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -34,12 +36,17 @@ public:
     // The worker loop. A stop (the queue's flag or the token) ends it once the queue is empty.
     void Run(std::stop_token stop);
 
+    // How many of the queue's events (its PushedCount) have been offered to the whole chain: once this
+    // reaches a PushedCount read earlier, every event pushed before that read has been handled.
+    std::uint64_t DeliveredCount() const { return delivered_.load(std::memory_order_acquire); }
+
 private:
     std::optional<InputTime> EarliestDeadline() const;
 
     InputEventQueue& queue_;
     const IDeadlineClock& clock_;
     std::vector<std::unique_ptr<IUserAction>> chain_;
+    std::atomic<std::uint64_t> delivered_{0};
     std::jthread worker_;  // last: it runs on the members above
 };
 

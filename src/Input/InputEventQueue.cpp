@@ -21,6 +21,7 @@ void InputEventQueue::Push(InputEvent&& event) {
             (*ring_)[(oldest_ + count_) & (kRingSlots - 1)] = std::move(event);
             ++count_;
         }
+        ++pushed_;
     }
     signal_.notify_one();
 }
@@ -32,11 +33,13 @@ std::optional<InputEvent> InputEventQueue::Pop(const Lock&) {
         slot.payload = CaptureEndedEvent{};  // a moved-from slot holds no record
         oldest_ = (oldest_ + 1) & (kRingSlots - 1);
         --count_;
+        ++popped_;
         return event;
     }
     if (!overflow_.empty()) {
         std::optional<InputEvent> event(std::move(overflow_.front()));
         overflow_.pop_front();
+        ++popped_;
         return event;
     }
     return std::nullopt;
@@ -66,6 +69,7 @@ void InputEventQueue::Reset() {
         count_ = 0;
         discarded.swap(overflow_);
         stop_ = false;
+        popped_ = pushed_;
     }
     // The overflow's records are freed here, outside the lock.
 }
@@ -87,6 +91,13 @@ std::size_t InputEventQueue::OverflowCount() {
     std::lock_guard lock(mutex_);
     return overflow_.size();
 }
+
+std::uint64_t InputEventQueue::PushedCount() {
+    std::lock_guard lock(mutex_);
+    return pushed_;
+}
+
+std::uint64_t InputEventQueue::PoppedCount(const Lock&) const { return popped_; }
 
 InputEventQueue& GetInputEventQueue() {
     // Never destroyed: the hooks may still push while static destructors run at exit.

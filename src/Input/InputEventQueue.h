@@ -10,6 +10,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,12 @@ public:
     std::size_t RingCount();
     std::size_t OverflowCount();
 
+    // Events kept by Push since the queue was made (a dropped pointer move does not count), and of
+    // those the ones taken out by Pop or discarded by Reset: a caller that needs every event it pushed
+    // to have reached the chain waits until the worker reports this many delivered.
+    std::uint64_t PushedCount();
+    std::uint64_t PoppedCount(const Lock& held) const;
+
 private:
     bool HasWorkLocked() const { return count_ != 0 || !overflow_.empty() || stop_; }
 
@@ -62,6 +69,8 @@ private:
     std::size_t count_ = 0;
     std::deque<InputEvent> overflow_;
     bool stop_ = false;
+    std::uint64_t pushed_ = 0;
+    std::uint64_t popped_ = 0;
 };
 
 // The one queue of the process, created on first use; the hook procedures reach it without any other

@@ -196,6 +196,26 @@ TEST(InputEventDispatcher, StopDeliversWhatIsQueuedThenEnds) {
     EXPECT_EQ(recorder.Seen(), Range(0, 4));
 }
 
+TEST(InputEventDispatcher, CountsAnEventDeliveredOnlyOnceTheChainHasHandledIt) {
+    InputEventQueue queue;
+    queue.Push(Move());
+    testing::Gate release;
+    auto action = std::make_unique<RecordingAction>();
+    action->gate = &release;
+    RecordingAction& recorder = *action;
+    InputEventDispatcher dispatcher(queue);
+    dispatcher.Append(std::move(action));
+    dispatcher.StartWorker();  // the event left from before is discarded and counts as delivered
+    EXPECT_EQ(dispatcher.DeliveredCount(), queue.PushedCount());
+    for (int i = 0; i < 3; ++i) queue.Push(Button(i));
+    const std::uint64_t pushed = queue.PushedCount();
+    recorder.entered.Wait();  // the first is taken out of the queue but not yet handled
+    EXPECT_LT(dispatcher.DeliveredCount(), pushed - 2);
+    release.Open();
+    ASSERT_TRUE(Eventually([&] { return dispatcher.DeliveredCount() == pushed; }));
+    EXPECT_EQ(recorder.Seen(), Range(0, 3));
+}
+
 TEST(InputEventDispatcher, ANewWorkerDiscardsEventsLeftInTheQueue) {
     InputEventQueue queue;
     for (int i = 0; i < 3; ++i) queue.Push(Button(i));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -23,24 +24,31 @@ void PauseBeforeRetry() {
     while (waiter.Now() < until) waiter.WaitUntil(until, {});
 }
 
-// A registered format id, asked for once per process. The clipboard layer keeps ids for the life of
-// the process (the system's atom table does too), so a test's stand-in answers the same id.
+// A registered format id, asked for once per clipboard system: the system's atom table keeps an id for
+// the life of the process. A test's stand-in numbers its formats its own way, so an id it gave is never
+// handed to the real clipboard, whichever of them is asked first.
 struct RegisteredFormat {
     const char16_t* name;
-    std::once_flag once;
+    std::mutex mutex{};
+    const IClipboardSystem* askedSystem = nullptr;
     std::uint32_t id = 0;
 
     std::uint32_t Get() {
-        std::call_once(once, [this] { id = CurrentClipboardSystem().RegisterFormat(name); });
+        IClipboardSystem& system = CurrentClipboardSystem();
+        std::lock_guard lock(mutex);
+        if (askedSystem != &system) {
+            id = system.RegisterFormat(name);
+            askedSystem = &system;
+        }
         return id;
     }
 };
 
-RegisteredFormat g_rtf{u"Rich Text Format", {}, 0};
-RegisteredFormat g_html{u"HTML Format", {}, 0};
-RegisteredFormat g_excludeFromMonitors{u"ExcludeClipboardContentFromMonitorProcessing", {}, 0};
-RegisteredFormat g_canIncludeInHistory{u"CanIncludeInClipboardHistory", {}, 0};
-RegisteredFormat g_canUploadToCloud{u"CanUploadToCloudClipboard", {}, 0};
+RegisteredFormat g_rtf{u"Rich Text Format"};
+RegisteredFormat g_html{u"HTML Format"};
+RegisteredFormat g_excludeFromMonitors{u"ExcludeClipboardContentFromMonitorProcessing"};
+RegisteredFormat g_canIncludeInHistory{u"CanIncludeInClipboardHistory"};
+RegisteredFormat g_canUploadToCloud{u"CanUploadToCloudClipboard"};
 
 }  // namespace
 

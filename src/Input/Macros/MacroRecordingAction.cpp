@@ -122,10 +122,23 @@ void EndRecordingCleanly(std::vector<RecordedInputEvent>& events) {
     const auto isKey = [](const RecordedInputEvent& e) {
         return e.kind == Kind(RecordedEventKind::KeyDown) || e.kind == Kind(RecordedEventKind::KeyUp);
     };
-    std::size_t end = events.size();
-    while (end > 0 && isKey(events[end - 1]) && events[end - 1].virtualKey == kCancelKey) --end;
-    if (end != events.size()) {
-        while (end > 0 && isKey(events[end - 1]) && IsControlKey(events[end - 1].virtualKey)) --end;
+    // The stop chord is the last press of Break with nothing after it but Ctrl and Break events, in
+    // whatever order the hands let go, and the Ctrl presses just before it.
+    const auto isChordKey = [&](const RecordedInputEvent& e) {
+        return isKey(e) && (e.virtualKey == kCancelKey || IsControlKey(e.virtualKey));
+    };
+    std::size_t breakPress = events.size();
+    for (std::size_t i = events.size(); i > 0 && isChordKey(events[i - 1]); --i) {
+        const RecordedInputEvent& e = events[i - 1];
+        if (e.kind == Kind(RecordedEventKind::KeyDown) && e.virtualKey == kCancelKey) {
+            breakPress = i - 1;
+            break;
+        }
+    }
+    if (breakPress != events.size()) {
+        std::size_t end = breakPress;
+        while (end > 0 && events[end - 1].kind == Kind(RecordedEventKind::KeyDown) && IsControlKey(events[end - 1].virtualKey))
+            --end;
         events.resize(end);
     }
     Held held;

@@ -42,9 +42,10 @@ private:
 // still held from before it.
 void TrimTrailingEventsOfExecutable(std::vector<RecordedInputEvent>& events, std::u16string_view executable);
 
-// A recording stopped by Ctrl+Break ends with the presses of Ctrl and VK_CANCEL: replayed, Ctrl would stay
-// down and Ctrl+Break would reach the target. Drops the trailing VK_CANCEL events and the Ctrl events just
-// before them, then appends a release for every key and button still held.
+// A recording stopped by Ctrl+Break ends with the presses of Ctrl and VK_CANCEL, and maybe their releases:
+// replayed, Ctrl would stay down and Ctrl+Break would reach the target. Drops the last VK_CANCEL press when
+// only Ctrl and VK_CANCEL events follow it, with those events and the Ctrl presses just before it, then
+// appends a release for every key and button still held.
 void EndRecordingCleanly(std::vector<RecordedInputEvent>& events);
 
 }  // namespace vn::input

@@ -142,6 +142,10 @@ private:
     };
 
     void UnregisterHotkeys();
+    // Returns once the worker has offered the chain every event queued so far, or after a quarter of a
+    // second: the Ctrl+Break that stops a recording is queued by the hooks before its WM_HOTKEY arrives,
+    // and the recorder can only cut off the stop keys it was handed.
+    void AwaitQueuedEvents();
     input::HotkeyManagerState HotkeyState() const;
     void RemoveMouseHook();
     void RemoveKeyboardHook();

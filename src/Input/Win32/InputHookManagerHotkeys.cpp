@@ -13,6 +13,9 @@ namespace vn::app {
 namespace {
 
 constexpr UINT kRepeatPollMs = 30;
+// How long a stop waits for the worker to take in what the hooks queued: the worker handles an event in
+// microseconds, so only a hung window query can make it wait this long.
+constexpr ULONGLONG kQueuedEventsWaitMs = 250;
 
 // The manager whose guard the window-less poll timer serves (main thread only).
 InputHookManager* g_pollingManager = nullptr;
@@ -102,9 +105,25 @@ bool InputHookManager::StartMacroRecording() {
 std::vector<input::RecordedInputEvent> InputHookManager::StopMacroRecording() {
     if (macroStopHotkeyRegistered_) ::UnregisterHotKey(mainWindow_, input::kMacroStopHotkeyId);
     macroStopHotkeyRegistered_ = false;
-    if (macroRecording_) SetMacroRecording(false);
+    if (macroRecording_) {
+        SetMacroRecording(false);
+        AwaitQueuedEvents();
+    }
     if (macroRecordingAction_) return macroRecordingAction_->TakeRecordedEvents();
     return std::exchange(pendingRecordedEvents_, {});
+}
+
+void InputHookManager::AwaitQueuedEvents() {
+    if (!dispatcher_) return;
+    const std::uint64_t pushed = input::GetInputEventQueue().PushedCount();
+    const ULONGLONG deadline = ::GetTickCount64() + kQueuedEventsWaitMs;
+    while (dispatcher_->DeliveredCount() < pushed && ::GetTickCount64() < deadline) {
+        // The worker asks this thread for the titles of its own windows (the recorded window identity):
+        // sent messages are answered meanwhile, posted ones wait.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_SENDMESSAGE, 0);
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
 }
 
 void InputHookManager::UnregisterHotkeys() {

@@ -114,12 +114,15 @@ MonitorCreateResult ScriptSerialPortManager::CreateMonitor(std::u16string_view n
     if (SerialPortEntry* existing = FindLive(key)) {
         if (existing->use != SerialPortUse::Monitor || FoldPortName(existing->monitorName) != foldedName)
             return MonitorCreateResult::PortBusy;
-        // Replace: the old port must be closed by the reader before the device can be opened again.
-        Retire(key);
+        Retire(key);  // replaced
+    }
+    // A port retired by the replace above, or by a delete a moment ago, must be closed by its reader
+    // before the device can be opened again.
+    auto oldStillOpen = [&] {
+        return std::any_of(retired_.begin(), retired_.end(), [&](const auto& e) { return e->key == key; });
+    };
+    if (oldStillOpen()) {
         const Clock::time_point deadline = Clock::now() + kReplacementCloseLimit;
-        auto oldStillOpen = [&] {
-            return std::any_of(retired_.begin(), retired_.end(), [&](const auto& e) { return e->key == key; });
-        };
         while (oldStillOpen() && !stopping_ && Clock::now() < deadline) changed_.wait_for(lock, kRunWaitSlice);
         if (stopping_ || FindLive(key)) {
             lock.unlock();

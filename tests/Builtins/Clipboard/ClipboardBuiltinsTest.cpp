@@ -252,5 +252,38 @@ TEST_F(ClipboardTest, TwoRunsSettingAtOnceNeverHoldTheClipboardTogether) {
     EXPECT_EQ(clipboard.Contents().size(), 4u);
 }
 
+// The in-memory clipboard with its registered formats numbered apart, as the real clipboard numbers them.
+class RenumberingClipboard final : public IClipboardSystem {
+public:
+    static constexpr std::uint32_t kOffset = 0x100;
+    bool Open() override { return inner_.Open(); }
+    void Close() override { inner_.Close(); }
+    bool Empty() override { return inner_.Empty(); }
+    bool Place(std::uint32_t format, std::span<const std::uint8_t> bytes) override { return inner_.Place(format, bytes); }
+    ClipboardReadOutcome Read(std::uint32_t format, ClipboardReadExtent extent, std::vector<std::uint8_t>& bytes) override {
+        return inner_.Read(format, extent, bytes);
+    }
+    std::uint32_t NextFormat(std::uint32_t format) override { return inner_.NextFormat(format); }
+    bool IsFormatAvailable(std::uint32_t format) override { return inner_.IsFormatAvailable(format); }
+    std::uint32_t SequenceNumber() override { return inner_.SequenceNumber(); }
+    std::uint32_t RegisterFormat(std::u16string_view name) override { return inner_.RegisterFormat(name) + kOffset; }
+
+private:
+    InMemoryClipboard inner_;
+};
+
+TEST_F(ClipboardTest, RegisteredFormatsAreThoseOfTheClipboardInUse) {
+    const std::uint32_t html = HtmlClipboardFormat();
+    {
+        RenumberingClipboard other;
+        const ScopedClipboardSystemOverride use(other);
+        EXPECT_EQ(HtmlClipboardFormat(), html + RenumberingClipboard::kOffset);
+        ASSERT_EQ(*CallBuiltin(Bi_ClipboardSetHtml, {T(u"<b>x</b>")}).value, B(true));
+        EXPECT_TRUE(other.IsFormatAvailable(html + RenumberingClipboard::kOffset));
+        EXPECT_EQ(*CallBuiltin(Bi_ClipboardGetHtml, {}).value, T(u"<b>x</b>"));
+    }
+    EXPECT_EQ(HtmlClipboardFormat(), html);
+}
+
 }  // namespace
 }  // namespace vn::scripting::testing
