@@ -105,7 +105,9 @@ foreach(_dir IN LISTS _test_areas)
   else()
     target_link_libraries(${_target} PRIVATE vn_platform GTest::gtest_main GTest::gmock)
   endif()
-  target_precompile_headers(${_target} PRIVATE <gtest/gtest.h> ${VN_PRECOMPILED_STD})
+  if(WIN32)
+    target_precompile_headers(${_target} PRIVATE <gtest/gtest.h> ${VN_PRECOMPILED_STD})
+  endif()
   if(WIN32 AND _win32)
     # The Win32 cases compile apart with <windows.h> precompiled too; the portable ones must never see
     # its macros (near, far, small, ...), as in the native build.

@@ -178,42 +178,44 @@ TEST(InputEventDispatcher, DeliversInOrderWhileTheWorkerWasBlockedAndStopsAtTheF
     EXPECT_TRUE(never.Seen().empty());
 }
 
+// A started worker whose one action records and blocks inside its first event until the gate opens.
+struct GatedWorker {
+    explicit GatedWorker(InputEventQueue& queue) : dispatcher(queue) {
+        auto action = std::make_unique<RecordingAction>();
+        action->gate = &release;
+        recorder = action.get();
+        dispatcher.Append(std::move(action));
+        dispatcher.StartWorker();
+    }
+    testing::Gate release;  // first: it outlives the worker, which the dispatcher joins
+    RecordingAction* recorder = nullptr;
+    InputEventDispatcher dispatcher;
+};
+
 TEST(InputEventDispatcher, StopDeliversWhatIsQueuedThenEnds) {
     InputEventQueue queue;
-    testing::Gate release;
-    auto action = std::make_unique<RecordingAction>();
-    action->gate = &release;
-    RecordingAction& recorder = *action;
-    InputEventDispatcher dispatcher(queue);
-    dispatcher.Append(std::move(action));
-    dispatcher.StartWorker();
+    GatedWorker worker(queue);
     queue.Push(Button(0));
-    recorder.entered.Wait();
+    worker.recorder->entered.Wait();
     for (int i = 1; i <= 3; ++i) queue.Push(Button(i));
-    dispatcher.RequestStop();
-    release.Open();
-    ASSERT_TRUE(Eventually([&] { return recorder.Seen().size() == 4; }));
-    EXPECT_EQ(recorder.Seen(), Range(0, 4));
+    worker.dispatcher.RequestStop();
+    worker.release.Open();
+    ASSERT_TRUE(Eventually([&] { return worker.recorder->Seen().size() == 4; }));
+    EXPECT_EQ(worker.recorder->Seen(), Range(0, 4));
 }
 
 TEST(InputEventDispatcher, CountsAnEventDeliveredOnlyOnceTheChainHasHandledIt) {
     InputEventQueue queue;
     queue.Push(Move());
-    testing::Gate release;
-    auto action = std::make_unique<RecordingAction>();
-    action->gate = &release;
-    RecordingAction& recorder = *action;
-    InputEventDispatcher dispatcher(queue);
-    dispatcher.Append(std::move(action));
-    dispatcher.StartWorker();  // the event left from before is discarded and counts as delivered
-    EXPECT_EQ(dispatcher.DeliveredCount(), queue.PushedCount());
+    GatedWorker worker(queue);  // the event left from before is discarded and counts as delivered
+    EXPECT_EQ(worker.dispatcher.DeliveredCount(), queue.PushedCount());
     for (int i = 0; i < 3; ++i) queue.Push(Button(i));
     const std::uint64_t pushed = queue.PushedCount();
-    recorder.entered.Wait();  // the first is taken out of the queue but not yet handled
-    EXPECT_LT(dispatcher.DeliveredCount(), pushed - 2);
-    release.Open();
-    ASSERT_TRUE(Eventually([&] { return dispatcher.DeliveredCount() == pushed; }));
-    EXPECT_EQ(recorder.Seen(), Range(0, 3));
+    worker.recorder->entered.Wait();  // the first is taken out of the queue but not yet handled
+    EXPECT_LT(worker.dispatcher.DeliveredCount(), pushed - 2);
+    worker.release.Open();
+    ASSERT_TRUE(Eventually([&] { return worker.dispatcher.DeliveredCount() == pushed; }));
+    EXPECT_EQ(worker.recorder->Seen(), Range(0, 3));
 }
 
 TEST(InputEventDispatcher, ANewWorkerDiscardsEventsLeftInTheQueue) {

@@ -96,23 +96,9 @@ inline BuiltinResult DifferentialAnswer(std::string name, std::span<const Value>
     return result;
 }
 
-template <BuiltinId Id>
-BuiltinResult DifferentialBuiltin(std::span<const Value> args, ExecutionContext& context) {
-    return DifferentialAnswer(std::string(BuiltinName(Id)), args, context.currentCallInstruction);
-}
-
-template <std::size_t... I>
-BuiltinTable MakeDifferentialRows(std::index_sequence<I...>) {
-    static constexpr BuiltinHandler kHandlers[] = {&DifferentialBuiltin<static_cast<BuiltinId>(I)>...};
-    BuiltinTable rows = BuildBuiltinTable();
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].handler = kHandlers[i];
-    return rows;
-}
-
-inline const BuiltinTable& DifferentialRows() {
-    static const BuiltinTable rows = MakeDifferentialRows(std::make_index_sequence<kBuiltinCount>{});
-    return rows;
-}
+// A builtin table whose every row answers through DifferentialAnswer under its own name. Its 417 handler
+// instances are compiled once, in FormDifferential.cpp, not in every test that includes this header.
+const BuiltinTable& DifferentialRows();
 
 // Answers plugin calls itself; lookups go to the provider it replaced, so that a test compiling on
 // another thread meanwhile finds what it expects.
