@@ -94,6 +94,9 @@ void AddMessageEntries(std::vector<GalleryState>& entries) {
                            ShowConfigNotReloadedMessage(failure);
                        },
                        {}});
+    entries.push_back({u"ahk-missing", u"plain",
+                       [] { (void)ShowAutoHotkeyNotFoundDialog(u"C:\\Program Files\\AutoHotkey\\v2\\AutoHotkey64.exe"); },
+                       {}});
     entries.push_back({u"protected-files", u"mismatch",
                        [] {
                            config::ProtectedFileStates states{};
@@ -126,9 +129,6 @@ void AddMessageEntries(std::vector<GalleryState>& entries) {
                            dialog.cancelResult = 1003;
                            (void)dialog.Show();
                        },
-                       {}});
-    entries.push_back({u"ahk-not-found", u"sample",
-                       [] { (void)ShowAutoHotkeyNotFoundDialog(u"C:\\Program Files\\AutoHotkey\\v2\\AutoHotkey64.exe"); },
                        {}});
     entries.push_back({u"config-recovery", u"local",
                        [] {

@@ -69,6 +69,24 @@ TEST(DialogGalleryProgram, CapturesTheScriptDialogsInBothThemes) {
     EXPECT_EQ(pictures, 18);
 }
 
+TEST(DialogGalleryProgram, CapturesTheMissingAutoHotkeyDialog) {
+    DesktopLock desktop;
+    const std::filesystem::path out = FreshFolder(L"vn-gallery-ahk");
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture --dialog-gallery-filter=ahk-missing "
+                                                    L"--dialog-gallery-out=\"" + out.wstring() + L"\"");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->WaitForExit(60s), 0u);
+    EXPECT_EQ(ReadSharedFile((out / L"done.txt").wstring()), std::optional<std::string>("2 captured\n"));
+    const auto table = ReadSharedFile((out / L"shots.tsv").wstring());
+    ASSERT_TRUE(table);
+    for (const char* theme : {"light", "dark"}) {
+        const std::string row = std::string("ahk-missing\tplain\t") + theme + "\ten-US\tahk-missing-plain-" + theme + "-en-US.png\n";
+        EXPECT_NE(table->find(row), std::string::npos) << *table;
+    }
+}
+
 TEST(DialogGalleryProgram, AnUnwritableFolderExitsWithOne) {
     DesktopLock desktop;
     const std::filesystem::path blocker = FreshFolder(L"vn-gallery-blocker");
