@@ -18,6 +18,7 @@ struct FileProbe {
     bool isDirectory = false;
     std::uint64_t size = 0;      // of a file that exists
     std::uint32_t error = 0;     // the Win32 error of a failed query
+    std::uint64_t lastWriteTime = 0;  // of a file that exists, in the platform's ticks: compare for equality only
 };
 
 inline constexpr std::uint32_t kErrorFileNotFound = 2;

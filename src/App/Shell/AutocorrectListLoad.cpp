@@ -1,22 +1,42 @@
 #include "App/Shell/AutocorrectListLoad.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/MessageFormat.h"
 #include "Base/Text/Utf.h"
+#include "Storage/Protection/FileBytes.h"
 #include "Storage/Protection/PasswordCache.h"
 #include "Storage/Protection/ProtectedFile.h"
 
 namespace vn::app {
 
-AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings, std::u16string_view configPath) {
+namespace {
+
+class StorageFile final : public IAutocorrectListFile {
+public:
+    config::FileProbe Probe(std::u16string_view path) override { return config::ProbeFileBytes(path); }
+    config::MaybeProtectedReadResult Read(std::u16string_view path, std::u16string password, std::string& text) override {
+        return config::ReadTextFileMaybeProtected(path, std::move(password), text);
+    }
+};
+
+}  // namespace
+
+IAutocorrectListFile& StorageAutocorrectListFile() {
+    static StorageFile file;
+    return file;
+}
+
+AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings, std::u16string_view configPath,
+                                               IAutocorrectListFile& file) {
     AutocorrectListLoad load;
     if (!settings.autocorrect.enabled || configPath.empty()) return load;
     std::u16string password;
     (void)config::PasswordCache::Instance().TryGet(password);
     std::string text;
-    const auto read = config::ReadTextFileMaybeProtected(config::AutocorrectListPathFor(configPath), password, text);
+    const auto read = file.Read(config::AutocorrectListPathFor(configPath), password, text);
     std::fill(password.begin(), password.end(), u'\0');
     if (read == config::MaybeProtectedReadResult::Read) {
         const input::AutocorrectLoadResult result = input::AutocorrectList::Load(text);
@@ -29,6 +49,27 @@ AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings,
         }
     }
     std::fill(text.begin(), text.end(), '\0');
+    return load;
+}
+
+AutocorrectListLoad AutocorrectListCache::Load(const config::Settings& settings, std::u16string_view configPath) {
+    if (!settings.autocorrect.enabled || configPath.empty()) return {};
+    const std::u16string path = config::AutocorrectListPathFor(configPath);
+    const config::FileProbe probe = file_.Probe(path);
+    std::optional<Stamp> stamp;
+    if (probe.state == config::FileProbeState::Exists && !probe.isDirectory)
+        stamp = Stamp{path, probe.size, probe.lastWriteTime};
+    if (stamp && stamp == stamp_) return kept_;
+    AutocorrectListLoad load = LoadStartupAutocorrectList(settings, configPath, file_);
+    // Kept only when the file was there and gave a list; the stamp is the one taken before the read, so a
+    // write during the read makes the next load read again.
+    if (stamp && load.list) {
+        stamp_ = std::move(stamp);
+        kept_ = load;
+    } else {
+        stamp_.reset();
+        kept_ = {};
+    }
     return load;
 }
 

@@ -4,12 +4,16 @@
 // Lines that cannot be used are reported in one configuration warning.
 //
 // Thread: main.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Input/Autocorrect/AutocorrectList.h"
 #include "Settings/Settings.h"
+#include "Storage/FileProbe.h"
+#include "Storage/Protection/ProtectedFile.h"
 
 namespace vn::app {
 
@@ -18,7 +22,39 @@ struct AutocorrectListLoad {
     std::optional<std::u16string> warning;               // the skipped-lines warning, when lines were skipped
 };
 
+// The two file operations of the load: the storage layer's, or a test's.
+class IAutocorrectListFile {
+public:
+    virtual ~IAutocorrectListFile() = default;
+    virtual config::FileProbe Probe(std::u16string_view path) = 0;
+    virtual config::MaybeProtectedReadResult Read(std::u16string_view path, std::u16string password,
+                                                  std::string& text) = 0;
+};
+IAutocorrectListFile& StorageAutocorrectListFile();
+
 // Nothing when autocorrect is off; a missing, unreadable or locked file gives no list.
-AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings, std::u16string_view configPath);
+AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings, std::u16string_view configPath,
+                                               IAutocorrectListFile& file = StorageAutocorrectListFile());
+
+// Every restart of the input asks for the list again (each settings change restarts it), and reading and
+// indexing 100,000 lines takes a noticeable moment on the main thread: the list of the last read is kept
+// and the file read again only when its path, size or last write time differ from that read's. A read that
+// gave no list is not kept, so it is tried again (the password may be cached by then).
+class AutocorrectListCache {
+public:
+    explicit AutocorrectListCache(IAutocorrectListFile& file = StorageAutocorrectListFile()) : file_(file) {}
+    AutocorrectListLoad Load(const config::Settings& settings, std::u16string_view configPath);
+
+private:
+    struct Stamp {
+        std::u16string path;
+        std::uint64_t size = 0;
+        std::uint64_t lastWriteTime = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    IAutocorrectListFile& file_;
+    std::optional<Stamp> stamp_;
+    AutocorrectListLoad kept_;
+};
 
 }  // namespace vn::app

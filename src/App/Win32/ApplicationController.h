@@ -41,6 +41,7 @@
 #include "App/Services/ITrainingModeState.h"
 #include "App/Services/ITrayIconManager.h"
 #include "App/Services/ITrayPasswordCommands.h"
+#include "App/Shell/AutocorrectListLoad.h"
 #include "App/Shell/ConfigLoadDecisions.h"
 #include "App/Shell/DesktopIntegration.h"
 #include "App/Shell/GlobalActionsSave.h"
@@ -312,6 +313,7 @@ private:
     std::u16string localConfigPath_;
     std::u16string effectiveConfigPath_;  // guarded by pathMutex_
     std::shared_ptr<const input::AutocorrectList> autocorrectList_;
+    AutocorrectListCache autocorrectListCache_;
     bool hasAutocorrectList_ = false;
     std::shared_ptr<PendingLoadIssues> pendingLoadIssues_;
     mutable std::mutex pathMutex_;

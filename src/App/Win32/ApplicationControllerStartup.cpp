@@ -271,7 +271,7 @@ void ApplicationController::RestartInput() {
 }
 
 void ApplicationController::LoadAutocorrectList() {
-    AutocorrectListLoad load = LoadStartupAutocorrectList(*currentSettings_, CurrentConfigFilePath());
+    AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath());
     if (load.warning) base::PrintSystemLine(*load.warning);
     autocorrectList_ = std::move(load.list);
     hasAutocorrectList_ = autocorrectList_ != nullptr;

@@ -33,6 +33,8 @@ FileProbe ProbeFileBytes(std::u16string_view path) {
         const auto size = std::filesystem::file_size(PathOf(path), error);
         if (error) probe.state = FileProbeState::Failed;
         else probe.size = size;
+        const auto written = std::filesystem::last_write_time(PathOf(path), error);
+        if (!error) probe.lastWriteTime = static_cast<std::uint64_t>(written.time_since_epoch().count());
     }
     return probe;
 }

@@ -1,0 +1,104 @@
+// The autocorrect list kept across restarts of the input: read again only when the file changed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "App/Shell/AutocorrectListLoad.h"
+
+namespace vn::app {
+namespace {
+
+// autocorrect.txt as a size, a write time and a text, counting the reads.
+class CountingFile final : public IAutocorrectListFile {
+public:
+    config::FileProbe Probe(std::u16string_view path) override {
+        lastPath = std::u16string(path);
+        config::FileProbe probe;
+        probe.state = present ? config::FileProbeState::Exists : config::FileProbeState::Missing;
+        probe.size = text.size();
+        probe.lastWriteTime = writeTime;
+        return probe;
+    }
+    config::MaybeProtectedReadResult Read(std::u16string_view, std::u16string, std::string& out) override {
+        ++reads;
+        out = text;
+        return answer;
+    }
+
+    bool present = true;
+    std::string text;
+    std::uint64_t writeTime = 1000;
+    config::MaybeProtectedReadResult answer = config::MaybeProtectedReadResult::Read;
+    std::u16string lastPath;
+    int reads = 0;
+};
+
+std::string ListOf(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        std::string typo = "ty";
+        for (int n = i; n > 0; n /= 26) typo += static_cast<char>('a' + n % 26);
+        text += typo + "\tfixed\n";
+    }
+    return text;
+}
+
+config::Settings AutocorrectOn() {
+    config::Settings settings;
+    settings.autocorrect.enabled = true;
+    return settings;
+}
+
+TEST(AutocorrectListCache, AnUnchangedFileIsReadOnceAndAChangedOneAgain) {
+    CountingFile file;
+    file.text = ListOf(100'000);
+    AutocorrectListCache cache(file);
+    const config::Settings settings = AutocorrectOn();
+    const AutocorrectListLoad first = cache.Load(settings, u"C:\\v\\config.toml");
+    ASSERT_TRUE(first.list);
+    EXPECT_EQ(file.lastPath, u"C:\\v\\autocorrect.txt");
+    EXPECT_EQ(cache.Load(settings, u"C:\\v\\config.toml").list, first.list);
+    EXPECT_EQ(file.reads, 1);
+
+    const struct {
+        const char* name;
+        void (*change)(CountingFile&);
+        const char16_t* configPath;
+    } kChanges[] = {
+        {"written again", [](CountingFile& f) { ++f.writeTime; }, u"C:\\v\\config.toml"},
+        {"another size", [](CountingFile& f) { f.text += "teh\tthe\n"; }, u"C:\\v\\config.toml"},
+        {"another configuration's file", [](CountingFile&) {}, u"D:\\other\\config.toml"},
+    };
+    for (const auto& row : kChanges) {
+        SCOPED_TRACE(row.name);
+        const int before = file.reads;
+        row.change(file);
+        EXPECT_TRUE(cache.Load(settings, row.configPath).list);
+        EXPECT_EQ(file.reads, before + 1);
+        EXPECT_TRUE(cache.Load(settings, row.configPath).list);
+        EXPECT_EQ(file.reads, before + 1);
+    }
+}
+
+TEST(AutocorrectListCache, AReadWithoutAListIsTriedAgainAndAnAbsentFileGivesNone) {
+    CountingFile file;
+    file.text = ListOf(3);
+    file.answer = config::MaybeProtectedReadResult::NoPassword;  // protected, no password cached yet
+    AutocorrectListCache cache(file);
+    const config::Settings settings = AutocorrectOn();
+    EXPECT_FALSE(cache.Load(settings, u"C:\\v\\config.toml").list);
+    file.answer = config::MaybeProtectedReadResult::Read;  // the password is cached now
+    EXPECT_TRUE(cache.Load(settings, u"C:\\v\\config.toml").list);
+    EXPECT_EQ(file.reads, 2);
+
+    file.present = false;
+    file.answer = config::MaybeProtectedReadResult::Missing;
+    EXPECT_FALSE(cache.Load(settings, u"C:\\v\\config.toml").list);
+
+    config::Settings off;
+    EXPECT_FALSE(cache.Load(off, u"C:\\v\\config.toml").list);
+    EXPECT_EQ(file.reads, 3);
+}
+
+}  // namespace
+}  // namespace vn::app
