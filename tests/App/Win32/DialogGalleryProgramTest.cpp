@@ -40,15 +40,25 @@ std::size_t ColoursIn(HBITMAP bitmap) {
     return colours.size();
 }
 
+// Vantrel.exe run as the gallery with the given options: its exit code, or nothing when it did not start
+// or end in time.
+std::optional<DWORD> RunGallery(const std::wstring& options) {
+    PortableInstall install;
+    if (!install.Ready()) return std::nullopt;
+    auto run = ProgramRun::Start(install.ExePath(), options);
+    if (!run) return std::nullopt;
+    return run->WaitForExit(120s);
+}
+
+std::wstring CaptureInto(const wchar_t* filter, const std::filesystem::path& out) {
+    return L"--dialog-gallery=capture --dialog-gallery-filter=" + std::wstring(filter) + L" --dialog-gallery-out=\"" +
+           out.wstring() + L"\"";
+}
+
 TEST(DialogGalleryProgram, CapturesTheScriptDialogsInBothThemes) {
     DesktopLock desktop;
     const std::filesystem::path out = FreshFolder(L"vn-gallery-out");
-    PortableInstall install;
-    ASSERT_TRUE(install.Ready());
-    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture --dialog-gallery-filter=script "
-                                                    L"--dialog-gallery-out=\"" + out.wstring() + L"\"");
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->WaitForExit(120s), 0u);
+    EXPECT_EQ(RunGallery(CaptureInto(L"script", out)), std::optional<DWORD>(0));
     EXPECT_EQ(ReadSharedFile((out / L"done.txt").wstring()), std::optional<std::string>("18 captured\n"));
     const auto table = ReadSharedFile((out / L"shots.tsv").wstring());
     ASSERT_TRUE(table);
@@ -72,12 +82,7 @@ TEST(DialogGalleryProgram, CapturesTheScriptDialogsInBothThemes) {
 TEST(DialogGalleryProgram, CapturesTheMissingAutoHotkeyDialog) {
     DesktopLock desktop;
     const std::filesystem::path out = FreshFolder(L"vn-gallery-ahk");
-    PortableInstall install;
-    ASSERT_TRUE(install.Ready());
-    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture --dialog-gallery-filter=ahk-missing "
-                                                    L"--dialog-gallery-out=\"" + out.wstring() + L"\"");
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->WaitForExit(60s), 0u);
+    EXPECT_EQ(RunGallery(CaptureInto(L"ahk-missing", out)), std::optional<DWORD>(0));
     EXPECT_EQ(ReadSharedFile((out / L"done.txt").wstring()), std::optional<std::string>("2 captured\n"));
     const auto table = ReadSharedFile((out / L"shots.tsv").wstring());
     ASSERT_TRUE(table);
@@ -91,24 +96,15 @@ TEST(DialogGalleryProgram, AnUnwritableFolderExitsWithOne) {
     DesktopLock desktop;
     const std::filesystem::path blocker = FreshFolder(L"vn-gallery-blocker");
     { std::ofstream(blocker) << "a file where the folder would go"; }
-    PortableInstall install;
-    ASSERT_TRUE(install.Ready());
-    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture --dialog-gallery-filter=script-input "
-                                                    L"--dialog-gallery-themes=light --dialog-gallery-out=\"" +
-                                                        (blocker / L"out").wstring() + L"\"");
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->WaitForExit(120s), 1u);
+    EXPECT_EQ(RunGallery(CaptureInto(L"script-input", blocker / L"out") + L" --dialog-gallery-themes=light"),
+              std::optional<DWORD>(1));
     std::error_code ignored;
     std::filesystem::remove(blocker, ignored);
 }
 
 TEST(DialogGalleryProgram, CaptureWithoutAnOutputFolderExitsWithOne) {
     DesktopLock desktop;
-    PortableInstall install;
-    ASSERT_TRUE(install.Ready());
-    auto run = ProgramRun::Start(install.ExePath(), L"--dialog-gallery=capture");
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->WaitForExit(60s), 1u);
+    EXPECT_EQ(RunGallery(L"--dialog-gallery=capture"), std::optional<DWORD>(1));
 }
 
 }  // namespace
