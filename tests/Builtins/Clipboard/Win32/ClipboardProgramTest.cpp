@@ -151,6 +151,18 @@ private:
     std::thread thread_;
 };
 
+// Script lines that place with `place`, read with `read` and print "<name> <placed> <read>". After each
+// change the desktop's clipboard manager (Wine's, a clipboard history on Windows) opens the clipboard to
+// take the new contents; on a busy machine it can hold it longer than the builtins' five tries, so each
+// call is tried again for up to two seconds.
+std::string PlaceAndRead(const char* name, const std::string& place, const std::string& read, const std::string& expected) {
+    return "ok = " + place + ";\n"
+           "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = " + place + "; }\n"
+           "got = " + read + ";\n"
+           "for (n = 0; !(got == " + expected + ") && n < 40; n = n + 1) { UtilityWait(50); got = " + read + "; }\n"
+           "UtilityPrint(StringFormat(\"" + name + " {0} {1}\", ok, got));\n";
+}
+
 std::string ScriptText(const std::wstring& pngPath) {
     std::string path = base::Utf16ToUtf8(std::u16string(pngPath.begin(), pngPath.end()));
     std::string escaped;
@@ -158,12 +170,13 @@ std::string ScriptText(const std::wstring& pngPath) {
         if (c == '\\') escaped += '\\';
         escaped += c;
     }
-    return "UtilityPrint(StringFormat(\"text {0} {1}\", ClipboardSetText(\"e2e text\"), ClipboardGetText()));\n"
-           "UtilityPrint(StringFormat(\"html {0} {1}\", ClipboardSetHtml(\"<b>e2e</b>\"), ClipboardGetHtml()));\n"
-           "UtilityPrint(StringFormat(\"rtf {0} {1}\", ClipboardSetRtf(\"{rtf1 e2e}\"), ClipboardGetRtf()));\n"
+    return PlaceAndRead("text", "ClipboardSetText(\"e2e text\")", "ClipboardGetText()", "\"e2e text\"") +
+           PlaceAndRead("html", "ClipboardSetHtml(\"<b>e2e</b>\")", "ClipboardGetHtml()", "\"<b>e2e</b>\"") +
+           PlaceAndRead("rtf", "ClipboardSetRtf(\"{rtf1 e2e}\")", "ClipboardGetRtf()", "\"{rtf1 e2e}\"") +
            "UtilityPrint(StringFormat(\"png {0} {1}\", ClipboardLoadImage(\"" + escaped +
            "\"), ClipboardHasFormat(ClipboardFormat.Image)));\n"
-           "ClipboardSetText(\"ready\");\n"
+           "ok = ClipboardSetText(\"ready\");\n"
+           "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = ClipboardSetText(\"ready\"); }\n"
            "focused = ClipboardGetText() == \"focused\";\n"
            "for (n = 0; !focused && n < 30; n = n + 1) { ClipboardWaitForChange(1000); focused = ClipboardGetText() == \"focused\"; }\n"
            "UtilityPrint(StringFormat(\"focused {0}{1}\", focused, \"\"));\n"
