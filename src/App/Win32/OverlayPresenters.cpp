@@ -15,7 +15,9 @@ std::unique_ptr<HintWindowSurface> MakeSurface(HintWindowSurface*& keep) {
 
 BuiltInHintWindow::BuiltInHintWindow(HINSTANCE instance, const config::HintWindowSettings& settings)
     : surface_(nullptr), hints_(MakeSurface(surface_), [] { return std::chrono::steady_clock::now(); }) {
-    if (surface_->Create(instance, hints_)) hints_.ApplySettings(settings);
+    if (!surface_->Create(instance, hints_)) return;
+    hints_.ApplySettings(settings);
+    scripting::RegisterCaptureHintWindow(this);
 }
 
 }  // namespace vn::app

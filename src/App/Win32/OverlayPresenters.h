@@ -5,6 +5,7 @@
 
 #include "App/Services/IDisplayMessageManager.h"
 #include "App/Services/IHintWindow.h"
+#include "Builtins/Capture/OwnWindowsForCapture.h"
 #include "Presentation/Hint/HintWindow.h"
 #include "Presentation/Hint/Win32/HintWindowSurface.h"
 #include "Presentation/Messages/DisplayMessageManager.h"
@@ -12,12 +13,17 @@
 
 namespace vn::app {
 
-class BuiltInHintWindow final : public IHintWindow {
+class BuiltInHintWindow final : public IHintWindow, private scripting::ICaptureHintWindow {
 public:
-    // Makes the window; HasWindow tells whether that worked.
+    // Makes the window; HasWindow tells whether that worked. While the window exists, screen captures
+    // hide its hint first.
     BuiltInHintWindow(HINSTANCE instance, const config::HintWindowSettings& settings);
+    ~BuiltInHintWindow() override { scripting::RegisterCaptureHintWindow(nullptr); }
     bool HasWindow() const override { return surface_->HasWindow(); }
-    void DestroyWindow() override { surface_->Destroy(); }
+    void DestroyWindow() override {
+        scripting::RegisterCaptureHintWindow(nullptr);
+        surface_->Destroy();
+    }
     IHintPresenter* Presenter() override { return surface_->HasWindow() ? &hints_ : nullptr; }
     void ApplySettings(const config::HintWindowSettings& settings) override {
         if (surface_->HasWindow()) hints_.ApplySettings(settings);
@@ -25,6 +31,9 @@ public:
     HintWindow& Hints() { return hints_; }
 
 private:
+    void HideShownHint() override { hints_.HideForCapture(); }
+    bool Visible() const override { return hints_.WindowVisible(); }
+
     HintWindowSurface* surface_;  // owned by hints_
     HintWindow hints_;
 };

@@ -1,6 +1,29 @@
 #include "Builtins/Capture/OwnWindowsForCapture.h"
 
+#include <mutex>
+
 namespace vn::scripting {
+namespace {
+
+std::mutex g_hintMutex;
+ICaptureHintWindow* g_hint = nullptr;  // guarded by g_hintMutex
+
+}  // namespace
+
+void RegisterCaptureHintWindow(ICaptureHintWindow* window) {
+    const std::lock_guard lock(g_hintMutex);
+    g_hint = window;
+}
+
+void HideRegisteredHint() {
+    const std::lock_guard lock(g_hintMutex);
+    if (g_hint) g_hint->HideShownHint();
+}
+
+bool RegisteredHintVisible() {
+    const std::lock_guard lock(g_hintMutex);
+    return g_hint && g_hint->Visible();
+}
 
 bool HideOwnWindowsForCapture(ICaptureOverlayHost& host) {
     using namespace std::chrono;

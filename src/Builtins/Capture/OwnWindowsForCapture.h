@@ -26,6 +26,20 @@ public:
     virtual void FlushComposition() = 0;
 };
 
+// The built-in hint window as a capture sees it. The shell registers it while the window exists; a
+// registration or its removal waits for a capture that is using it.
+class ICaptureHintWindow {
+public:
+    virtual ~ICaptureHintWindow() = default;
+    // Hides whatever hint is shown or fading.
+    virtual void HideShownHint() = 0;
+    virtual bool Visible() const = 0;
+};
+void RegisterCaptureHintWindow(ICaptureHintWindow* window);  // null: none any more
+// The registered window's answers; without one, nothing is hidden and nothing is visible.
+void HideRegisteredHint();
+bool RegisteredHintVisible();
+
 inline constexpr std::chrono::milliseconds kCaptureOverlayDeadline{250};
 
 // True when everything was gone within the deadline; callers capture whatever the answer.

@@ -77,6 +77,19 @@ void HintWindow::HideFadingHint() {
     Post();
 }
 
+void HintWindow::HideForCapture() {
+    if (!surface_->HasWindow()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!request_.visible && !request_.fade) return;
+        request_.visible = false;
+        request_.show = false;
+        request_.fade = false;
+        request_.pending = true;
+    }
+    Post();
+}
+
 void HintWindow::ApplySettings(const config::HintWindowSettings& settings) {
     settings_ = settings;
     enabled_.store(settings.enabled, std::memory_order_release);

@@ -4,9 +4,9 @@
 // is handled as its last request); the window's thread is woken to handle them, waits for enough points
 // and the show delay, shows the box through its surface, and fades it out after the stroke.
 //
-// Thread: ShowHint, HideHint, FadeOutHint and HideFadingHint on any thread (they touch only the slot,
-// under the mutex, and the surface's thread-safe HasWindow and Wake); everything else on the window's
-// thread (main), from its window procedure.
+// Thread: ShowHint, HideHint, FadeOutHint, HideFadingHint, HideForCapture and WindowVisible on any thread
+// (they touch only the slot, under the mutex, and the surface's thread-safe HasWindow, Wake and
+// IsVisible); everything else on the window's thread (main), from its window procedure.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,10 +30,11 @@ public:
     virtual bool HasWindow() const = 0;
     // Any thread: asks the window's thread to call ProcessRequest; false when the post failed.
     virtual bool Wake() = 0;
+    // Any thread.
+    virtual bool IsVisible() const = 0;
     // The rest on the window's thread.
     virtual void SetTimer(HintTimer timer, std::uint32_t milliseconds) = 0;
     virtual void KillTimer(HintTimer timer) = 0;
-    virtual bool IsVisible() const = 0;
     virtual void Hide() = 0;
     virtual void SetAlpha(std::uint8_t alpha) = 0;
     // Copies the look for the next layout and makes the fonts at the system DPI.
@@ -73,6 +74,11 @@ public:
     void FadeOutHint(std::int32_t strokeId, std::int32_t delayMs, std::int32_t fadeMs) override;
     // Hides a hint that is waiting to fade or fading (a screen capture must not show it).
     void HideFadingHint();
+    // Before a screen capture: hides whatever hint is shown or fading. The next hint of a stroke still
+    // being drawn shows it again.
+    void HideForCapture();
+    // Any thread: the window is there and visible.
+    bool WindowVisible() const { return surface_->HasWindow() && surface_->IsVisible(); }
 
     // Window thread.
     void ApplySettings(const config::HintWindowSettings& settings);

@@ -1,7 +1,8 @@
 // Script prompts end to end: Vantrel.exe holds the right button as its draw button; an upward right drag
 // sent from this (other) process shows the hint box beside the cursor while the button is held, and the
 // release runs the "up" action's script: a display message at the top centre, a list picker, an input
-// box and a popup menu, each answered with keys from here, their answers printed to the User stream.
+// box and a popup menu, each answered with keys from here, their answers printed to the User stream. And a
+// screen capture that an action takes while the hint is still shown leaves the hint out.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,67 @@ TEST(ScriptPromptsProgram, AnUpDragShowsTheHintAndItsScriptAnswersEveryPrompt) {
     EXPECT_TRUE(HasLine(lines, "typed: abc"));
     EXPECT_TRUE(HasLine(lines, "menu: 1"));
     EXPECT_TRUE(PumpUntil([&] { return VisibleWindowOf(*run, L"VNDisplayMessageWindow") == nullptr; }, 5s));
+
+    ASSERT_TRUE(ProgramRun::PostClose(window));
+    EXPECT_EQ(run->WaitForExit(20s), 0u);
+}
+
+// How many pixels of the picture have exactly this colour.
+int PixelsOfColour(const std::wstring& path, COLORREF colour) {
+    HBITMAP bitmap = scripting::LoadImageFileAsBitmap(base::AsUtf16(path));
+    if (!bitmap) return -1;
+    BITMAP info{};
+    ::GetObjectW(bitmap, sizeof info, &info);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    int count = 0;
+    for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x) count += ::GetPixel(dc, x, y) == colour ? 1 : 0;
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(bitmap);
+    return count;
+}
+
+// A capture taken while the hint box is on screen (kept after the release) leaves the box out: the
+// capture hides the program's own hint first.
+TEST(HintCaptureProgram, AScreenCaptureLeavesTheShownHintOut) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    const std::wstring picture = install.Folder().File(L"screen.png");
+    std::string escaped;
+    for (const wchar_t c : picture) {
+        if (c == L'\\') escaped += '\\';
+        escaped += static_cast<char>(c);
+    }
+    config::Settings settings = UpGestureSettings(
+        "Capture", config::MakeActionBody("script", "UtilityPrint(StringFormat(\"saved {0}{1}\", CaptureSaveRegion(\"" +
+                                                        escaped + "\", 0, 0, 1280, 800), \"\"));\n"));
+    settings.hint_window.background_color_argb = 0xFFFF00FF;  // a colour nothing else on the screen has
+    settings.hint_window.keep_after_release_ms = 2000;         // still shown when the action captures
+    ASSERT_TRUE(install.Folder().WriteFile(L"config.toml", config::SerializeConfig(settings)));
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND window = run->WaitUntilStarted();
+    ASSERT_NE(window, nullptr);
+    TargetWindow target;
+    target.Focus();
+    SendPumping({Mouse(0, POINT{300, 300})});
+    PumpFor(500ms);
+
+    DrawUpStroke(450);
+    HWND hint = WaitVisible(*run, L"VantrelHintWindow", 5s);
+    ASSERT_NE(hint, nullptr) << "the hint shows while the button is held";
+    SaveScreen(L"Z:\\tmp\\vn-hint-before-capture.png");
+    EXPECT_GT(PixelsOfColour(L"Z:\\tmp\\vn-hint-before-capture.png", RGB(255, 0, 255)), 100) << "the box is on screen";
+    SendPumping({Mouse(MOUSEEVENTF_RIGHTUP, POINT{450, 300})});
+
+    EXPECT_TRUE(PumpUntil([&] { return HasLine(StampedLines(temp, L"Vantrel.PrintOutput.log"), "saved true"); }, 20s));
+    EXPECT_EQ(PixelsOfColour(picture, RGB(255, 0, 255)), 0);
+    EXPECT_FALSE(::IsWindowVisible(hint));
 
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);

@@ -224,5 +224,27 @@ TEST_F(HintWindowTest, HideFadingHintEndsAPendingFadeOnly) {
     EXPECT_EQ(hints->FadeState(), 0);
 }
 
+TEST_F(HintWindowTest, HideForCaptureHidesAShownOrFadingHintAndTheNextRequestShowsItAgain) {
+    Apply({});
+    const int idle = surface->wakes;
+    hints->HideForCapture();  // nothing shown: nothing to do
+    EXPECT_EQ(surface->wakes, idle);
+
+    Show(1, u"Copy");
+    ASSERT_TRUE(hints->WindowVisible());
+    hints->HideForCapture();
+    hints->ProcessRequest();
+    EXPECT_FALSE(hints->WindowVisible());
+    Show(1, u"Copy");  // the stroke goes on
+    EXPECT_TRUE(hints->WindowVisible());
+
+    hints->FadeOutHint(1, 500, 300);
+    hints->ProcessRequest();
+    hints->HideForCapture();
+    hints->ProcessRequest();
+    EXPECT_FALSE(hints->WindowVisible());
+    EXPECT_EQ(hints->FadeState(), 0);
+}
+
 }  // namespace
 }  // namespace vn::app

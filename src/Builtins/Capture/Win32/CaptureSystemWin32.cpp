@@ -15,17 +15,31 @@ namespace {
 
 HBITMAP ToBitmap(CaptureBitmap bitmap) { return static_cast<HBITMAP>(bitmap); }
 
-// The overlays this build has: the built-in gesture trail. No plugin can own the trail or the hints
-// yet and the built-in hint window does not exist, so neither is waited for.
+constexpr std::chrono::milliseconds kRepaintAfterHideWait{50};
+
+// The overlays this build has: the built-in gesture trail and the built-in hint window. No plugin can own
+// the trail or the hints yet, so none is asked to synchronise.
 class BuiltInOverlayHost final : public ICaptureOverlayHost {
 public:
     std::optional<bool> WaitForPresentationSync(std::chrono::milliseconds) override { return std::nullopt; }
-    void HideShownHint() override {}
-    bool HintWindowVisible() override { return false; }
+    void HideShownHint() override {
+        if (RegisteredHintVisible()) hidAWindow_ = true;
+        HideRegisteredHint();
+    }
+    bool HintWindowVisible() override { return RegisteredHintVisible(); }
     bool TrailBeingDrawn() override { return app::BuiltInTrailActive().load(std::memory_order_acquire); }
     std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
     void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
-    void FlushComposition() override { ::DwmFlush(); }
+    void FlushComposition() override {
+        ::DwmFlush();
+        // Under Wine the screen keeps a hidden window's pixels until the windows beneath it have repainted,
+        // which their own threads do a moment later, and DwmFlush returns at once: after hiding the hint,
+        // give them that moment.
+        if (hidAWindow_) std::this_thread::sleep_for(kRepaintAfterHideWait);
+    }
+
+private:
+    bool hidAWindow_ = false;
 };
 
 class Win32CaptureSystem final : public ICaptureSystem {
