@@ -56,6 +56,13 @@ HWND WaitVisible(const ProgramRun& run, const wchar_t* className, std::chrono::m
 
 void Tap(WORD key) { SendPumping({Key(key, false), Key(key, true)}); }
 
+// Focuses the target and primes the program's hook with a move before a stroke.
+void FocusAndPrime(TargetWindow& target) {
+    target.Focus();
+    SendPumping({Mouse(0, POINT{300, 300})});
+    PumpFor(500ms);
+}
+
 // The screen as a PNG beside the test's temporary files, for a person to look at.
 void SaveScreen(const std::wstring& path) {
     HDC screen = ::GetDC(nullptr);
@@ -87,9 +94,7 @@ TEST(ScriptPromptsProgram, AnUpDragShowsTheHintAndItsScriptAnswersEveryPrompt) {
     HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
     TargetWindow target;
-    target.Focus();
-    SendPumping({Mouse(0, POINT{300, 300})});
-    PumpFor(500ms);
+    FocusAndPrime(target);
 
     constexpr int kX = 450;
     DrawUpStroke(kX);
@@ -191,9 +196,7 @@ TEST(HintCaptureProgram, AScreenCaptureLeavesTheShownHintOut) {
     HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
     TargetWindow target;
-    target.Focus();
-    SendPumping({Mouse(0, POINT{300, 300})});
-    PumpFor(500ms);
+    FocusAndPrime(target);
 
     DrawUpStroke(450);
     HWND hint = WaitVisible(*run, L"VantrelHintWindow", 5s);
