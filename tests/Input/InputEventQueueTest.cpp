@@ -8,6 +8,7 @@
 
 #include "Input/InputEventDispatcher.h"
 #include "Input/InputEventQueue.h"
+#include "ManualDeadlineClock.h"
 #include "Support/Eventually.h"
 #include "Support/Gate.h"
 
@@ -26,18 +27,7 @@ int NumberOf(const InputEvent& event) {
 
 using vn::testing::Eventually;
 
-// A clock that moves only when the test says so.
-class ManualClock final : public IDeadlineClock {
-public:
-    InputTime Now() const override { return InputTime(std::chrono::nanoseconds(now_.load())); }
-    void WaitUntil(std::condition_variable& signal, std::unique_lock<std::mutex>& lock, InputTime) const override {
-        signal.wait_for(lock, 1ms);  // polls: the test advances the time without waking the worker
-    }
-    void Advance(std::chrono::nanoseconds by) { now_ += by.count(); }
-
-private:
-    std::atomic<std::int64_t> now_{1'000'000'000};
-};
+using ManualClock = testing::ManualDeadlineClock;
 
 // Records what reaches it; may block on its first event, handle everything, or ask for a deadline.
 class RecordingAction final : public IUserAction {
