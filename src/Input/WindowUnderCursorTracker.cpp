@@ -29,8 +29,9 @@ void WindowUnderCursorTracker::Read() {
     if (!root) return;
     const std::optional<ScreenRect> rect = source_.VisibleRect(root);
     if (!rect) return;
+    const ScreenRect monitor = source_.MonitorRectOf(root);
     const std::lock_guard lock(mutex_);
-    snapshot_ = Snapshot{window, *rect};
+    snapshot_ = Snapshot{window, *rect, monitor};
 }
 
 void WindowUnderCursorTracker::Run() {

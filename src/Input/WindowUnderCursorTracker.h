@@ -1,5 +1,5 @@
 #pragma once
-// The window under the cursor and its root window's visible rectangle, kept fresh for the mouse hook's
+// The window under the cursor, its root window's visible rectangle and monitor, kept fresh for the mouse hook's
 // wheel-zone test of zones anchored to a window: the hook must not ask for a window's rectangle itself
 // (a query of another program's window can wait for that program). A thread of its own reads the cursor,
 // the window under it, that window's root and the root's visible rectangle, publishes the window with the
@@ -31,11 +31,13 @@ public:
         virtual WindowHandle WindowAt(ScreenPoint point) = 0;
         virtual WindowHandle RootOf(WindowHandle window) = 0;
         virtual std::optional<ScreenRect> VisibleRect(WindowHandle root) = 0;
+        virtual ScreenRect MonitorRectOf(WindowHandle root) = 0;
     };
 
     struct Snapshot {
         WindowHandle window = nullptr;  // the window under the cursor
         ScreenRect rootRect;            // its root window's visible rectangle
+        ScreenRect monitor;             // the root's monitor
         bool operator==(const Snapshot&) const = default;
     };
 

@@ -17,6 +17,7 @@ using Snapshot = WindowUnderCursorTracker::Snapshot;
 using vn::testing::Eventually;
 
 WindowHandle Window(std::uintptr_t n) { return reinterpret_cast<WindowHandle>(n); }
+constexpr ScreenRect kMonitor{0, 0, 1280, 800};
 
 // One window under the cursor, its root one above it; each read can be made to fail.
 class ScriptedSource final : public WindowUnderCursorTracker::ISource {
@@ -31,6 +32,7 @@ public:
         const std::lock_guard lock(mutex);
         return rect;
     }
+    ScreenRect MonitorRectOf(WindowHandle) override { return {0, 0, 1280, 800}; }
     void SetRect(std::optional<ScreenRect> value) {
         const std::lock_guard lock(mutex);
         rect = value;
@@ -47,7 +49,7 @@ TEST(WindowUnderCursorTracker, PublishesEveryPeriodAndKeepsTheLastSnapshotWhenAR
     testing::ManualDeadlineClock clock;
     WindowUnderCursorTracker tracker(source, clock);
     ASSERT_TRUE(Eventually([&] { return tracker.Current().has_value(); }));
-    EXPECT_EQ(tracker.Current(), (Snapshot{Window(100), {0, 0, 400, 300}}));
+    EXPECT_EQ(tracker.Current(), (Snapshot{Window(100), {0, 0, 400, 300}, kMonitor}));
 
     // No new read until the period has passed on the tracker's clock.
     source.window = Window(200);
@@ -56,10 +58,10 @@ TEST(WindowUnderCursorTracker, PublishesEveryPeriodAndKeepsTheLastSnapshotWhenAR
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(source.reads, reads);
     clock.Advance(WindowUnderCursorTracker::kPeriod);
-    ASSERT_TRUE(Eventually([&] { return tracker.Current() == Snapshot{Window(200), {50, 60, 250, 160}}; }));
+    ASSERT_TRUE(Eventually([&] { return tracker.Current() == Snapshot{Window(200), {50, 60, 250, 160}, kMonitor}; }));
 
     // Neither a missing window nor an unreadable rectangle replaces what was published.
-    const Snapshot kept{Window(200), {50, 60, 250, 160}};
+    const Snapshot kept{Window(200), {50, 60, 250, 160}, kMonitor};
     source.window = nullptr;
     int before = source.reads;
     clock.Advance(WindowUnderCursorTracker::kPeriod);
