@@ -336,7 +336,16 @@ bool HookCore::WheelInExclusionZone(ScreenPoint point, bool horizontal) const no
     const IMonitorLookup& monitors = published_.index->Provider();
     const ScreenRect monitor = monitors.MonitorRectAt(point);
     if (group && ZoneBlocksWheel(group->exclusion_zones, horizontal, point, monitor, monitors)) return true;
-    return ZoneBlocksWheel(published_.index->GlobalExclusionZones(), horizontal, point, monitor, monitors);
+    if (ZoneBlocksWheel(published_.index->GlobalExclusionZones(), horizontal, point, monitor, monitors)) return true;
+    // Zones anchored to a window, against the rectangle the tracker read for the same window: the hook
+    // never asks another program's window for its rectangle itself.
+    if (!published_.windowUnderCursor) return false;
+    const std::optional<WindowUnderCursorTracker::Snapshot> frame = published_.windowUnderCursor->Current();
+    if (!frame || frame->window != window) return false;
+    if (group && ZoneBlocksWheelInWindow(group->exclusion_zones, horizontal, point, frame->monitor, frame->rootRect, monitors))
+        return true;
+    return ZoneBlocksWheelInWindow(published_.index->GlobalExclusionZones(), horizontal, point, frame->monitor,
+                                   frame->rootRect, monitors);
 }
 
 void HookCore::ResyncKeyboardState() noexcept {

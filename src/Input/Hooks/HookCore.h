@@ -26,6 +26,7 @@
 #include "Input/Injection/HookThreadSettings.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
 #include "Input/InputEventQueue.h"
+#include "Input/WindowUnderCursorTracker.h"
 
 namespace vn::config {
 struct Settings;
@@ -44,6 +45,8 @@ struct HookPublication {
     std::uint8_t globalEnabledMask = 0;  // bits 0-4 buttons (0 left, 1 right, 2 middle), 5 vertical, 6 horizontal wheel
     std::uint8_t globalConsumeMask = 0;
     std::uint64_t activeProfileBit = 0;
+    // While a wheel zone anchored to a window is active: the window under the cursor with its rectangle.
+    const WindowUnderCursorTracker* windowUnderCursor = nullptr;
 };
 
 class HookCore {

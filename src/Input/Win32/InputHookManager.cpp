@@ -17,6 +17,46 @@
 namespace vn::app {
 namespace {
 
+bool HasWindowWheelZone(const std::vector<config::ExclusionZone>& zones) {
+    for (const config::ExclusionZone& zone : zones) {
+        if (zone.active && zone.anchor == config::ZoneAnchor::RelativeToWindow && (zone.vertical_wheel || zone.horizontal_wheel))
+            return true;
+    }
+    return false;
+}
+
+// An active wheel zone anchored to a window, global or in any group: the mouse hook then needs the window
+// under the cursor with its rectangle, which the tracker keeps.
+bool NeedsWindowUnderCursor(const config::Settings& settings) {
+    if (HasWindowWheelZone(settings.exclusion_zones)) return true;
+    for (const config::ApplicationGroup& group : settings.application_groups)
+        if (HasWindowWheelZone(group.exclusion_zones)) return true;
+    return false;
+}
+
+// What the tracker reads: the cursor and the window under it from the system, the rest from the window
+// facts the group index uses (the same rectangle and monitor the zone tests measure against).
+class WindowUnderCursorSource final : public input::WindowUnderCursorTracker::ISource {
+public:
+    explicit WindowUnderCursorSource(const input::IWindowFactsProvider& provider) : provider_(provider) {}
+    std::optional<input::ScreenPoint> CursorPosition() override {
+        POINT point{};
+        if (!::GetCursorPos(&point)) return std::nullopt;
+        return input::ScreenPoint{point.x, point.y};
+    }
+    input::WindowHandle WindowAt(input::ScreenPoint point) override { return ::WindowFromPoint(POINT{point.x, point.y}); }
+    input::WindowHandle RootOf(input::WindowHandle window) override { return provider_.RootWindow(window); }
+    std::optional<input::ScreenRect> VisibleRect(input::WindowHandle root) override { return provider_.VisibleWindowRect(root); }
+    input::ScreenRect MonitorRectOf(input::WindowHandle root) override { return provider_.MonitorRectOfWindow(root); }
+
+private:
+    const input::IWindowFactsProvider& provider_;
+};
+
+}  // namespace
+
+namespace {
+
 constexpr UINT kInputRecoveryMessage = WM_APP + 0x19;
 constexpr UINT kRegexTooComplexMessage = WM_APP + 0x1C;
 constexpr auto kStopLimit = std::chrono::milliseconds(500);
@@ -72,8 +112,14 @@ void InputHookManager::Start(const StartArguments& arguments) {
         },
         settings.general.cache_window_executables);
 
+    if (NeedsWindowUnderCursor(settings)) {
+        windowUnderCursorSource_ = std::make_unique<WindowUnderCursorSource>(groupIndex_->Provider());
+        windowUnderCursorTracker_ = std::make_unique<input::WindowUnderCursorTracker>(*windowUnderCursorSource_);
+    }
+
     input::HookPublication publication;
     publication.index = groupIndex_.get();
+    publication.windowUnderCursor = windowUnderCursorTracker_.get();
     publication.activeProfileBit = input::ActiveProfileBit(settings, arguments.activeProfileId);
     publication.settings = input::HookThreadSettingsFrom(settings, true);
     drawButtonMask_ = publication.settings.drawButtonMask;
@@ -244,7 +290,10 @@ void InputHookManager::Stop(bool keepServices) {
         if (!keepServices) actionRunner_.StopAll(kStopLimit);
         input::HookPublication publication = Core().Published();
         publication.index = nullptr;
+        publication.windowUnderCursor = nullptr;
         Core().Publish(publication);
+        windowUnderCursorTracker_.reset();
+        windowUnderCursorSource_.reset();
         groupIndex_.reset();
         settings_.reset();
         return;

@@ -177,6 +177,9 @@ private:
     std::atomic<std::uint32_t> runGeneration_{0};
     input::InputRunSupport runSupport_;
     std::unique_ptr<input::InputEventDispatcher> dispatcher_;
+    // While an active wheel zone is anchored to a window; reads through the group index's window facts.
+    std::unique_ptr<input::WindowUnderCursorTracker::ISource> windowUnderCursorSource_;
+    std::unique_ptr<input::WindowUnderCursorTracker> windowUnderCursorTracker_;
     TypedTextService typedText_{actionRunner_};
     // The chain's recording action, and what it held when the input last stopped.
     input::MacroRecordingAction* macroRecordingAction_ = nullptr;

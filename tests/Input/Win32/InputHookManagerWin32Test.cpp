@@ -219,5 +219,82 @@ TEST(InputHookManagerWin32Test, AStallWithNewerInputReinstallsBothHooks) {
     manager.Stop(false);
 }
 
+// A focused top-level window that counts the wheel turns that reach it.
+class WheelProbe {
+public:
+    WheelProbe() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &WheelProbe::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VnWheelProbe";
+        ::RegisterClassW(&wc);
+        window_ = ::CreateWindowExW(0, wc.lpszClassName, L"wheel probe", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200,
+                                    nullptr, nullptr, wc.hInstance, nullptr);
+        ::SetForegroundWindow(window_);
+        ::SetFocus(window_);
+        testing::PumpFor(50ms);
+    }
+    ~WheelProbe() { ::DestroyWindow(window_); }
+    HWND Window() const { return window_; }
+    static inline std::atomic<int> wheels{0};
+
+private:
+    testing::DesktopLock desktop_;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_MOUSEWHEEL) {
+            ++wheels;
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+// A wheel turn at a screen point, after the cursor was put there; true when it reached the probe.
+bool WheelReachesProbe(POINT at) {
+    ::SetCursorPos(at.x, at.y);
+    testing::PumpFor(200ms);  // the tracker reads the cursor every 50 ms
+    const int before = WheelProbe::wheels.load();
+    input::InputRecord wheel = input::MakeWheelRecord(false, 120);
+    wheel.mi.dwExtraInfo = 0;  // a hand's turn, not the program's own
+    SendFromOtherThread({wheel});
+    testing::PumpFor(100ms);
+    return WheelProbe::wheels.load() > before;
+}
+
+// A consuming wheel event swallows turns outside its exclusion zones and lets those inside through; a zone
+// anchored to a window follows the window.
+TEST(InputHookManagerWin32Test, AWheelZoneAnchoredToAWindowFollowsTheWindow) {
+    WheelProbe probe;
+    auto settings = KeyboardOnlySettings();
+    config::DefaultGlobalEvents(settings->global_events);
+    for (config::GlobalEvent& event : settings->global_events) {
+        if (event.kind != config::GlobalEventKind::WheelVertical) continue;
+        event.enabled = true;
+        event.consume_event = true;
+        event.body = config::MakeActionBody("script", "x = 1;");
+    }
+    config::ExclusionZone zone;
+    zone.anchor = config::ZoneAnchor::RelativeToWindow;
+    zone.left = 0;
+    zone.top = 0;
+    zone.right = 200;  // the probe's left half
+    zone.bottom = 200;
+    zone.vertical_wheel = true;
+    settings->exclusion_zones.push_back(zone);
+    InputHookManager manager;
+    manager.Start({settings, false, probe.Window(), ""});
+    ASSERT_TRUE(manager.MouseHookInstalled());
+    CheckForegroundElevation();  // the probe, at this process's level, is trusted: its input is a hand's
+
+    EXPECT_TRUE(WheelReachesProbe({150, 150})) << "inside the zone: the turn passes";
+    EXPECT_FALSE(WheelReachesProbe({450, 150})) << "outside the zone: the event swallows the turn";
+    ::SetWindowPos(probe.Window(), nullptr, 300, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    testing::PumpFor(100ms);
+    EXPECT_TRUE(WheelReachesProbe({450, 150})) << "the zone moved with the window";
+    EXPECT_FALSE(WheelReachesProbe({650, 150}));
+    manager.Stop(false);
+}
+
 }  // namespace
 }  // namespace vn::app
