@@ -1,11 +1,11 @@
 #include "RecordingBuiltinTable.h"
 
+#include "Scripting/NamedBuiltinRows.h"
+
 namespace vn::scripting {
 namespace {
 
-template <BuiltinId Id>
-BuiltinResult RecordBuiltinCall(std::span<const Value> args, ExecutionContext&) {
-    const std::string_view name = BuiltinName(Id);
+BuiltinResult RecordBuiltinCall(std::string_view name, std::span<const Value> args, ExecutionContext&) {
     std::string call(name);
     call += '(';
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -23,19 +23,10 @@ BuiltinResult RecordBuiltinCall(std::span<const Value> args, ExecutionContext&) 
     return BuiltinResult{std::move(answer), true, {}};
 }
 
-template <std::size_t... I>
-BuiltinTable MakeRecordingRows(std::index_sequence<I...>) {
-    // A pack expansion in a list, not a fold: clang limits a fold's nesting to 256 operands.
-    static constexpr BuiltinHandler kHandlers[] = {&RecordBuiltinCall<static_cast<BuiltinId>(I)>...};
-    BuiltinTable rows = BuildBuiltinTable();
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].handler = kHandlers[i];
-    return rows;
-}
-
 }  // namespace
 
 const BuiltinTable& RecordingBuiltinRows() {
-    static const BuiltinTable rows = MakeRecordingRows(std::make_index_sequence<kBuiltinCount>{});
+    static const BuiltinTable rows = test::MakeNamedBuiltinRows<&RecordBuiltinCall>();
     return rows;
 }
 
