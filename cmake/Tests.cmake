@@ -17,6 +17,14 @@ if(WIN32)
   target_link_options(VantrelConsoleHelper PRIVATE -municode)
   add_executable(VantrelWindowHelper WIN32 ${CMAKE_SOURCE_DIR}/tests/StandIns/WindowHelper.cpp)
   target_link_options(VantrelWindowHelper PRIVATE -municode)
+  # The plugin the plugin host tests start, in both subsystems: the host shows a GUI one differently.
+  add_executable(VantrelPluginPeer ${CMAKE_SOURCE_DIR}/tests/StandIns/PluginPeer.cpp)
+  add_executable(VantrelPluginPeerGui WIN32 ${CMAKE_SOURCE_DIR}/tests/StandIns/PluginPeer.cpp)
+  target_compile_definitions(VantrelPluginPeerGui PRIVATE VN_PEER_GUI)
+  foreach(_peer VantrelPluginPeer VantrelPluginPeerGui)
+    target_include_directories(${_peer} PRIVATE ${CMAKE_SOURCE_DIR}/tests/StandIns)
+    target_link_options(${_peer} PRIVATE -municode)
+  endforeach()
 endif()
 
 # Under Wine every test program runs on a desktop of its own (scripts/wine-run.sh), so they all run side
@@ -132,7 +140,8 @@ foreach(_dir IN LISTS _test_areas)
   if(WIN32)
     target_link_libraries(${_target} PRIVATE vn_harness)
     # End-to-end cases start the real program from beside the test executable.
-    add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn VantrelConsoleHelper VantrelWindowHelper)
+    add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn VantrelConsoleHelper VantrelWindowHelper
+                     VantrelPluginPeer VantrelPluginPeerGui)
   endif()
   if(WIN32)
     vn_add_windows_tests(${_area} ${_target})

@@ -56,8 +56,8 @@ ControllerKeepAwakeControl& ScriptKeepAwakeControl() {
 
 }  // namespace
 
-std::atomic<IPluginProcessSupervisor*>& ProcessPluginSupervisor() {
-    static std::atomic<IPluginProcessSupervisor*> supervisor{nullptr};
+std::atomic<PluginProcessSupervisor*>& ProcessPluginSupervisor() {
+    static std::atomic<PluginProcessSupervisor*> supervisor{nullptr};
     return supervisor;
 }
 
@@ -89,7 +89,7 @@ ApplicationController::ApplicationController()
     scriptLocks_ = std::make_unique<scripting::ScriptLockTable>();
     scripting::SetProcessScriptLockTable(scriptLocks_.get());
     presentationRouter_ = std::make_unique<PresentationRouter>();
-    pluginSupervisor_ = std::make_unique<NullPluginProcessSupervisor>();
+    pluginSupervisor_ = std::make_unique<PluginProcessSupervisor>(pluginHost_, pluginLauncher_, pluginClock_);
     pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
     configChannel_ = std::make_unique<NullMmfConfigChannel>();
     BuildGlobalActionsSave();

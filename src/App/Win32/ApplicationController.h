@@ -34,7 +34,6 @@
 #include "App/Services/IMinimizedToTrayWindows.h"
 #include "App/Services/IMmfConfigChannel.h"
 #include "App/Services/IPluginPreviewSession.h"
-#include "App/Services/IPluginProcessSupervisor.h"
 #include "App/Services/IProtectedFileAccess.h"
 #include "App/Services/IProtectedFileWriteQueue.h"
 #include "App/Services/IScriptHiddenWindows.h"
@@ -50,14 +49,18 @@
 #include "Storage/SecurePasswordBuffer.h"
 #include "App/Shell/SettingsSave.h"
 #include "App/Shell/SharedSettings.h"
+#include "App/Shell/StartupState.h"
 #include "App/Win32/EngineBuiltinShellHost.h"
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/MainWindowTrailTarget.h"
+#include "App/Win32/PluginSupervisorShellHost.h"
 #include "App/Win32/TrayBuiltinShellHost.h"
 #include "App/Win32/UiBuiltinShellHost.h"
 #include "App/Win32/WindowBuiltinShellHost.h"
 #include "Console/DiagnosticOutput.h"
+#include "Plugins/Supervisor/PluginProcessSupervisor.h"
+#include "Plugins/Win32/Win32PluginLauncher.h"
 #include "Presentation/Presenters/PresentationRouter.h"
 #include "Settings/ConfigIssue.h"
 #include "Scripting/Locks/IScriptLockTable.h"
@@ -80,7 +83,7 @@ struct PendingLoadIssues {
 
 // The plugin supervisor as the action runner reaches it: set by Initialize, cleared when Shutdown
 // begins stopping plugins (release order), so that a run never reaches a supervisor being shut down.
-std::atomic<IPluginProcessSupervisor*>& ProcessPluginSupervisor();
+std::atomic<PluginProcessSupervisor*>& ProcessPluginSupervisor();
 
 // The configuration window program's main window: the first top-level window carrying the property
 // "Vantrel.ConfigUI.MainWindow"; null when none runs.
@@ -172,6 +175,8 @@ public:
     std::shared_ptr<const config::Settings> CurrentSettings() const { return sharedSettings_.Get(); }
     // Main thread. An empty pointer does nothing.
     void PublishSettings(std::shared_ptr<const config::Settings> settings);
+    // The hint and trail settings to every plugin granted them, and each styled plugin its style.
+    void SendSettingsToPlugins(const config::Settings& settings);
     // Main thread: copies the current record, edits the copy, publishes it and returns it.
     std::shared_ptr<const config::Settings> UpdateSettings(const std::function<void(config::Settings&)>& mutator);
 
@@ -385,7 +390,11 @@ private:
     NullPresentationPluginLink presentationPlugins_;
     // The built-in trail's view of the main window, made with the first router initialisation.
     std::unique_ptr<MainWindowTrailTarget> trailTarget_;
-    std::unique_ptr<IPluginProcessSupervisor> pluginSupervisor_;
+    // The plugin host: its launcher, clock and shell host outlive the supervisor, which reaches them.
+    PluginSupervisorShellHost pluginHost_{*this};
+    Win32PluginLauncher pluginLauncher_{[] { return SafeModeActive.load(); }};
+    SteadyPluginClock pluginClock_;
+    std::unique_ptr<PluginProcessSupervisor> pluginSupervisor_;
     std::unique_ptr<IPluginPreviewSession> pluginPreview_;
     std::unique_ptr<IMmfConfigChannel> configChannel_;
 };

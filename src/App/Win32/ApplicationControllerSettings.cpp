@@ -5,6 +5,8 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "App/Win32/ApplicationController.h"
+
+#include "Plugins/Protocol/PluginProtocol.h"
 #include "App/Shell/SeedText.h"
 #include "Presentation/Dialogs/MessageBox.h"
 #include "App/Win32/ConfigLoadFailureFlow.h"
@@ -227,8 +229,9 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     }
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     hintWindow_->ApplySettings(currentSettings_->hint_window);
-    // The autocorrect list and the settings messages to plugins are handed on here by their owners once
-    // they are part of this build.
+    // The autocorrect list is handed on here by its owner once it is part of this build. Plugins keep
+    // running; they are told the new settings.
+    SendSettingsToPlugins(*currentSettings_);
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
     PublishHookState();
     UpdateOverlayZOrder();
@@ -239,6 +242,17 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     // would apply inside this one), and a reload a script awaits would wait on the user.
     (void)PostToMainThread([this] { CheckAutoHotkeyExecutable(); });
     // Running the Load event again follows the settings apply's own work.
+}
+
+void ApplicationController::SendSettingsToPlugins(const config::Settings& settings) {
+    using presentation::Bit;
+    using presentation::Capability;
+    pluginSupervisor_->BroadcastMessage(
+        Bit(Capability::Hints), BuildHintSettingsMessage(static_cast<std::int32_t>(settings.hint_window.min_points_before_show),
+                                                         static_cast<std::int32_t>(settings.hint_window.show_delay_ms)));
+    pluginSupervisor_->BroadcastMessage(Bit(Capability::Trail),
+                                        BuildTrailSettingsMessage(settings.gesture_trail.max_visible_length_px));
+    pluginSupervisor_->SendSelectedStyles();
 }
 
 void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer* password,

@@ -67,7 +67,7 @@ void ConsoleShellHost::SetMessageAction(int stream, config::MessageAction action
 void ConsoleShellHost::ShowConfigHelp(int topic) { controller_.configChannel_->ShowConfigHelp(topic); }
 
 std::vector<PluginDocEntry> ConsoleShellHost::FetchPluginBuiltinDocs(std::string_view culture) {
-    IPluginProcessSupervisor* supervisor = ProcessPluginSupervisor().load(std::memory_order_acquire);
+    PluginProcessSupervisor* supervisor = ProcessPluginSupervisor().load(std::memory_order_acquire);
     std::vector<PluginDocEntry> docs;
     if (!supervisor) return docs;
     for (PluginBuiltinDocs& plugin : supervisor->FetchPluginBuiltinDocs(culture)) {

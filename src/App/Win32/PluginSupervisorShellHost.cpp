@@ -1,0 +1,21 @@
+#include "App/Win32/PluginSupervisorShellHost.h"
+
+#include "App/Win32/ApplicationController.h"
+#include "Storage/Win32/ConfigLocation.h"
+
+namespace vn::app {
+
+std::shared_ptr<const config::Settings> PluginSupervisorShellHost::CurrentSettings() { return controller_.SharedSettingsSnapshot(); }
+
+bool PluginSupervisorShellHost::PostToMainThread(std::function<void()> call) { return controller_.PostToMainThread(std::move(call)); }
+
+std::u16string PluginSupervisorShellHost::ExecutableDirectory() { return config::GetExecutableDirectory(); }
+
+std::u16string PluginSupervisorShellHost::EffectiveConfigPath() { return controller_.GetEffectiveConfigPath(); }
+
+void PluginSupervisorShellHost::SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) {
+    controller_.UpdateSettings([&](config::Settings& settings) { settings.plugins = std::move(registrations); });
+    controller_.QueueSettingsSave();
+}
+
+}  // namespace vn::app

@@ -1,0 +1,343 @@
+#include "Plugins/Supervisor/PluginProcessSupervisor.h"
+
+#include <algorithm>
+
+#include "Plugins/Protocol/PluginProtocol.h"
+#include "Plugins/Supervisor/PluginPaths.h"
+#include "Plugins/Supervisor/PluginStartRules.h"
+#include "Settings/Settings.h"
+
+namespace vn::app {
+
+using presentation::Bit;
+using presentation::Capability;
+using presentation::PresentationMessageType;
+
+PluginProcessSupervisor::PluginProcessSupervisor(IPluginSupervisorHost& host, IPluginLauncher& launcher, IPluginClock& clock)
+    : host_(host), launcher_(launcher), clock_(clock) {}
+
+PluginProcessSupervisor::~PluginProcessSupervisor() { Shutdown(); }
+
+void PluginProcessSupervisor::SetPluginStoppedCallback(PluginStoppedCallback callback) {
+    std::lock_guard lock(listMutex_);
+    pluginStopped_ = std::move(callback);
+}
+
+std::vector<std::shared_ptr<PluginProcessSupervisor::ManagedPlugin>> PluginProcessSupervisor::Plugins() const {
+    std::lock_guard lock(listMutex_);
+    return plugins_;
+}
+
+void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
+    bool persist = false;
+    PluginList candidates;
+    {
+        std::lock_guard lock(listMutex_);
+        plugins_.clear();
+        const std::shared_ptr<const config::Settings> settings = host_.CurrentSettings();
+        const std::u16string programFolder = host_.ExecutableDirectory();
+        for (const config::PluginRegistration& registration : settings->plugins) {
+            auto plugin = std::make_shared<ManagedPlugin>();
+            plugin->registration = registration;
+            plugin->channel = launcher_.MakeChannel();
+            // A registration written with an absolute path into the program's folder follows the
+            // folder when the program is moved: it is stored relative to it from now on.
+            const std::u16string relative =
+                MakePathRelativeTo(ResolvePluginExePath(registration.exe_path, programFolder), programFolder);
+            if (relative != registration.exe_path && IsAbsoluteWindowsPath(registration.exe_path)) {
+                plugin->registration.exe_path = relative;
+                persist = true;
+            }
+            plugins_.push_back(std::move(plugin));
+        }
+        listLoaded_ = true;
+        PublishSenderTable();
+        const PresentationDemand demand = ReadPresentationDemand(*settings);
+        for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
+            const config::PluginRegistration& registration = plugin->registration;
+            if (!registration.enabled || registration.auto_disabled_due_to_failure || plugin->dormant) continue;
+            if (WantsToRun(registration, demand, plugin->previewTarget || plugin->startedOnRequest)) candidates.push_back(plugin);
+        }
+    }
+    for (const std::shared_ptr<ManagedPlugin>& plugin : candidates) {
+        if (progress) progress(plugin->registration.display_name);
+        std::lock_guard lock(listMutex_);
+        if (std::find(plugins_.begin(), plugins_.end(), plugin) == plugins_.end()) continue;  // removed meanwhile
+        if (!LaunchAndAwaitHandshake(*plugin, kStartupHandshakeTimeout, false)) {
+            plugin->consecutiveFailures = 1;
+            plugin->restartAt = clock_.Now() + kFirstRetryDelay;
+            continue;
+        }
+        const std::uint32_t granted = plugin->channel->AcceptedCapabilities();
+        if (IsNegotiatedAndConnected(*plugin) && granted != plugin->registration.last_known_claims) {
+            plugin->registration.last_known_claims = granted;
+            persist = true;
+        }
+    }
+    if (persist) SchedulePersistPluginRegistrations();
+    started_.store(true);
+}
+
+bool PluginProcessSupervisor::IsNegotiatedAndConnected(const ManagedPlugin& plugin) const {
+    return plugin.connected.load() && plugin.channel && plugin.channel->NegotiatedVersion() != 0;
+}
+
+bool PluginProcessSupervisor::WaitUntil(PluginClockPoint deadline, const std::function<bool()>& done,
+                                        const std::function<bool()>& failed) {
+    for (;;) {
+        if (done()) return true;
+        if (clock_.Now() >= deadline || failed()) return false;
+        clock_.Sleep(kPollInterval);
+    }
+}
+
+bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout, bool) {
+    plugin.exitAnnounced.store(false);
+    plugin.exitAnnouncedAt = {};
+    if (!plugin.channelCreated) {
+        // A name that is not a plugin channel's, or the control channel's, is never opened: that
+        // mapping carries passwords.
+        if (!IsUsableChannelName(plugin.registration.channel_name)) return false;
+        plugin.channel->SetMessageHandler(
+            [this, &plugin](std::uint8_t kind, std::span<const std::uint8_t> payload) { DispatchPluginMessage(plugin, kind, payload); });
+        plugin.channel->SetCapabilityChangeCallback(
+            [this, &plugin](std::uint32_t oldBits, std::uint32_t newBits) { OnCapabilitiesChanged(plugin, oldBits, newBits); });
+        if (!plugin.channel->Create(plugin.registration.channel_name)) return false;
+        plugin.channelCreated = true;
+    }
+    const std::u16string executable = ResolvePluginExePath(plugin.registration.exe_path, host_.ExecutableDirectory());
+    const std::uint16_t subsystem = launcher_.ReadPeSubsystem(executable);
+    const std::u16string parameters = BuildConfigDirectoryArgument(ParentFolderOf(host_.EffectiveConfigPath()));
+    const PluginWindowShow show = subsystem == kWindowsGuiSubsystem ? PluginWindowShow::Normal : PluginWindowShow::Hidden;
+    std::shared_ptr<IPluginProcess> process = launcher_.Start(executable, parameters, show);
+    if (!process) return false;
+
+    const PluginClockPoint deadline = clock_.Now() + timeout;
+    IPluginChannel& channel = *plugin.channel;
+    if (!WaitUntil(deadline, [&] { return channel.NegotiatedVersion() != 0; }, [&] { return process->HasEnded(); })) {
+        FailLaunch(plugin, std::move(process));
+        return false;
+    }
+    plugin.lastPingSequence = ++plugin.pingCounter;
+    plugin.lastPingAt = clock_.Now();
+    channel.SendRaw(BuildPingMessage(plugin.lastPingSequence));
+    if (!WaitUntil(
+            deadline, [&] { return plugin.lastPongSequence.load() == plugin.lastPingSequence; },
+            [&] { return channel.NegotiatedVersion() == 0; })) {
+        FailLaunch(plugin, std::move(process));
+        return false;
+    }
+    SendStartupMessages(plugin);
+    plugin.processId = process->Id();
+    plugin.process = std::move(process);
+    plugin.connected.store(true);
+    plugin.missedHeartbeats.store(0);
+    plugin.connectedAt = clock_.Now();
+    return true;
+}
+
+void PluginProcessSupervisor::SendStartupMessages(ManagedPlugin& plugin) {
+    IPluginChannel& channel = *plugin.channel;
+    if (std::vector<std::uint8_t> language = CurrentLanguageMessage(); !language.empty()) channel.SendRaw(std::move(language));
+    channel.Send(Bit(Capability::Hints), CurrentHintSettingsMessage());
+    channel.Send(Bit(Capability::Trail), CurrentTrailSettingsMessage());
+    const std::shared_ptr<const config::Settings> settings = host_.CurrentSettings();
+    channel.Send(Bit(Capability::Styles), BuildSelectedStyleMessageFor(settings->RendererStyleFor(plugin.registration.id)));
+}
+
+void PluginProcessSupervisor::FailLaunch(ManagedPlugin& plugin, std::shared_ptr<IPluginProcess> process) {
+    process->Terminate();
+    const bool ended = process->WaitForExit(kKillWait);
+    process.reset();
+    if (ended) {
+        plugin.channel->Reset();
+    } else {
+        // Something still holds the objects: the next launch makes them anew.
+        plugin.channel->Close();
+        plugin.channelCreated = false;
+    }
+}
+
+std::shared_ptr<IPluginProcess> PluginProcessSupervisor::RequestPluginExit(ManagedPlugin& plugin) {
+    if (!plugin.connected.load() || !plugin.process || plugin.channel->NegotiatedVersion() == 0) return nullptr;
+    plugin.channel->SendRaw(BuildShutdownMessage());
+    return plugin.process;
+}
+
+void PluginProcessSupervisor::StopPluginProcess(ManagedPlugin& plugin) {
+    if (!plugin.connected.load()) return;
+    bool ended = true;
+    if (plugin.process) {
+        plugin.process->Terminate();
+        ended = plugin.process->WaitForExit(kKillWait);
+        plugin.process.reset();
+    }
+    plugin.processId = 0;
+    plugin.connected.store(false);
+    plugin.lastPingSequence = 0;
+    plugin.missedHeartbeats.store(0);
+    plugin.exitAnnounced.store(false);
+    plugin.exitAnnouncedAt = {};
+    plugin.ownedRoles.store(0);
+    ownershipRefreshNeeded_.store(true);
+    if (ended) {
+        plugin.channel->Reset();
+    } else {
+        plugin.channel->Close();
+        plugin.channelCreated = false;
+    }
+    if (pluginStopped_) pluginStopped_(plugin.registration.id);
+}
+
+void PluginProcessSupervisor::Shutdown() {
+    started_.store(false);
+    std::vector<std::shared_ptr<IPluginProcess>> exiting;
+    {
+        std::lock_guard lock(listMutex_);
+        for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_)
+            if (std::shared_ptr<IPluginProcess> process = RequestPluginExit(*plugin)) exiting.push_back(std::move(process));
+    }
+    const PluginClockPoint deadline = clock_.Now() + kPoliteExitWait;
+    for (std::shared_ptr<IPluginProcess>& process : exiting) {
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_.Now()));
+        (void)process->WaitForExit(left);
+        process.reset();
+    }
+    std::lock_guard lock(listMutex_);
+    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
+        StopPluginProcess(*plugin);
+        plugin->channel->Close();
+        plugin->channelCreated = false;
+    }
+    plugins_.clear();
+    listLoaded_ = false;
+    PublishSenderTable();
+}
+
+void PluginProcessSupervisor::DispatchPluginMessage(ManagedPlugin& plugin, std::uint8_t kind, std::span<const std::uint8_t> payload) {
+    switch (static_cast<PresentationMessageType>(kind)) {
+    case PresentationMessageType::Pong:
+        if (payload.size() == 4) plugin.lastPongSequence.store(ReadU32(payload, 0));
+        return;
+    case PresentationMessageType::HintSettingsRequest:
+        plugin.channel->Send(Bit(Capability::Hints), CurrentHintSettingsMessage());
+        return;
+    case PresentationMessageType::TrailSettingsRequest:
+        plugin.channel->Send(Bit(Capability::Trail), CurrentTrailSettingsMessage());
+        return;
+    case PresentationMessageType::ExitNotice: {
+        if (!payload.empty()) return;
+        const std::int64_t gainedAt = plugin.rolesGainedAt.load();
+        const std::int64_t now = Ticks(clock_.Now());
+        const auto soon = std::chrono::duration_cast<PluginClockPoint::duration>(std::chrono::milliseconds(2000)).count();
+        plugin.rolesAtExit.store(plugin.ownedRoles.load());
+        plugin.exitedSoonAfterGainingRoles.store(gainedAt != 0 && now - gainedAt < soon);
+        plugin.exitAnnounced.store(true);
+        ownershipRefreshNeeded_.store(true);
+        return;
+    }
+    default:
+        // The kinds of commands, catalogues, calls, styles, settings exchange and events are taken by
+        // their own handlers; until a plugin can be offered those, they are dropped as unexpected.
+        return;
+    }
+}
+
+void PluginProcessSupervisor::OnCapabilitiesChanged(ManagedPlugin& plugin, std::uint32_t oldBits, std::uint32_t newBits) {
+    ownershipRefreshNeeded_.store(true);
+    claimsCheckNeeded_.store(true);
+    auto gained = [&](Capability bit) { return (newBits & Bit(bit)) != 0 && (oldBits & Bit(bit)) == 0; };
+    if (gained(Capability::Hints)) plugin.channel->Send(Bit(Capability::Hints), CurrentHintSettingsMessage());
+    if (gained(Capability::Trail)) plugin.channel->Send(Bit(Capability::Trail), CurrentTrailSettingsMessage());
+}
+
+std::vector<std::uint8_t> PluginProcessSupervisor::CurrentHintSettingsMessage() {
+    const std::shared_ptr<const config::Settings> settings = host_.CurrentSettings();
+    return BuildHintSettingsMessage(static_cast<std::int32_t>(settings->hint_window.min_points_before_show),
+                                    static_cast<std::int32_t>(settings->hint_window.show_delay_ms));
+}
+
+std::vector<std::uint8_t> PluginProcessSupervisor::CurrentTrailSettingsMessage() {
+    return BuildTrailSettingsMessage(host_.CurrentSettings()->gesture_trail.max_visible_length_px);
+}
+
+std::vector<std::uint8_t> PluginProcessSupervisor::CurrentLanguageMessage() {
+    std::lock_guard lock(languageMutex_);
+    if (uiCulture_.empty()) return {};
+    return BuildLanguageMessage(std::u16string(uiCulture_.begin(), uiCulture_.end()));
+}
+
+void PluginProcessSupervisor::SetUiLanguage(std::u16string_view cultureName) {
+    if (!IsSendableCultureName(cultureName)) return;
+    std::vector<std::uint8_t> message;
+    {
+        std::lock_guard lock(languageMutex_);
+        const std::string ascii(cultureName.begin(), cultureName.end());
+        if (ascii == uiCulture_) return;
+        uiCulture_ = ascii;
+        message = BuildLanguageMessage(cultureName);
+    }
+    for (const std::shared_ptr<ManagedPlugin>& plugin : *SenderTable())
+        if (IsNegotiatedAndConnected(*plugin)) plugin->channel->SendRaw(message);
+}
+
+void PluginProcessSupervisor::PublishSenderTable() {
+    auto table = std::make_shared<const PluginList>(plugins_);
+    std::lock_guard lock(senderTableMutex_);
+    senderTable_ = std::move(table);
+}
+
+std::shared_ptr<const PluginProcessSupervisor::PluginList> PluginProcessSupervisor::SenderTable() const {
+    std::lock_guard lock(senderTableMutex_);
+    return senderTable_;
+}
+
+std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> PluginProcessSupervisor::FindForSending(std::string_view pluginIdUtf8) const {
+    const std::shared_ptr<const PluginList> table = SenderTable();
+    for (const std::shared_ptr<ManagedPlugin>& plugin : *table)
+        if (plugin->registration.id == pluginIdUtf8) return plugin;
+    return nullptr;
+}
+
+bool PluginProcessSupervisor::SendToPlugin(std::string_view pluginIdUtf8, std::uint32_t bit, std::vector<std::uint8_t> message) {
+    const std::shared_ptr<ManagedPlugin> plugin = FindForSending(pluginIdUtf8);
+    if (!plugin || !IsNegotiatedAndConnected(*plugin)) return false;
+    plugin->channel->Send(bit, std::move(message));
+    return true;
+}
+
+bool PluginProcessSupervisor::SendToPluginIfSupported(std::string_view pluginIdUtf8, std::vector<std::uint8_t> message) {
+    const std::shared_ptr<ManagedPlugin> plugin = FindForSending(pluginIdUtf8);
+    if (!plugin || !plugin->connected.load()) return false;
+    return plugin->channel->SendIfSupported(Bit(Capability::Hints), std::move(message));
+}
+
+void PluginProcessSupervisor::BroadcastMessage(std::uint32_t bit, const std::vector<std::uint8_t>& message) {
+    for (const std::shared_ptr<ManagedPlugin>& plugin : *SenderTable()) plugin->channel->Send(bit, message);
+}
+
+void PluginProcessSupervisor::SendSelectedStyles() {
+    const std::shared_ptr<const config::Settings> settings = host_.CurrentSettings();
+    std::lock_guard lock(listMutex_);
+    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
+        if (!IsNegotiatedAndConnected(*plugin)) continue;
+        plugin->channel->Send(Bit(Capability::Styles), BuildSelectedStyleMessageFor(settings->RendererStyleFor(plugin->registration.id)));
+    }
+}
+
+std::vector<PluginBuiltinDocs> PluginProcessSupervisor::FetchPluginBuiltinDocs(std::string_view) { return {}; }
+
+void PluginProcessSupervisor::SchedulePersistPluginRegistrations() {
+    (void)host_.PostToMainThread([this] {
+        std::vector<config::PluginRegistration> registrations;
+        {
+            std::lock_guard lock(listMutex_);
+            if (!listLoaded_) return;
+            for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) registrations.push_back(plugin->registration);
+        }
+        host_.SavePluginRegistrations(std::move(registrations));
+    });
+}
+
+}  // namespace vn::app
