@@ -25,6 +25,11 @@ if(WIN32)
     target_include_directories(${_peer} PRIVATE ${CMAKE_SOURCE_DIR}/tests/StandIns)
     target_link_options(${_peer} PRIVATE -municode)
   endforeach()
+  # The plugin channel's latency with the test plugin at the other end, run by hand under Wine (not a test).
+  add_executable(vn_bench_plugin_latency EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/Win32/plugin_channel_latency.cpp)
+  target_link_libraries(vn_bench_plugin_latency PRIVATE vn_platform)
+  target_link_options(vn_bench_plugin_latency PRIVATE -municode)
+  add_dependencies(vn_bench_plugin_latency VantrelPluginPeer)
 endif()
 
 # Under Wine every test program runs on a desktop of its own (scripts/wine-run.sh), so they all run side

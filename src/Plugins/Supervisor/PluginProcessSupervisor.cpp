@@ -141,8 +141,7 @@ void PluginProcessSupervisor::SendStartupMessages(ManagedPlugin& plugin) {
     if (std::vector<std::uint8_t> language = CurrentLanguageMessage(); !language.empty()) channel.SendRaw(std::move(language));
     channel.Send(Bit(Capability::Hints), CurrentHintSettingsMessage());
     channel.Send(Bit(Capability::Trail), CurrentTrailSettingsMessage());
-    const std::shared_ptr<const config::Settings> settings = host_.CurrentSettings();
-    channel.Send(Bit(Capability::Styles), BuildSelectedStyleMessageFor(settings->RendererStyleFor(plugin.registration.id)));
+    channel.Send(Bit(Capability::Styles), BuildSelectedStyleMessage(plugin));
 }
 
 void PluginProcessSupervisor::FailLaunch(ManagedPlugin& plugin, std::shared_ptr<IPluginProcess> process) {
@@ -317,13 +316,14 @@ void PluginProcessSupervisor::BroadcastMessage(std::uint32_t bit, const std::vec
     for (const std::shared_ptr<ManagedPlugin>& plugin : *SenderTable()) plugin->channel->Send(bit, message);
 }
 
+std::vector<std::uint8_t> PluginProcessSupervisor::BuildSelectedStyleMessage(const ManagedPlugin& plugin) {
+    return BuildSelectedStyleMessageFor(host_.CurrentSettings()->RendererStyleFor(plugin.registration.id));
+}
+
 void PluginProcessSupervisor::SendSelectedStyles() {
-    const std::shared_ptr<const config::Settings> settings = host_.CurrentSettings();
     std::lock_guard lock(listMutex_);
-    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
-        if (!IsNegotiatedAndConnected(*plugin)) continue;
-        plugin->channel->Send(Bit(Capability::Styles), BuildSelectedStyleMessageFor(settings->RendererStyleFor(plugin->registration.id)));
-    }
+    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_)
+        if (IsNegotiatedAndConnected(*plugin)) plugin->channel->Send(Bit(Capability::Styles), BuildSelectedStyleMessage(*plugin));
 }
 
 std::vector<PluginBuiltinDocs> PluginProcessSupervisor::FetchPluginBuiltinDocs(std::string_view) { return {}; }

@@ -97,6 +97,8 @@ public:
     void BroadcastMessage(std::uint32_t bit, const std::vector<std::uint8_t>& message);
     // Every connected plugin granted Styles gets its selected style from the current settings.
     void SendSelectedStyles();
+    // SelectedStyle with the style the current settings hold for this plugin (0 when none or shuffling).
+    std::vector<std::uint8_t> BuildSelectedStyleMessage(const ManagedPlugin& plugin);
     // A culture of 1 to 84 letters, digits, '-' and '_'; sent to every connected plugin when it changed.
     void SetUiLanguage(std::u16string_view cultureName);
     // No plugin offers documented builtins until plugin catalogues are read; late or invalid answers are
