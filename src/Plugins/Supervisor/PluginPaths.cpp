@@ -65,7 +65,8 @@ std::vector<std::u16string_view> NormalParts(const PathParts& split) {
 
 std::u16string Join(std::u16string head, const std::vector<std::u16string_view>& parts, std::size_t from) {
     for (std::size_t i = from; i < parts.size(); ++i) {
-        if (i != from || (!head.empty() && head.back() != u'\\')) head += u'\\';
+        // No separator after a bare drive: "C:a" is relative to the drive's current folder, not "C:\a".
+        if (i != from || (!head.empty() && head.back() != u'\\' && head.back() != u':')) head += u'\\';
         head += parts[i];
     }
     return head;
@@ -111,8 +112,9 @@ std::u16string MakePathRelativeTo(std::u16string_view path, std::u16string_view 
     if (!(hasDriveRoot || pathSplit.rootName.size() > 2) || folder.empty()) return normal;
     const std::u16string normalFolder = NormalizeWindowsPath(folder);
     const PathParts folderSplit = Split(normalFolder);
+    // A share has no current folder: "\\server\share" is its root with or without the last separator.
     if (!base::EqualsOrdinalIgnoreCase(pathSplit.rootName, folderSplit.rootName) ||
-        pathSplit.rootDirectory != folderSplit.rootDirectory || folderSplit.parts.size() > pathSplit.parts.size())
+        (pathSplit.rootDirectory != folderSplit.rootDirectory && pathSplit.rootName.size() == 2) || folderSplit.parts.size() > pathSplit.parts.size())
         return normal;
     for (std::size_t i = 0; i < folderSplit.parts.size(); ++i)
         if (!base::EqualsOrdinalIgnoreCase(pathSplit.parts[i], folderSplit.parts[i])) return normal;
