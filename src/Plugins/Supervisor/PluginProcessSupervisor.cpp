@@ -41,7 +41,8 @@ void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
             plugin->registration = registration;
             plugin->channel = launcher_.MakeChannel();
             // A registration written with an absolute path into the program's folder follows the
-            // folder when the program is moved: it is stored relative to it from now on.
+            // folder when the program is moved: it is stored relative to it from now on (one outside
+            // the folder in its normal form).
             const std::u16string relative =
                 MakePathRelativeTo(ResolvePluginExePath(registration.exe_path, programFolder), programFolder);
             if (relative != registration.exe_path && IsAbsoluteWindowsPath(registration.exe_path)) {
@@ -277,7 +278,10 @@ void PluginProcessSupervisor::SetUiLanguage(std::u16string_view cultureName) {
         uiCulture_ = ascii;
         message = BuildLanguageMessage(cultureName);
     }
-    for (const std::shared_ptr<ManagedPlugin>& plugin : *SenderTable())
+    // The table is held for the loop: a range over *SenderTable() would keep only the list, which a
+    // publication on another thread may free meanwhile.
+    const std::shared_ptr<const PluginList> table = SenderTable();
+    for (const std::shared_ptr<ManagedPlugin>& plugin : *table)
         if (IsNegotiatedAndConnected(*plugin)) plugin->channel->SendRaw(message);
 }
 
@@ -313,7 +317,8 @@ bool PluginProcessSupervisor::SendToPluginIfSupported(std::string_view pluginIdU
 }
 
 void PluginProcessSupervisor::BroadcastMessage(std::uint32_t bit, const std::vector<std::uint8_t>& message) {
-    for (const std::shared_ptr<ManagedPlugin>& plugin : *SenderTable()) plugin->channel->Send(bit, message);
+    const std::shared_ptr<const PluginList> table = SenderTable();
+    for (const std::shared_ptr<ManagedPlugin>& plugin : *table) plugin->channel->Send(bit, message);
 }
 
 std::vector<std::uint8_t> PluginProcessSupervisor::BuildSelectedStyleMessage(const ManagedPlugin& plugin) {

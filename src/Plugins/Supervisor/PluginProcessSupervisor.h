@@ -39,6 +39,14 @@ public:
     // Fields without a note are guarded by the list mutex; the atomic ones are also written or read by
     // the dispatcher, which never takes that mutex.
     struct ManagedPlugin {
+        ManagedPlugin() = default;
+        ManagedPlugin(const ManagedPlugin&) = delete;
+        ManagedPlugin& operator=(const ManagedPlugin&) = delete;
+        // The channel's reader thread reaches the fields below it: it is stopped before they go.
+        ~ManagedPlugin() {
+            if (channel) channel->Close();
+        }
+
         config::PluginRegistration registration;
         std::unique_ptr<IPluginChannel> channel;
         bool channelCreated = false;

@@ -1,0 +1,321 @@
+#pragma once
+// Test doubles for the plugin supervisor's seams. The channel wraps the real PluginChannelCore, so the
+// handshake, the version stamping and the send and receive gates are the program's own; only the shared
+// memory and the two threads are replaced by a scripted plugin that reads the queue whenever the
+// supervisor sleeps (or waits for a process) and answers through the core as the reader thread would.
+//
+// Thread: the clock, the host's settings and the channel core may be used from any thread; everything
+// else belongs to the thread that runs the supervisor.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Plugins/Channel/PluginChannelCore.h"
+#include "Plugins/Protocol/PluginProtocol.h"
+#include "Plugins/Supervisor/PluginPlatform.h"
+#include "Plugins/Supervisor/PluginStartRules.h"
+#include "Settings/Settings.h"
+
+namespace vn::app::plugin_fakes {
+
+using Message = std::vector<std::uint8_t>;
+
+inline Message Frame(std::uint8_t kind, const Message& payload = {}) {
+    return PluginMessageWriter(static_cast<presentation::PresentationMessageType>(kind)).Bytes(payload).Finish();
+}
+
+inline Message HandshakeRequest(std::uint16_t lowest, std::uint16_t highest, std::uint32_t requested) {
+    const Message padding(128, 0x5A);
+    return PluginMessageWriter(presentation::PresentationMessageType::Handshake)
+        .U16(lowest)
+        .U16(highest)
+        .U32(requested)
+        .Bytes(padding)
+        .Finish();
+}
+
+inline Message PongMessage(std::uint32_t sequence) {
+    return PluginMessageWriter(presentation::PresentationMessageType::Pong).U32(sequence).Finish();
+}
+
+// Time moves only when the supervisor sleeps (or a fake process is waited for in vain); every sleep
+// runs the tick, which lets the scripted plugins act. It starts well away from zero, which means unset.
+class FakeClock final : public IPluginClock {
+public:
+    PluginClockPoint Now() override { return PluginClockPoint(PluginClockPoint::duration(ticks_.load())); }
+    void Sleep(std::chrono::milliseconds duration) override {
+        Advance(duration);
+        if (tick) tick();
+    }
+    void Advance(std::chrono::milliseconds duration) {
+        ticks_ += std::chrono::duration_cast<PluginClockPoint::duration>(duration).count();
+    }
+
+    std::function<void()> tick;
+
+private:
+    std::atomic<std::int64_t> ticks_{std::chrono::duration_cast<PluginClockPoint::duration>(std::chrono::hours(1)).count()};
+};
+
+// What one channel was asked to do, with the core behind it; it outlives the channel object, which the
+// supervisor's record owns.
+struct ChannelRecord {
+    PluginChannelCore core;
+    bool open = false;  // created and not closed since
+    std::vector<std::u16string> creates;
+    int resets = 0;
+    int closes = 0;
+
+    // Everything queued so far, as the writer thread would hand it over: a stop already requested makes
+    // the take return at once, with a message while the queue has one.
+    std::vector<Message> TakeAll() {
+        std::stop_source stop;
+        stop.request_stop();
+        std::vector<Message> taken;
+        while (std::optional<Message> message = core.TakeOutgoing(stop.get_token())) taken.push_back(std::move(*message));
+        return taken;
+    }
+};
+
+class FakeLauncher;
+
+class FakeChannel final : public IPluginChannel {
+public:
+    FakeChannel(std::shared_ptr<ChannelRecord> record, FakeLauncher& launcher) : record_(std::move(record)), launcher_(launcher) {}
+    void SetMessageHandler(ChannelMessageHandler handler) override { record_->core.SetMessageHandler(std::move(handler)); }
+    void SetCapabilityChangeCallback(CapabilityChangeCallback callback) override {
+        record_->core.SetCapabilityChangeCallback(std::move(callback));
+    }
+    bool Create(std::u16string_view baseName) override;
+    // As the Windows channel's, both do nothing once the channel is closed: the record's destructor
+    // closes it again, on whichever thread lets the record go last.
+    void Close() override {
+        if (!record_->open) return;
+        ++record_->closes;
+        record_->open = false;
+        record_->core.Forget();
+    }
+    void Reset() override {
+        if (!record_->open) return;
+        ++record_->resets;
+        record_->core.Forget();
+    }
+    void Send(std::uint32_t bit, Message message) override { record_->core.Send(bit, std::move(message)); }
+    bool SendIfSupported(std::uint32_t bit, Message message) override { return record_->core.SendIfSupported(bit, std::move(message)); }
+    void SendRaw(Message message) override { record_->core.SendRaw(std::move(message)); }
+    std::uint16_t NegotiatedVersion() const override { return record_->core.NegotiatedVersion(); }
+    std::uint32_t AcceptedCapabilities() const override { return record_->core.AcceptedCapabilities(); }
+
+private:
+    std::shared_ptr<ChannelRecord> record_;
+    FakeLauncher& launcher_;
+};
+
+struct ScriptedPlugin;
+
+struct ProcessRecord {
+    ScriptedPlugin* plugin = nullptr;
+    std::uint32_t id = 0;
+    bool ended = false;
+    int terminates = 0;
+    int terminatedWhileRunning = 0;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+// One plugin executable: how it behaves, and what it was sent and asked.
+struct ScriptedPlugin {
+    std::u16string exePath;  // as Start receives it
+    std::u16string channelName;
+    bool createFails = false;  // its channel's name is taken
+    std::uint16_t subsystem = kConsoleSubsystem;
+    bool startFails = false;
+    bool endsAtStart = false;  // dies before it could open the channel
+    bool handshakes = true;
+    std::uint16_t lowestVersion = 1;
+    std::uint16_t highestVersion = 2;
+    std::uint32_t requested = 0x83;
+    bool answersPing = true;
+    bool exitsOnShutdown = true;
+    bool endsOnTerminate = true;
+
+    std::shared_ptr<ChannelRecord> channel;  // the one created with its name
+    std::vector<std::shared_ptr<ProcessRecord>> processes;
+    bool handshakeSent = false;  // by the current process
+    std::vector<Message> received;
+
+    ProcessRecord* Process() const { return processes.empty() ? nullptr : processes.back().get(); }
+    bool Running() const { return channel && channel->open && Process() && !Process()->ended; }
+    // What it read, and what is still queued for it.
+    std::vector<Message> AllReceived() {
+        if (channel)
+            for (Message& message : channel->TakeAll()) received.push_back(std::move(message));
+        return received;
+    }
+    // The peer's side of the reader thread: a message from the plugin through the real core.
+    void Sends(const Message& message) { channel->core.OnMessage(message); }
+
+    // One turn: read what is queued, open with the handshake, answer pings, end on the shutdown request.
+    void Act() {
+        if (!Running()) return;
+        for (Message& message : channel->TakeAll()) {
+            const std::uint8_t kind = message[2];
+            if (kind == static_cast<std::uint8_t>(presentation::PresentationMessageType::Ping) && answersPing)
+                Sends(PongMessage(ReadU32(message, kMessageHeaderSize)));
+            if (kind == static_cast<std::uint8_t>(presentation::PresentationMessageType::Shutdown) && exitsOnShutdown)
+                Process()->ended = true;
+            received.push_back(std::move(message));
+        }
+        if (handshakes && !handshakeSent && Running()) {
+            handshakeSent = true;
+            Sends(HandshakeRequest(lowestVersion, highestVersion, requested));
+        }
+    }
+};
+
+class FakeProcess final : public IPluginProcess {
+public:
+    FakeProcess(std::shared_ptr<ProcessRecord> record, FakeClock& clock) : record_(std::move(record)), clock_(clock) {}
+    std::uint32_t Id() const override { return record_->id; }
+    bool HasEnded() override { return record_->ended; }
+    bool WaitForExit(std::chrono::milliseconds limit) override {
+        record_->waits.push_back(limit);
+        record_->plugin->Act();  // a polite plugin reads its shutdown request while it is waited for
+        if (record_->ended) return true;
+        clock_.Advance(limit);
+        return false;
+    }
+    void Terminate() override {
+        ++record_->terminates;
+        if (record_->ended) return;
+        ++record_->terminatedWhileRunning;
+        record_->ended = record_->plugin->endsOnTerminate;
+    }
+
+private:
+    std::shared_ptr<ProcessRecord> record_;
+    FakeClock& clock_;
+};
+
+struct StartCall {
+    std::u16string path;
+    std::u16string parameters;
+    PluginWindowShow show;
+};
+
+class FakeLauncher final : public IPluginLauncher {
+public:
+    explicit FakeLauncher(FakeClock& clock) : clock_(clock) {}
+
+    ScriptedPlugin& Add(std::u16string exePath, std::u16string channelName) {
+        plugins.push_back(std::make_unique<ScriptedPlugin>());
+        plugins.back()->exePath = std::move(exePath);
+        plugins.back()->channelName = std::move(channelName);
+        return *plugins.back();
+    }
+    // Every running plugin takes one turn.
+    void Step() {
+        for (const std::unique_ptr<ScriptedPlugin>& plugin : plugins) plugin->Act();
+    }
+    // A channel created with a plugin's name is that plugin's; false when the plugin says the name is taken.
+    bool Bind(std::u16string_view name, const std::shared_ptr<ChannelRecord>& record) {
+        for (const std::unique_ptr<ScriptedPlugin>& plugin : plugins) {
+            if (plugin->channelName != name) continue;
+            if (plugin->createFails) return false;
+            plugin->channel = record;
+        }
+        return true;
+    }
+
+    std::unique_ptr<IPluginChannel> MakeChannel() override {
+        channels.push_back(std::make_shared<ChannelRecord>());
+        return std::make_unique<FakeChannel>(channels.back(), *this);
+    }
+    std::uint16_t ReadPeSubsystem(std::u16string_view path) override {
+        subsystemReads.emplace_back(path);
+        ScriptedPlugin* plugin = Find(path);
+        return plugin ? plugin->subsystem : kConsoleSubsystem;
+    }
+    std::unique_ptr<IPluginProcess> Start(std::u16string_view path, std::u16string_view parameters, PluginWindowShow show) override {
+        starts.push_back({std::u16string(path), std::u16string(parameters), show});
+        ScriptedPlugin* plugin = Find(path);
+        if (!plugin || plugin->startFails) return nullptr;
+        auto record = std::make_shared<ProcessRecord>();
+        record->plugin = plugin;
+        record->id = nextProcessId_++;
+        record->ended = plugin->endsAtStart;
+        plugin->processes.push_back(record);
+        plugin->handshakeSent = false;
+        return std::make_unique<FakeProcess>(std::move(record), clock_);
+    }
+
+    std::vector<std::unique_ptr<ScriptedPlugin>> plugins;
+    std::vector<std::shared_ptr<ChannelRecord>> channels;  // in the order they were made
+    std::vector<std::u16string> subsystemReads;
+    std::vector<StartCall> starts;
+
+private:
+    ScriptedPlugin* Find(std::u16string_view path) {
+        for (const std::unique_ptr<ScriptedPlugin>& plugin : plugins)
+            if (plugin->exePath == path) return plugin.get();
+        return nullptr;
+    }
+
+    FakeClock& clock_;
+    std::uint32_t nextProcessId_ = 4100;
+};
+
+inline bool FakeChannel::Create(std::u16string_view baseName) {
+    record_->creates.emplace_back(baseName);
+    if (!launcher_.Bind(baseName, record_)) return false;
+    record_->open = true;
+    return true;
+}
+
+class FakeHost final : public IPluginSupervisorHost {
+public:
+    void Publish(const config::Settings& settings) {
+        auto copy = std::make_shared<const config::Settings>(settings);
+        std::lock_guard lock(mutex_);
+        settings_ = std::move(copy);
+    }
+    std::shared_ptr<const config::Settings> CurrentSettings() override {
+        std::lock_guard lock(mutex_);
+        return settings_;
+    }
+    bool PostToMainThread(std::function<void()> call) override {
+        if (!acceptPosts) return false;
+        posted.push_back(std::move(call));
+        return true;
+    }
+    std::u16string ExecutableDirectory() override { return programFolder; }
+    std::u16string EffectiveConfigPath() override { return configPath; }
+    void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) override {
+        saved.push_back(std::move(registrations));
+    }
+    // The main thread's turn at what was posted to it.
+    void RunPosted() {
+        std::vector<std::function<void()>> calls = std::move(posted);
+        posted.clear();
+        for (std::function<void()>& call : calls) call();
+    }
+
+    std::u16string programFolder = u"C:\\Program Files\\Vantrel";
+    std::u16string configPath = u"C:\\Users\\Ann\\AppData\\Roaming\\Vantrel\\settings.toml";
+    bool acceptPosts = true;
+    std::vector<std::function<void()>> posted;
+    std::vector<std::vector<config::PluginRegistration>> saved;
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<const config::Settings> settings_ = std::make_shared<const config::Settings>();
+};
+
+}  // namespace vn::app::plugin_fakes
