@@ -64,6 +64,9 @@ public:
     std::unique_ptr<IPluginChannel> MakeChannel() override { return std::make_unique<Channel>(); }
     std::uint16_t ReadPeSubsystem(std::u16string_view) override { return 3; }
     std::unique_ptr<IPluginProcess> Start(std::u16string_view, std::u16string_view, PluginWindowShow) override { return nullptr; }
+    PluginFileKind FileKind(std::u16string_view) override { return PluginFileKind::Missing; }
+    ChannelNameProbe ProbeChannelName(std::u16string_view) override { return {}; }
+    std::string NewGuidText() override { return {}; }
 };
 
 class Host final : public IPluginSupervisorHost {
@@ -72,7 +75,9 @@ public:
     bool PostToMainThread(std::function<void()>) override { return false; }
     std::u16string ExecutableDirectory() override { return u"C:\\Vantrel"; }
     std::u16string EffectiveConfigPath() override { return u"C:\\Vantrel\\config.toml"; }
+    bool InvokeOnMainThread(std::function<void()>, std::chrono::milliseconds) override { return false; }
     void SavePluginRegistrations(std::vector<vn::config::PluginRegistration>) override {}
+    void UpdatePresentationSettings(const std::function<void(vn::config::Settings&)>&) override {}
 
 private:
     std::shared_ptr<const vn::config::Settings> settings_ = std::make_shared<const vn::config::Settings>();
@@ -85,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Clock clock;
     static Launcher launcher;
     static Host host;
-    static PluginProcessSupervisor supervisor(host, launcher, clock);
+    static PluginProcessSupervisor supervisor(host, launcher, clock, PluginProcessSupervisor::WatchdogThread::None);
     PluginProcessSupervisor::ManagedPlugin plugin;
     auto channel = std::make_unique<Channel>();
     Channel& raw = *channel;

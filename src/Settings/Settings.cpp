@@ -79,4 +79,11 @@ TrailMode Settings::EffectiveTrailMode() const {
     return anyClassic ? TrailMode::Classic : TrailMode::None;
 }
 
+void Settings::SetRendererPlugin(std::string_view pluginId, std::uint32_t roles) {
+    renderer_plugin = pluginId;
+    if ((roles & 0x1) != 0) gesture_trail.draw_owner = PresentationOwner::Plugin;
+    if ((roles & 0x2) != 0) gesture_trail.hint_owner = PresentationOwner::Plugin;
+    if ((roles & 0x4) != 0) display_message.owner = PresentationOwner::Plugin;
+}
+
 }  // namespace vn::config

@@ -108,6 +108,9 @@ struct Settings : detail::SettingsMembers {
     // One trail mode for all draw buttons: style when any draws styled, else classic when any draws the
     // classic trail, else none; with no draw buttons, gesture_trail.draw_owner's mode.
     TrailMode EffectiveTrailMode() const;
+    // Makes the plugin the renderer and gives it the roles of the mask (1 trail, 2 hints, 4 display
+    // messages); the other roles keep their owners.
+    void SetRendererPlugin(std::string_view pluginId, std::uint32_t roles);
 };
 
 }  // namespace vn::config

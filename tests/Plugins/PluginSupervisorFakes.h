@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -145,6 +146,8 @@ struct ScriptedPlugin {
     bool answersPing = true;
     bool exitsOnShutdown = true;
     bool endsOnTerminate = true;
+    // Asked for its channel name: what it answers (by default its channel name).
+    std::optional<ChannelNameProbe> probe;
 
     std::shared_ptr<ChannelRecord> channel;  // the one created with its name
     std::vector<std::shared_ptr<ProcessRecord>> processes;
@@ -256,7 +259,29 @@ public:
         return std::make_unique<FakeProcess>(std::move(record), clock_);
     }
 
+    PluginFileKind FileKind(std::u16string_view path) override {
+        for (const std::u16string& folder : folders)
+            if (folder == path) return PluginFileKind::Folder;
+        return Find(path) ? PluginFileKind::File : PluginFileKind::Missing;
+    }
+    ChannelNameProbe ProbeChannelName(std::u16string_view path) override {
+        probes.emplace_back(path);
+        ScriptedPlugin* plugin = Find(path);
+        if (!plugin) return {};
+        if (plugin->probe) return *plugin->probe;
+        return {ChannelNameProbeOutcome::Answered, std::string(plugin->channelName.begin(), plugin->channelName.end())};
+    }
+    std::string NewGuidText() override {
+        if (guidFails) return {};
+        char text[37];
+        std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012u", ++guids_);
+        return text;
+    }
+
     std::vector<std::unique_ptr<ScriptedPlugin>> plugins;
+    std::vector<std::u16string> folders;  // paths that name folders
+    std::vector<std::u16string> probes;
+    bool guidFails = false;
     std::vector<std::shared_ptr<ChannelRecord>> channels;  // in the order they were made
     std::vector<std::u16string> subsystemReads;
     std::vector<StartCall> starts;
@@ -270,6 +295,7 @@ private:
 
     FakeClock& clock_;
     std::uint32_t nextProcessId_ = 4100;
+    unsigned guids_ = 0;
 };
 
 inline bool FakeChannel::Create(std::u16string_view baseName) {
@@ -300,6 +326,18 @@ public:
     void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) override {
         saved.push_back(std::move(registrations));
     }
+    // Runs the call at once, as a main thread that answers in time would, unless told it is busy.
+    bool InvokeOnMainThread(std::function<void()> call, std::chrono::milliseconds) override {
+        if (!mainThreadAnswers) return false;
+        call();
+        return true;
+    }
+    void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) override {
+        config::Settings copy = *CurrentSettings();
+        change(copy);
+        Publish(copy);
+        ++presentationUpdates;
+    }
     // The main thread's turn at what was posted to it.
     void RunPosted() {
         std::vector<std::function<void()>> calls = std::move(posted);
@@ -310,6 +348,8 @@ public:
     std::u16string programFolder = u"C:\\Program Files\\Vantrel";
     std::u16string configPath = u"C:\\Users\\Ann\\AppData\\Roaming\\Vantrel\\settings.toml";
     bool acceptPosts = true;
+    bool mainThreadAnswers = true;
+    int presentationUpdates = 0;
     std::vector<std::function<void()>> posted;
     std::vector<std::vector<config::PluginRegistration>> saved;
 

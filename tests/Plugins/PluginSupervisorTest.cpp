@@ -60,7 +60,7 @@ struct Rig {
     FakeLauncher launcher{clock};
     config::Settings settings;
     std::vector<std::string> stopped;
-    PluginProcessSupervisor supervisor{host, launcher, clock};
+    PluginProcessSupervisor supervisor{host, launcher, clock, PluginProcessSupervisor::WatchdogThread::None};
 
     Rig() {
         clock.tick = [this] { launcher.Step(); };

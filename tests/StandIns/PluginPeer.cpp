@@ -7,20 +7,35 @@
 //   .steer     read once at start, UTF-8 lines key=value (unknown keys ignored, no file = defaults):
 //              channel=<base name>                  VantrelPluginPeer
 //              handshake=<min>,<max>,<caps>|none    1,2,0x1  (numbers decimal or 0x hexadecimal)
+//              handshake_delay_ms=<n>               0: waits n ms after opening the channel before its
+//                                                   handshake, running commands but reading nothing
 //              pong=yes|no                          yes
+//              pong_until=<seq>                     none: Pings above seq go unanswered (logged skip)
 //              shutdown=exit|ignore                 exit
 //              log=<path>                           <exe>.log
 //              probe_exit=<n>                       -GetChannelName ends with n and writes nothing
 //              probe_name=<text>                    -GetChannelName writes this in place of the channel
+//              probe_name_hex=<hex>                 -GetChannelName writes exactly these bytes (spaces
+//                                                   between digits allowed; empty = an empty file); before
+//                                                   probe_name
+//              probe_sleep_ms=<n>                   0: -GetChannelName waits n ms before it writes or ends
+//              exit_at_start=<code>                 none: ends with code after the pid line, before the
+//                                                   channel is opened
 //   .commands  polled every 50 ms; the complete lines appended since the last poll run in order:
 //              send <hex>              the bytes as one ring B record, as they are (header included)
 //              flood <count> <hex>     that record count times, dropping what does not fit
 //              garbage <count>         count random bytes at ring B's write position, which moves on
 //              setpos write|read <v>   v into ring B's write position or ring A's read position
-//              exitnotice              ExitNotice; exitnotice-payload: ExitNotice with a payload byte
+//              exitnotice              ExitNotice, whenever commands run (also while the handshake
+//                                      waits); exitnotice-roles: the same (the host knows the roles);
+//                                      exitnotice-payload: ExitNotice with a payload byte
 //              handshake <min> <max> <caps>, request-trail, request-hint
-//              pong on|off, hang (never reads or answers again), die <code>, child
-//   .log       one line per event, appended and flushed as it happens (or the steer's log= path).
+//              pong on|off, pong-until <seq>|none (as pong_until; none answers all again)
+//              hang (never reads or answers again), die <code>, child
+//   .log       one line per event, appended and flushed as it happens (or the steer's log= path); never
+//              truncated, so each launch's lines follow the last one's.
+//   .launches  `launch <pid>` appended at every normal start, before exit_at_start, always beside the
+//              executable: the launches can be counted even when the plugin ends at once.
 //
 // Arguments: -GetChannelName <file> writes the channel name there and ends; -Child (started by the child
 // command) logs its id and sleeps for ever; otherwise (-ConfigDirectory <folder> or nothing) it runs.
@@ -75,6 +90,11 @@ struct Steering {
     std::wstring log;
     std::optional<int> probeExit;
     std::optional<std::string> probeName;
+    std::optional<std::string> probeNameHex;  // parsed when the probe runs, where a bad one can be logged
+    DWORD probeSleepMs = 0;
+    std::optional<std::uint32_t> exitAtStart;
+    std::optional<std::uint32_t> pongUntil;
+    DWORD handshakeDelayMs = 0;
 };
 
 struct Channel {
@@ -87,6 +107,7 @@ struct Channel {
 HANDLE g_log = INVALID_HANDLE_VALUE;
 Channel g_channel;
 bool g_pong = true;
+std::optional<std::uint32_t> g_pongUntil;
 
 std::string Utf8(std::wstring_view text) {
     if (text.empty()) return {};
@@ -267,6 +288,16 @@ Steering ReadSteering(const std::wstring& exe) {
             if (const auto code = Number(value)) steering.probeExit = static_cast<int>(*code);
         } else if (key == "probe_name") {
             steering.probeName = std::string(value);
+        } else if (key == "probe_name_hex") {
+            steering.probeNameHex = std::string(value);
+        } else if (key == "probe_sleep_ms") {
+            if (const auto ms = Number(value)) steering.probeSleepMs = *ms;
+        } else if (key == "exit_at_start") {
+            if (const auto code = Number(value)) steering.exitAtStart = *code;
+        } else if (key == "pong_until") {
+            if (const auto seq = Number(value)) steering.pongUntil = *seq;
+        } else if (key == "handshake_delay_ms") {
+            if (const auto ms = Number(value)) steering.handshakeDelayMs = *ms;
         }
     }
     return steering;
@@ -339,7 +370,8 @@ bool Handle(const std::vector<std::uint8_t>& message, const Steering& steering) 
         if (needs(4, "Ping")) {
             const std::uint32_t seq = LoadU32(p);
             Log("recv Ping" + version + " seq=" + std::to_string(seq));
-            if (g_pong) SendSeq(kPong, "Pong", seq);
+            if (g_pong && g_pongUntil && seq > *g_pongUntil) Log("skip Pong seq=" + std::to_string(seq));
+            else if (g_pong) SendSeq(kPong, "Pong", seq);
         }
         return false;
     case kTrailSettings:
@@ -451,7 +483,7 @@ void Command(std::string_view line) {
                                                     : vn::peer::RingA(g_channel.view).readPos;
         std::atomic_ref<std::uint32_t>(*target).store(*value, std::memory_order_release);
         ::SetEvent(g_channel.secondaryReady);
-    } else if (verb == "exitnotice") {
+    } else if (verb == "exitnotice" || verb == "exitnotice-roles") {
         Sent(SendKind(kShutdown, {}), "ExitNotice");
     } else if (verb == "exitnotice-payload") {
         const std::uint8_t extra[1] = {0};
@@ -464,6 +496,14 @@ void Command(std::string_view line) {
         SendHandshake(*min, *max, *caps);
     } else if (verb == "pong") {
         g_pong = words.size() < 2 || words[1] != "off";
+    } else if (verb == "pong-until") {
+        if (words.size() >= 2 && words[1] == "none") {
+            g_pongUntil.reset();
+        } else if (const auto seq = number(1)) {
+            g_pongUntil = *seq;
+        } else {
+            Log("bad pong-until");
+        }
     } else if (verb == "request-trail") {
         Sent(SendKind(kTrailSettingsRequest, {}), "TrailSettingsRequest");
     } else if (verb == "request-hint") {
@@ -558,11 +598,21 @@ bool OpenChannel(const std::wstring& base) {
 
 int Probe(const Steering& steering, const wchar_t* target) {
     Log("probe " + Utf8(::GetCommandLineW()));
+    if (steering.probeSleepMs > 0) {
+        Log("probe sleep " + std::to_string(steering.probeSleepMs));
+        ::Sleep(steering.probeSleepMs);
+    }
     if (steering.probeExit) {
         Log("probe exit " + std::to_string(*steering.probeExit));
         return *steering.probeExit;
     }
-    const std::string name = steering.probeName.value_or(steering.channel);
+    std::optional<std::vector<std::uint8_t>> raw;
+    if (steering.probeNameHex) {
+        raw = FromHex(*steering.probeNameHex);
+        if (!raw) Log("probe bad probe_name_hex");
+    }
+    const std::string name =
+        raw ? std::string(raw->begin(), raw->end()) : steering.probeName.value_or(steering.channel);
     HANDLE file = ::CreateFileW(target, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -572,8 +622,21 @@ int Probe(const Steering& steering, const wchar_t* target) {
     DWORD written = 0;
     ::WriteFile(file, name.data(), static_cast<DWORD>(name.size()), &written, nullptr);
     ::CloseHandle(file);
-    Log("probe wrote " + name);
+    // Raw bytes may hold line breaks or anything else that would garble the log line.
+    Log(raw ? "probe wrote hex=" + Hex(*raw) : "probe wrote " + name);
     return 0;
+}
+
+// Opened and closed at once, for appending only, so that launches at the same time each add a whole line.
+void CountLaunch(const std::wstring& exe) {
+    HANDLE file = ::CreateFileW(WithExtension(exe, L".launches").c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Log("launches failed " + std::to_string(::GetLastError()));
+    const std::string line = "launch " + std::to_string(::GetCurrentProcessId()) + "\n";
+    DWORD written = 0;
+    ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    ::CloseHandle(file);
 }
 
 int Run() {
@@ -581,6 +644,7 @@ int Run() {
     const Steering steering = ReadSteering(exe);
     OpenLog(steering.log);
     g_pong = steering.pong;
+    g_pongUntil = steering.pongUntil;
 
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
@@ -609,6 +673,7 @@ int Run() {
         return Probe(steering, probeTarget);
     }
 
+    CountLaunch(exe);
     Log("args " + Utf8(::GetCommandLineW()));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -616,12 +681,30 @@ int Run() {
     Log((startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? "show " + std::to_string(startup.wShowWindow)
                                                       : std::string("show none"));
     Log("pid " + std::to_string(::GetCurrentProcessId()));
+    if (steering.exitAtStart) {
+        Log("exit " + std::to_string(*steering.exitAtStart));
+        return static_cast<int>(*steering.exitAtStart);
+    }
     if (!OpenChannel(Wide(steering.channel))) return 2;
     Log("open ok");
-    if (steering.handshake) SendHandshake(steering.minVersion, steering.maxVersion, steering.caps);
 
     CommandFile commands(WithExtension(exe, L".commands"));
     ULONGLONG nextPoll = 0;
+    if (steering.handshake) {
+        if (steering.handshakeDelayMs > 0) {
+            // A slow starter: it reads nothing yet, but a test can still make it speak or end first.
+            Log("handshake delay " + std::to_string(steering.handshakeDelayMs));
+            const ULONGLONG until = ::GetTickCount64() + steering.handshakeDelayMs;
+            for (ULONGLONG now = ::GetTickCount64(); now < until; now = ::GetTickCount64()) {
+                if (now >= nextPoll) {
+                    nextPoll = now + kPollMs;
+                    commands.Poll();
+                }
+                ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(kPollMs, until - now)));
+            }
+        }
+        SendHandshake(steering.minVersion, steering.maxVersion, steering.caps);
+    }
     for (;;) {
         ::WaitForSingleObject(g_channel.primaryReady, kPollMs);
         // Drained on every turn, not only when woken: a message may have come after the last drain but

@@ -175,6 +175,9 @@ public:
     std::shared_ptr<const config::Settings> CurrentSettings() const { return sharedSettings_.Get(); }
     // Main thread. An empty pointer does nothing.
     void PublishSettings(std::shared_ptr<const config::Settings> settings);
+    // Main thread: a changed copy of the settings published and saved, the overlay's z-order brought in
+    // line with it.
+    void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change);
     // The hint and trail settings to every plugin granted them, and each styled plugin its style.
     void SendSettingsToPlugins(const config::Settings& settings);
     // Main thread: copies the current record, edits the copy, publishes it and returns it.

@@ -244,6 +244,12 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     // Running the Load event again follows the settings apply's own work.
 }
 
+void ApplicationController::UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) {
+    (void)UpdateSettings(change);
+    QueueSettingsSave();
+    UpdateOverlayZOrder();
+}
+
 void ApplicationController::SendSettingsToPlugins(const config::Settings& settings) {
     using presentation::Bit;
     using presentation::Capability;

@@ -27,6 +27,7 @@
 #include "App/Win32/ShellNotices.h"
 #include "Base/Diagnostics/DiagnosticPrint.h"
 #include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/OrdinalCase.h"
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
@@ -46,6 +47,8 @@ namespace vn::app {
 namespace {
 
 constexpr wchar_t kMainWindowClass[] = L"Vantrel";
+// The style program the installer offers, looked for beside the executable.
+constexpr std::u16string_view kStyleProgramName = u"Vantrel.Styles.exe";
 constexpr int kWelcomePage = 2;
 
 // Keeps the splash up until duration has passed since start, handling messages meanwhile.
@@ -295,12 +298,42 @@ std::vector<FailedHotkey> ApplicationController::FailedHotkeys() {
 
 void ApplicationController::ApplyFirstRunPresentation() {
     if (SafeModeActive) return;
+    const std::u16string folder = config::GetExecutableDirectory();
+    std::u16string styleProgram = folder;
+    if (!styleProgram.empty() && styleProgram.back() != u'\\') styleProgram += u'\\';
+    styleProgram += kStyleProgramName;
     // The installer's choice counts for one start only: reading it removes it.
     WindowsUserRegistry registry;
-    const FirstRunChoice choice = ReadFirstRunPresentationChoice(registry);
-    // The style program is registered through the plugin host with this choice; until the plugin host
-    // is part of this build there is nothing to register it with.
-    (void)choice;
+    FirstRunChoice choice = ReadFirstRunPresentationChoice(registry);
+    if (choice == FirstRunChoice::None) {
+        // A portable copy unpacked with the style program beside it gets the styles on its first start.
+        if (!newConfigurationCreated_) return;
+        if (config::CheckPortableFolder(folder).answer != config::PortableFolderAnswer::Portable) return;
+        const DWORD attributes = ::GetFileAttributesW(base::AsWide(styleProgram));
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+        choice = FirstRunChoice::Styles;
+    }
+    for (const PluginListEntry& plugin : pluginSupervisor_->ListPlugins()) {
+        const std::size_t nameStart = plugin.executable.find_last_of(u"\\/");
+        const std::u16string_view name = std::u16string_view(plugin.executable).substr(nameStart == std::u16string::npos ? 0 : nameStart + 1);
+        if (base::EqualsOrdinalIgnoreCase(name, kStyleProgramName)) return;
+    }
+    if (firstRunWorker_.joinable()) {
+        firstRunWorker_.request_stop();
+        firstRunWorker_.join();
+    }
+    firstRunWorker_ = std::jthread([this, choice, styleProgram](std::stop_token) {
+        const AddPluginResult added = pluginSupervisor_->TryAddPlugin(styleProgram);
+        if (added.code != AddPluginCode::Added || choice != FirstRunChoice::Classic) return;
+        // The trail and the script messages stay with the built-in presentation while the styles are
+        // registered.
+        (void)PostToMainThread([this] {
+            UpdatePresentationSettings([](config::Settings& settings) {
+                settings.gesture_trail.draw_owner = config::PresentationOwner::Internal;
+                settings.display_message.owner = config::PresentationOwner::Internal;
+            });
+        });
+    });
 }
 
 bool ApplicationController::OpenConfigFolder() {

@@ -13,6 +13,14 @@ std::u16string PluginSupervisorShellHost::ExecutableDirectory() { return config:
 
 std::u16string PluginSupervisorShellHost::EffectiveConfigPath() { return controller_.GetEffectiveConfigPath(); }
 
+bool PluginSupervisorShellHost::InvokeOnMainThread(std::function<void()> call, std::chrono::milliseconds timeout) {
+    return controller_.InvokeOnMainThread(std::move(call), timeout);
+}
+
+void PluginSupervisorShellHost::UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) {
+    controller_.UpdatePresentationSettings(change);
+}
+
 void PluginSupervisorShellHost::SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) {
     controller_.UpdateSettings([&](config::Settings& settings) { settings.plugins = std::move(registrations); });
     controller_.QueueSettingsSave();

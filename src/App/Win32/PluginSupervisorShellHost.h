@@ -15,7 +15,9 @@ public:
     bool PostToMainThread(std::function<void()> call) override;
     std::u16string ExecutableDirectory() override;
     std::u16string EffectiveConfigPath() override;
+    bool InvokeOnMainThread(std::function<void()> call, std::chrono::milliseconds timeout) override;
     void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) override;
+    void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) override;
 
 private:
     ApplicationController& controller_;

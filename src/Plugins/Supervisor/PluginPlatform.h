@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,19 @@ public:
 
 enum class PluginWindowShow : std::uint8_t { Hidden, Normal };
 
+enum class PluginFileKind : std::uint8_t { Missing, File, Folder };
+
+// What a plugin said when asked for its channel name (it writes the name into a temporary file).
+enum class ChannelNameProbeOutcome : std::uint8_t {
+    Answered = 0,
+    Failed = 2,    // no temporary file, the program did not start, exited with a code, wrote nothing
+    TimedOut = 3,  // it did not end within 10 s
+};
+struct ChannelNameProbe {
+    ChannelNameProbeOutcome outcome = ChannelNameProbeOutcome::Failed;
+    std::string bytes;  // the file's first 4,096 bytes, as written
+};
+
 class IPluginLauncher {
 public:
     virtual ~IPluginLauncher() = default;
@@ -69,6 +83,11 @@ public:
     // None when the file could not be started.
     virtual std::unique_ptr<IPluginProcess> Start(std::u16string_view path, std::u16string_view parameters,
                                                   PluginWindowShow show) = 0;
+    virtual PluginFileKind FileKind(std::u16string_view path) = 0;
+    // Runs the executable with -GetChannelName and a temporary file, hidden, for at most 10 s.
+    virtual ChannelNameProbe ProbeChannelName(std::u16string_view path) = 0;
+    // A new GUID in lower-case "8-4-4-4-12" form; empty when none could be made.
+    virtual std::string NewGuidText() = 0;
 };
 
 // The program around the supervisor.
@@ -80,8 +99,13 @@ public:
     virtual bool PostToMainThread(std::function<void()> call) = 0;
     virtual std::u16string ExecutableDirectory() = 0;
     virtual std::u16string EffectiveConfigPath() = 0;
+    // Not on the main thread: runs the call there and waits; false when it did not start within the
+    // time-out (it then never runs) or could not be posted.
+    virtual bool InvokeOnMainThread(std::function<void()> call, std::chrono::milliseconds timeout) = 0;
     // Main thread: publishes a copy of the current settings with these registrations and queues its save.
     virtual void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) = 0;
+    // Main thread: applies the change to a copy of the settings, publishes it and queues its save.
+    virtual void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) = 0;
 };
 
 }  // namespace vn::app

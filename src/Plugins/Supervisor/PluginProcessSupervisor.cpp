@@ -13,8 +13,9 @@ using presentation::Bit;
 using presentation::Capability;
 using presentation::PresentationMessageType;
 
-PluginProcessSupervisor::PluginProcessSupervisor(IPluginSupervisorHost& host, IPluginLauncher& launcher, IPluginClock& clock)
-    : host_(host), launcher_(launcher), clock_(clock) {}
+PluginProcessSupervisor::PluginProcessSupervisor(IPluginSupervisorHost& host, IPluginLauncher& launcher, IPluginClock& clock,
+                                                 WatchdogThread watchdog)
+    : host_(host), launcher_(launcher), clock_(clock), watchdogThread_(watchdog) {}
 
 PluginProcessSupervisor::~PluginProcessSupervisor() { Shutdown(); }
 
@@ -57,7 +58,7 @@ void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
         for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
             const config::PluginRegistration& registration = plugin->registration;
             if (!registration.enabled || registration.auto_disabled_due_to_failure || plugin->dormant) continue;
-            if (WantsToRun(registration, demand, plugin->previewTarget || plugin->startedOnRequest)) candidates.push_back(plugin);
+            if (Wants(*plugin, demand)) candidates.push_back(plugin);
         }
     }
     for (const std::shared_ptr<ManagedPlugin>& plugin : candidates) {
@@ -76,11 +77,43 @@ void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
         }
     }
     if (persist) SchedulePersistPluginRegistrations();
+    StopWatchdog();
+    if (watchdogThread_ == WatchdogThread::Run) watchdog_ = std::jthread([this](std::stop_token stop) { WatchdogLoop(stop); });
     started_.store(true);
 }
 
 bool PluginProcessSupervisor::IsNegotiatedAndConnected(const ManagedPlugin& plugin) const {
     return plugin.connected.load() && plugin.channel && plugin.channel->NegotiatedVersion() != 0;
+}
+
+bool PluginProcessSupervisor::IsEligible(const ManagedPlugin& plugin) {
+    return plugin.registration.enabled && !plugin.registration.auto_disabled_due_to_failure && !plugin.dormant;
+}
+
+bool PluginProcessSupervisor::Wants(const ManagedPlugin& plugin, const PresentationDemand& demand) const {
+    return WantsToRun(plugin.registration, demand, plugin.previewTarget || plugin.startedOnRequest);
+}
+
+std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> PluginProcessSupervisor::FindLocked(std::string_view pluginIdUtf8) const {
+    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_)
+        if (plugin->registration.id == pluginIdUtf8) return plugin;
+    return nullptr;
+}
+
+void PluginProcessSupervisor::CloseChannelLocked(ManagedPlugin& plugin) {
+    plugin.channel->Close();
+    plugin.channelCreated = false;
+}
+
+void PluginProcessSupervisor::AwaitExits(std::vector<std::shared_ptr<IPluginProcess>>& exiting) {
+    const PluginClockPoint deadline = clock_.Now() + kPoliteExitWait;
+    for (std::shared_ptr<IPluginProcess>& process : exiting) {
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_.Now()));
+        (void)process->WaitForExit(left);
+        process.reset();
+    }
+    exiting.clear();
 }
 
 bool PluginProcessSupervisor::WaitUntil(PluginClockPoint deadline, const std::function<bool()>& done,
@@ -92,7 +125,8 @@ bool PluginProcessSupervisor::WaitUntil(PluginClockPoint deadline, const std::fu
     }
 }
 
-bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout, bool) {
+bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout, bool,
+                                                      std::stop_token stop) {
     plugin.exitAnnounced.store(false);
     plugin.exitAnnouncedAt = {};
     if (!plugin.channelCreated) {
@@ -115,7 +149,9 @@ bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std
 
     const PluginClockPoint deadline = clock_.Now() + timeout;
     IPluginChannel& channel = *plugin.channel;
-    if (!WaitUntil(deadline, [&] { return channel.NegotiatedVersion() != 0; }, [&] { return process->HasEnded(); })) {
+    if (!WaitUntil(
+            deadline, [&] { return channel.NegotiatedVersion() != 0; },
+            [&] { return stop.stop_requested() || process->HasEnded(); })) {
         FailLaunch(plugin, std::move(process));
         return false;
     }
@@ -124,7 +160,7 @@ bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std
     channel.SendRaw(BuildPingMessage(plugin.lastPingSequence));
     if (!WaitUntil(
             deadline, [&] { return plugin.lastPongSequence.load() == plugin.lastPingSequence; },
-            [&] { return channel.NegotiatedVersion() == 0; })) {
+            [&] { return stop.stop_requested() || channel.NegotiatedVersion() == 0; })) {
         FailLaunch(plugin, std::move(process));
         return false;
     }
@@ -190,20 +226,16 @@ void PluginProcessSupervisor::StopPluginProcess(ManagedPlugin& plugin) {
 }
 
 void PluginProcessSupervisor::Shutdown() {
+    shuttingDown_.store(true);
     started_.store(false);
+    StopWatchdog();
     std::vector<std::shared_ptr<IPluginProcess>> exiting;
     {
         std::lock_guard lock(listMutex_);
         for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_)
             if (std::shared_ptr<IPluginProcess> process = RequestPluginExit(*plugin)) exiting.push_back(std::move(process));
     }
-    const PluginClockPoint deadline = clock_.Now() + kPoliteExitWait;
-    for (std::shared_ptr<IPluginProcess>& process : exiting) {
-        const auto left = std::max(std::chrono::milliseconds(0),
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_.Now()));
-        (void)process->WaitForExit(left);
-        process.reset();
-    }
+    AwaitExits(exiting);
     std::lock_guard lock(listMutex_);
     for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
         StopPluginProcess(*plugin);

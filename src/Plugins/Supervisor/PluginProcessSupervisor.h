@@ -12,14 +12,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <span>
 #include <string>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Console/PluginDocEntry.h"
 #include "Plugins/Supervisor/PluginPlatform.h"
+#include "Plugins/Supervisor/PluginStartRules.h"
 #include "Settings/PluginRegistration.h"
 
 namespace vn::app {
@@ -28,6 +32,46 @@ namespace vn::app {
 struct PluginBuiltinDocs {
     std::string prefix;
     std::vector<PluginDocEntry> entries;
+};
+
+// The outcome of adding a plugin executable.
+enum class AddPluginCode : std::uint32_t {
+    Added = 0,
+    NoSuchFile = 1,         // missing, or a folder
+    ProbeFailed = 2,        // no temporary file, did not start, exited with a code, wrote no name
+    ProbeTimedOut = 3,      // the probe did not end within 10 s
+    InvalidChannelName = 4,
+    ChannelNameTaken = 5,   // another registered plugin uses that channel name
+    NotConnected = 7,       // did not start or complete the handshake and first heartbeat in 10 s
+    CatalogueRefused = 8,
+    PrefixClash = 9,
+    EngineKeyClash = 10,
+};
+
+struct AddPluginResult {
+    AddPluginCode code = AddPluginCode::ProbeFailed;
+    std::vector<std::u16string> clashingPlugins;  // display names, for codes 5, 9 and 10
+    std::string pluginId;                         // code 0
+    bool claimsPresentation = false;              // code 0: granted trail, hints or display messages
+};
+
+// One registered plugin as the configuration window lists it.
+struct PluginListEntry {
+    std::string id;
+    std::u16string displayName;
+    std::u16string executable;  // resolved against the program's folder
+    bool enabled = false;
+    bool autoDisabled = false;
+    bool running = false;   // connected, no heartbeat missed
+    bool starting = false;  // eligible, not connected, wanted
+    bool dormant = false;
+    bool idle = false;      // eligible, not connected, not wanted
+    std::uint32_t capabilities = 0;  // granted bits less builtins without a catalogue, engine without a key
+    std::uint32_t lastKnownClaims = 0;
+    std::uint32_t roles = 0;
+    std::string builtinPrefix;
+    std::string engineKey;
+    bool allowEngineCallbacks = false;
 };
 
 class PluginProcessSupervisor {
@@ -81,8 +125,22 @@ public:
     static constexpr std::chrono::milliseconds kKillWait{2000};
     static constexpr std::chrono::milliseconds kPoliteExitWait{500};
     static constexpr std::chrono::milliseconds kFirstRetryDelay{2000};
+    static constexpr std::chrono::milliseconds kSecondRetryDelay{5000};
+    static constexpr std::chrono::milliseconds kAddHandshakeTimeout{10000};
+    static constexpr std::chrono::milliseconds kWatchdogRound{500};
+    static constexpr std::chrono::milliseconds kHeartbeatInterval{5000};
+    static constexpr std::uint32_t kMissedHeartbeatsThatEnd = 2;
+    static constexpr std::chrono::milliseconds kExitAnnouncementGrace{2000};
+    static constexpr std::chrono::milliseconds kRelaunchAfterDeath{10000};
+    static constexpr std::uint32_t kFailuresThatDisable = 3;
+    static constexpr std::chrono::seconds kFailureForgiveness{300};
+    static constexpr std::chrono::milliseconds kOnDemandWait{7000};
 
-    PluginProcessSupervisor(IPluginSupervisorHost& host, IPluginLauncher& launcher, IPluginClock& clock);
+    // With a watchdog thread the rounds run by themselves twice a second once the plugins are started;
+    // without one (tests) the caller runs them with RunWatchdogRound.
+    enum class WatchdogThread : std::uint8_t { Run, None };
+    PluginProcessSupervisor(IPluginSupervisorHost& host, IPluginLauncher& launcher, IPluginClock& clock,
+                            WatchdogThread watchdog = WatchdogThread::Run);
     PluginProcessSupervisor(const PluginProcessSupervisor&) = delete;
     PluginProcessSupervisor& operator=(const PluginProcessSupervisor&) = delete;
     ~PluginProcessSupervisor();
@@ -113,13 +171,33 @@ public:
     // left out. Not on a thread that must stay responsive.
     std::vector<PluginBuiltinDocs> FetchPluginBuiltinDocs(std::string_view cultureUtf8);
 
-    // The steps the watchdog, registration management and the tests use.
-    bool LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout, bool adoptIdentity);
+    // Registration management (from the configuration window's thread or the first-run worker; never
+    // the main thread, whose calls they may wait for).
+    AddPluginResult TryAddPlugin(std::u16string_view exePath);
+    bool RemovePlugin(std::string_view pluginIdUtf8);
+    bool SetPluginEnabled(std::string_view pluginIdUtf8, bool enabled);
+    bool RearmPlugin(std::string_view pluginIdUtf8);
+    bool SetAllowEngineCallbacks(std::string_view pluginIdUtf8, bool allowed);
+    // Starts the plugin on request when it is not running and asks it to open its settings window.
+    bool OpenPluginSettings(std::string_view pluginIdUtf8);
+    std::vector<PluginListEntry> ListPlugins();
+    // Waits up to 7 s for the watchdog to connect the plugin (started on request for settings, marked as
+    // the preview's target otherwise); false at once when not started, disabled or dormant.
+    bool EnsurePluginReady(std::string_view pluginIdUtf8, bool forSettings);
+
+    // One watchdog round without its wait: launches, heartbeats, restarts, exits and claims.
+    void RunWatchdogRound(std::stop_token stop);
+
+    // The steps the watchdog, registration management and the tests use. A launch gives up as soon as
+    // the stop token is asked to stop.
+    bool LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout, bool adoptIdentity,
+                                 std::stop_token stop = {});
     std::shared_ptr<IPluginProcess> RequestPluginExit(ManagedPlugin& plugin);
     void StopPluginProcess(ManagedPlugin& plugin);
     void DispatchPluginMessage(ManagedPlugin& plugin, std::uint8_t kind, std::span<const std::uint8_t> payload);
     void OnCapabilitiesChanged(ManagedPlugin& plugin, std::uint32_t oldBits, std::uint32_t newBits);
     void SchedulePersistPluginRegistrations();
+    void ScheduleRendererCleared(std::string pluginIdUtf8);
 
     // A copy of the list, for inspection.
     std::vector<std::shared_ptr<ManagedPlugin>> Plugins() const;
@@ -130,6 +208,17 @@ private:
     using PluginList = std::vector<std::shared_ptr<ManagedPlugin>>;
 
     bool IsNegotiatedAndConnected(const ManagedPlugin& plugin) const;
+    static bool IsEligible(const ManagedPlugin& plugin);
+    bool Wants(const ManagedPlugin& plugin, const PresentationDemand& demand) const;
+    std::shared_ptr<ManagedPlugin> FindLocked(std::string_view pluginIdUtf8) const;
+    void ApplyExitDecision(ManagedPlugin& plugin, bool wasStartedOnRequest, const PresentationDemand& demand);
+    void CloseChannelLocked(ManagedPlugin& plugin);
+    // Waits for processes asked to exit, with one shared deadline.
+    void AwaitExits(std::vector<std::shared_ptr<IPluginProcess>>& exiting);
+    void StopWatchdog();
+    void WatchdogLoop(std::stop_token stop);
+    // Codes 5, 9 and 10 against the registered plugins (list mutex held).
+    AddPluginResult FindClash(const ManagedPlugin& candidate, bool checkChannel) const;
     void SendStartupMessages(ManagedPlugin& plugin);
     void FailLaunch(ManagedPlugin& plugin, std::shared_ptr<IPluginProcess> process);
     bool WaitUntil(PluginClockPoint deadline, const std::function<bool()>& done, const std::function<bool()>& failed);
@@ -145,6 +234,7 @@ private:
     IPluginSupervisorHost& host_;
     IPluginLauncher& launcher_;
     IPluginClock& clock_;
+    const WatchdogThread watchdogThread_;
 
     mutable std::mutex listMutex_;
     PluginList plugins_;
@@ -159,9 +249,14 @@ private:
     std::atomic<bool> ownershipRefreshNeeded_{false};
     std::atomic<bool> claimsCheckNeeded_{false};
     std::atomic<bool> started_{false};
+    std::atomic<bool> shuttingDown_{false};
 
     mutable std::mutex senderTableMutex_;
     std::shared_ptr<const PluginList> senderTable_ = std::make_shared<const PluginList>();
+
+    std::mutex watchdogMutex_;
+    std::condition_variable_any watchdogWake_;
+    std::jthread watchdog_;  // last of the run-time members: its rounds reach the ones above
 };
 
 }  // namespace vn::app

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Base/Text/OrdinalCase.h"
+#include "Base/Text/Utf.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Settings/Settings.h"
 
@@ -50,6 +51,14 @@ bool IsUsableChannelName(std::u16string_view name) noexcept {
     if (name.empty() || name.size() > 200) return false;
     if (std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 32 || c == u'/' || c == u'\\'; })) return false;
     return !base::EqualsOrdinalIgnoreCase(name, u"Vantrel.ConfigControl");
+}
+
+ProbedChannelName ParseProbedChannelName(std::string_view bytes) {
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r' || bytes.back() == ' ')) bytes.remove_suffix(1);
+    if (bytes.empty()) return {2, {}};
+    ProbedChannelName probed{4, base::Utf8ToUtf16(bytes)};
+    if (IsUsableChannelName(probed.name)) probed.code = 0;
+    return probed;
 }
 
 }  // namespace vn::app

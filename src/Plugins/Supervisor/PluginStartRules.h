@@ -40,4 +40,12 @@ std::uint16_t ReadPeSubsystem(const FileRegionReader& read);
 // channel's name in any case (its mapping carries passwords).
 bool IsUsableChannelName(std::u16string_view name) noexcept;
 
+// The channel name a plugin wrote when asked: trailing line feeds, carriage returns and spaces go; code
+// 0 with a usable name, 2 when nothing is left, 4 when what is left is no usable name.
+struct ProbedChannelName {
+    std::uint32_t code = 2;
+    std::u16string name;
+};
+ProbedChannelName ParseProbedChannelName(std::string_view bytes);
+
 }  // namespace vn::app

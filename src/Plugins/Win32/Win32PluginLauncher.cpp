@@ -2,8 +2,10 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <objbase.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -127,6 +129,79 @@ std::unique_ptr<IPluginProcess> Win32PluginLauncher::Start(std::u16string_view p
                                                            PluginWindowShow show) {
     if (std::unique_ptr<IPluginProcess> process = StartDirectly(path, parameters, show)) return process;
     return StartThroughShell(path, parameters, show);
+}
+
+PluginFileKind Win32PluginLauncher::FileKind(std::u16string_view path) {
+    const DWORD attributes = ::GetFileAttributesW(base::ToWide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PluginFileKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PluginFileKind::Folder : PluginFileKind::File;
+}
+
+ChannelNameProbe Win32PluginLauncher::ProbeChannelName(std::u16string_view path) {
+    ChannelNameProbe probe;
+    wchar_t folder[MAX_PATH + 1] = {};
+    wchar_t file[MAX_PATH + 1] = {};
+    const DWORD folderLength = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (folderLength == 0 || folderLength > MAX_PATH || ::GetTempFileNameW(folder, L"vnp", 0, file) == 0) return probe;
+    struct TemporaryFile {
+        const wchar_t* path;
+        ~TemporaryFile() { ::DeleteFileW(path); }
+    } removed{file};
+    const std::wstring executable = base::ToWide(path);
+    const std::wstring parameters = L"-GetChannelName \"" + std::wstring(file) + L"\"";
+    const base::ComUninitializeGuard com = base::ComUninitializeGuard::SingleThreaded();
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    request.lpVerb = L"open";
+    request.lpFile = executable.c_str();
+    request.lpParameters = parameters.c_str();
+    request.nShow = SW_HIDE;
+    BOOL started = FALSE;
+    {
+        std::unique_lock startLock(base::ProcessStartLock());
+        started = ::ShellExecuteExW(&request);
+    }
+    if (!started || !request.hProcess) return probe;
+    base::UniqueHandle process(request.hProcess);
+    const base::UniqueHandle job = JoinJob(process.Get());
+    constexpr DWORD kProbeLimitMs = 10000;
+    constexpr DWORD kStepMs = 50;
+    DWORD waited = 0;
+    while (::WaitForSingleObject(process.Get(), kStepMs) == WAIT_TIMEOUT) {
+        waited += kStepMs;
+        if (waited < kProbeLimitMs) continue;
+        if (job) {
+            ::TerminateJobObject(job.Get(), 1);
+        } else {
+            ::TerminateProcess(process.Get(), 1);
+        }
+        (void)::WaitForSingleObject(process.Get(), 2000);
+        probe.outcome = ChannelNameProbeOutcome::TimedOut;
+        return probe;
+    }
+    DWORD exitCode = 1;
+    if (!::GetExitCodeProcess(process.Get(), &exitCode) || exitCode != 0) return probe;
+    base::UniqueFile answer(::CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!answer) return probe;
+    constexpr std::size_t kMostBytes = 4096;
+    char piece[512];
+    DWORD read = 0;
+    while (probe.bytes.size() < kMostBytes && ::ReadFile(answer.Get(), piece, sizeof piece, &read, nullptr) && read > 0)
+        probe.bytes.append(piece, read);
+    probe.outcome = ChannelNameProbeOutcome::Answered;
+    return probe;
+}
+
+std::string Win32PluginLauncher::NewGuidText() {
+    GUID guid{};
+    if (FAILED(::CoCreateGuid(&guid))) return {};
+    char text[37];
+    std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", static_cast<unsigned long>(guid.Data1),
+                  guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
 }
 
 void SteadyPluginClock::Sleep(std::chrono::milliseconds duration) { ::Sleep(static_cast<DWORD>(duration.count())); }

@@ -20,6 +20,11 @@ public:
     std::uint16_t ReadPeSubsystem(std::u16string_view path) override;
     std::unique_ptr<IPluginProcess> Start(std::u16string_view path, std::u16string_view parameters,
                                           PluginWindowShow show) override;
+    PluginFileKind FileKind(std::u16string_view path) override;
+    // Inside a kill-on-close job; a probe that does not end in 10 s is ended and waited for at most
+    // 2 s more, so a program that cannot die never holds up an add (or the exit that waits for one).
+    ChannelNameProbe ProbeChannelName(std::u16string_view path) override;
+    std::string NewGuidText() override;
 
 private:
     std::function<bool()> safeMode_;
