@@ -46,6 +46,15 @@ public:
             if (logged == line) return true;
         return false;
     }
+    // The `launch <pid>` lines, one per normal start (probes are not counted); none before the first.
+    std::vector<std::string> Launches() const {
+        std::vector<std::string> lines;
+        const std::optional<std::string> bytes = ReadSharedFile(stem_ + L".launches");
+        if (!bytes) return lines;
+        std::istringstream stream(*bytes);
+        for (std::string line; std::getline(stream, line);) lines.push_back(line);
+        return lines;
+    }
 
 private:
     static bool WriteAll(const std::wstring& path, std::string_view text, DWORD disposition) {
