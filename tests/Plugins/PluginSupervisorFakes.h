@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "Plugins/Channel/PluginChannelCore.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Supervisor/PluginPlatform.h"
+#include "Plugins/Supervisor/PluginProcessSupervisor.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
 #include "Settings/Settings.h"
 
@@ -128,6 +130,7 @@ struct ProcessRecord {
     bool ended = false;
     int terminates = 0;
     int terminatedWhileRunning = 0;
+    bool hung = false;  // reads nothing and answers nothing, as a plugin stuck in a loop
     std::vector<std::chrono::milliseconds> waits;
 };
 
@@ -167,7 +170,7 @@ struct ScriptedPlugin {
 
     // One turn: read what is queued, open with the handshake, answer pings, end on the shutdown request.
     void Act() {
-        if (!Running()) return;
+        if (!Running() || Process()->hung) return;
         for (Message& message : channel->TakeAll()) {
             const std::uint8_t kind = message[2];
             if (kind == static_cast<std::uint8_t>(presentation::PresentationMessageType::Ping) && answersPing)
@@ -356,6 +359,108 @@ public:
 private:
     std::mutex mutex_;
     std::shared_ptr<const config::Settings> settings_ = std::make_shared<const config::Settings>();
+};
+
+// One supervisor over the fakes, without its watchdog thread. A case runs the rounds itself on a 500 ms
+// grid from an origin (the end of start-up), or lets them run inside the clock's sleeps while a call
+// waits for the watchdog, as the thread would run them meanwhile. Plugin "x" is registered as
+// Plugins\x.exe with the channel Vantrel.Plugin.x and the display name "Plugin x"; its executable asks
+// for Styles alone by default, which claims no presentation role, so it is always wanted.
+struct FakeSupervisorRig {
+    using ManagedPlugin = PluginProcessSupervisor::ManagedPlugin;
+
+    FakeClock clock;
+    FakeHost host;
+    FakeLauncher launcher{clock};
+    config::Settings settings;
+    std::vector<std::string> stopped;
+    // Runs in every sleep after start-up, after the plugins' turn (start-up launches hold the list mutex).
+    std::function<void()> onSleep;
+    bool watchdogInSleeps = false;
+    PluginProcessSupervisor supervisor{host, launcher, clock, PluginProcessSupervisor::WatchdogThread::None};
+
+    FakeSupervisorRig() {
+        clock.tick = [this] { Tick(); };
+        supervisor.SetPluginStoppedCallback([this](std::string id) { stopped.push_back(std::move(id)); });
+    }
+    FakeSupervisorRig(const FakeSupervisorRig&) = delete;
+    FakeSupervisorRig& operator=(const FakeSupervisorRig&) = delete;
+
+    ScriptedPlugin& Add(const std::string& id, std::uint32_t requested = 0x80) {
+        config::PluginRegistration registration;
+        registration.id = id;
+        registration.display_name = u"Plugin " + Wide(id);
+        registration.exe_path = u"Plugins\\" + Wide(id) + u".exe";
+        registration.channel_name = u"Vantrel.Plugin." + Wide(id);
+        settings.plugins.push_back(registration);
+        ScriptedPlugin& peer = launcher.Add(host.programFolder + u"\\" + registration.exe_path, registration.channel_name);
+        peer.requested = requested;
+        return peer;
+    }
+    config::PluginRegistration& Registration(const std::string& id) {
+        for (config::PluginRegistration& registration : settings.plugins)
+            if (registration.id == id) return registration;
+        std::abort();
+    }
+    ScriptedPlugin& Peer(const std::string& id) {
+        const std::u16string path = host.programFolder + u"\\Plugins\\" + Wide(id) + u".exe";
+        for (const std::unique_ptr<ScriptedPlugin>& peer : launcher.plugins)
+            if (peer->exePath == path) return *peer;
+        std::abort();
+    }
+    std::shared_ptr<ManagedPlugin> Managed(const std::string& id) const {
+        for (const std::shared_ptr<ManagedPlugin>& plugin : supervisor.Plugins())
+            if (plugin->registration.id == id) return plugin;
+        return nullptr;
+    }
+    void Start() {
+        host.Publish(settings);
+        supervisor.StartRegisteredPlugins({});
+        live_ = true;
+        origin_ = clock.Now();
+        grid_ = 0;
+        lastRound_ = clock.Now();
+    }
+    // The plugins' turn, then one round now.
+    void Round() {
+        launcher.Step();
+        RoundOnly();
+    }
+    // A round on every grid point after the last one up to `ms` after the origin. A point the clock has
+    // passed (a launch took the time) is left out: the thread's wait starts after the round.
+    void RunRoundsTo(std::int64_t ms) {
+        for (std::int64_t at = grid_ + 500; at <= ms; at += 500) {
+            grid_ = at;
+            const PluginClockPoint point = origin_ + std::chrono::milliseconds(at);
+            if (point < clock.Now()) continue;
+            clock.Advance(std::chrono::duration_cast<std::chrono::milliseconds>(point - clock.Now()));
+            Round();
+        }
+    }
+    // Posted calls, as the main thread runs them.
+    void RunPosted() { host.RunPosted(); }
+
+    static std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+private:
+    void RoundOnly() {
+        inRound_ = true;
+        supervisor.RunWatchdogRound(std::stop_token{});
+        inRound_ = false;
+        lastRound_ = clock.Now();
+    }
+    void Tick() {
+        launcher.Step();
+        if (!live_) return;
+        if (onSleep) onSleep();
+        if (watchdogInSleeps && !inRound_ && clock.Now() - lastRound_ >= PluginProcessSupervisor::kWatchdogRound) RoundOnly();
+    }
+
+    bool live_ = false;
+    bool inRound_ = false;
+    PluginClockPoint origin_{};
+    std::int64_t grid_ = 0;
+    PluginClockPoint lastRound_{};
 };
 
 }  // namespace vn::app::plugin_fakes

@@ -29,8 +29,10 @@ public:
     virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };
 
-// One plugin's duplex channel (the Windows one lives in shared memory). Create, Close and Reset are
-// called with the supervisor's list mutex held, never concurrently; the send operations from any thread.
+// One plugin's duplex channel (the Windows one lives in shared memory). Create, Close and Reset are never
+// called concurrently: with the supervisor's list mutex held, or by the one launch of a plugin that is not
+// in the list yet or whose restart is pending (which keeps every other caller off it); the send
+// operations from any thread.
 class IPluginChannel {
 public:
     virtual ~IPluginChannel() = default;
