@@ -2,11 +2,15 @@
 // Runs every registered plugin as a process of its own and owns what the program knows about it at run
 // time: one ManagedPlugin per registration with its channel, the launch with its handshake and first
 // heartbeat, the settings messages a connected plugin is sent, the dispatcher of what it sends, the
-// senders to one plugin or all, the user-interface language, and the end of every plugin at shutdown.
+// senders to one plugin or all, the user-interface language, the watchdog that keeps plugins running
+// (PluginWatchdog.cpp), the user's registration changes (PluginRegistrations.cpp), and the end of every
+// plugin at shutdown.
 //
-// Thread: the main thread starts and shuts down; senders on any thread (the input worker included: they
-// never wait for the list mutex, which a launch holds for seconds); the dispatcher on each channel's
-// reader thread. Lock order: list mutex, then the language mutex; the sender table's mutex is a leaf.
+// Thread: the main thread starts and shuts down; the watchdog on its own thread; registration changes on
+// the configuration window's thread or the first-run worker; senders on any thread (the input worker
+// included: they never wait for the list mutex, which a launch holds for seconds); the dispatcher on each
+// channel's reader thread. Lock order: list mutex, then the language mutex; the sender table's mutex is a
+// leaf.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
