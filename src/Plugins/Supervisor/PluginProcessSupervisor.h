@@ -178,6 +178,8 @@ public:
     // Registration management (from the configuration window's thread or the first-run worker; never
     // the main thread, whose calls they may wait for).
     AddPluginResult TryAddPlugin(std::u16string_view exePath);
+    // Asks the executable for its channel name: code 0 with the name, 2 failed, 3 timed out, 4 invalid.
+    ProbedChannelName ProbePluginChannelName(std::u16string_view resolvedExePath);
     bool RemovePlugin(std::string_view pluginIdUtf8);
     bool SetPluginEnabled(std::string_view pluginIdUtf8, bool enabled);
     bool RearmPlugin(std::string_view pluginIdUtf8);

@@ -58,6 +58,12 @@ AddPluginResult PluginProcessSupervisor::FindClash(const ManagedPlugin& candidat
     return clash;
 }
 
+ProbedChannelName PluginProcessSupervisor::ProbePluginChannelName(std::u16string_view resolvedExePath) {
+    const ChannelNameProbe probe = launcher_.ProbeChannelName(resolvedExePath);
+    if (probe.outcome != ChannelNameProbeOutcome::Answered) return {static_cast<std::uint32_t>(probe.outcome), {}};
+    return ParseProbedChannelName(probe.bytes);
+}
+
 AddPluginResult PluginProcessSupervisor::TryAddPlugin(std::u16string_view exePath) {
     AddPluginResult result;
     const std::u16string programFolder = host_.ExecutableDirectory();
@@ -66,12 +72,7 @@ AddPluginResult PluginProcessSupervisor::TryAddPlugin(std::u16string_view exePat
         result.code = AddPluginCode::NoSuchFile;
         return result;
     }
-    const ChannelNameProbe probe = launcher_.ProbeChannelName(resolved);
-    if (probe.outcome != ChannelNameProbeOutcome::Answered) {
-        result.code = static_cast<AddPluginCode>(probe.outcome);
-        return result;
-    }
-    const ProbedChannelName probed = ParseProbedChannelName(probe.bytes);
+    const ProbedChannelName probed = ProbePluginChannelName(resolved);
     if (probed.code != 0) {
         result.code = static_cast<AddPluginCode>(probed.code);
         return result;
