@@ -21,17 +21,10 @@ using presentation::PresentationMessageType;
 using Rig = FakeSupervisorRig;
 using ManagedPlugin = PluginProcessSupervisor::ManagedPlugin;
 
-constexpr std::uint8_t K(PresentationMessageType kind) { return static_cast<std::uint8_t>(kind); }
 constexpr std::uint8_t kShutdown = K(PresentationMessageType::Shutdown);
 constexpr std::uint8_t kOpenSettings = K(PresentationMessageType::OpenSettings);
 constexpr const char* kFirstGuid = "00000000-0000-0000-0000-000000000001";
 constexpr const char16_t* kNewExe = u"C:\\Program Files\\Vantrel\\New\\n.exe";
-
-std::size_t CountOf(const std::vector<Message>& messages, std::uint8_t kind) {
-    std::size_t count = 0;
-    for (const Message& message : messages) count += message[2] == kind ? 1 : 0;
-    return count;
-}
 
 std::vector<std::string> IdsOf(const std::vector<config::PluginRegistration>& registrations) {
     std::vector<std::string> ids;

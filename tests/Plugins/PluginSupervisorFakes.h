@@ -31,6 +31,15 @@ namespace vn::app::plugin_fakes {
 
 using Message = std::vector<std::uint8_t>;
 
+// The kind byte of a message type, for comparing with what a plugin received.
+constexpr std::uint8_t K(presentation::PresentationMessageType kind) { return static_cast<std::uint8_t>(kind); }
+
+inline std::size_t CountOf(const std::vector<Message>& messages, std::uint8_t kind) {
+    std::size_t count = 0;
+    for (const Message& message : messages) count += message[2] == kind ? 1 : 0;
+    return count;
+}
+
 inline Message Frame(std::uint8_t kind, const Message& payload = {}) {
     return PluginMessageWriter(static_cast<presentation::PresentationMessageType>(kind)).Bytes(payload).Finish();
 }

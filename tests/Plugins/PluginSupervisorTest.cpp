@@ -27,7 +27,6 @@ using presentation::PresentationMessageType;
 using ManagedPlugin = PluginProcessSupervisor::ManagedPlugin;
 using Kinds = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t K(PresentationMessageType kind) { return static_cast<std::uint8_t>(kind); }
 constexpr std::uint8_t kReply = K(PresentationMessageType::HandshakeReply);
 constexpr std::uint8_t kPing = K(PresentationMessageType::Ping);
 constexpr std::uint8_t kLanguage = K(PresentationMessageType::Language);

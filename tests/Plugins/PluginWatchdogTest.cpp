@@ -21,16 +21,9 @@ using presentation::PresentationMessageType;
 using Rig = FakeSupervisorRig;
 using ManagedPlugin = PluginProcessSupervisor::ManagedPlugin;
 
-constexpr std::uint8_t K(PresentationMessageType kind) { return static_cast<std::uint8_t>(kind); }
 constexpr std::uint8_t kShutdown = K(PresentationMessageType::Shutdown);
 
 std::int64_t TicksAt(PluginClockPoint at) { return at.time_since_epoch().count(); }
-
-std::size_t CountOf(const std::vector<Message>& messages, std::uint8_t kind) {
-    std::size_t count = 0;
-    for (const Message& message : messages) count += message[2] == kind ? 1 : 0;
-    return count;
-}
 
 // Rows of a timeline take effect just before the round at their time (after the round before it) and
 // are checked after it; times are milliseconds after start-up connected the plugin.
