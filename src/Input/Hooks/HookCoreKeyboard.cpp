@@ -32,7 +32,8 @@ HookVerdict HookCore::OnReplayEndMarker() noexcept {
 void HookCore::FlushHeldBackKeys() { guard_.Flush(CurrentInputSink()); }
 
 HookVerdict HookCore::KeyboardBody(const KeyboardHookRecord& record) noexcept {
-    const std::uint32_t vk = record.virtualKey & 0xFF;
+    const std::uint32_t vk =
+        SideSpecificKey(record.virtualKey & 0xFF, record.scanCode, (record.flags & kKeyHookExtended) != 0);
     const bool release = IsReleaseMessage(record.message);
     const bool press = !release;
     const bool injected = (record.flags & kKeyHookInjected) != 0;

@@ -75,6 +75,20 @@ constexpr MouseButtonMessage ClassifyMouseMessage(std::uint32_t message, std::ui
     }
 }
 
+// The side-specific key of a generic Shift, Ctrl or Alt: Windows always reports the left or right key to
+// a low-level hook, but Wine passes on the generic code another program gave SendInput. Every picture the
+// hook keeps (held keys, suppressed repeats, what the modifier release lifts) is of side-specific keys,
+// so a generic one is mapped as the system maps it for the key state: the right Shift by its scan code,
+// the right Ctrl and Alt by the extended flag.
+constexpr std::uint32_t SideSpecificKey(std::uint32_t virtualKey, std::uint32_t scanCode, bool extended) {
+    switch (virtualKey) {
+        case 0x10: return scanCode == 0x36 ? 0xA1 : 0xA0;  // VK_SHIFT
+        case 0x11: return extended ? 0xA3 : 0xA2;          // VK_CONTROL
+        case 0x12: return extended ? 0xA5 : 0xA4;          // VK_MENU
+        default: return virtualKey;
+    }
+}
+
 // The eight modifier-held flags: left and right Ctrl, Shift, Alt and Win; the generic Ctrl, Shift and
 // Alt count as the left ones. -1 for every other key.
 constexpr int ModifierSlot(std::uint32_t virtualKey) {

@@ -6,6 +6,7 @@
 
 #include "Input/FakeWindowFacts.h"
 #include "Input/GroupTestSupport.h"
+#include "Input/RunTriggeredAction.h"
 #include "Support/Eventually.h"
 
 namespace vn::input {
@@ -420,6 +421,39 @@ TEST_F(GestureCaptureTest, ChordTimingBeforeAndAfter) {
         now.clear();
         action.reset();
     }
+}
+
+}  // namespace
+}  // namespace vn::input
+
+namespace vn::input {
+namespace {
+
+// What a mouse trigger's run is told to lift: its keyboard modifiers, flagged for release only with
+// release_and_restore; its mouse-button modifiers never.
+TEST(TriggerModifierWordTest, KeyboardModifiersAreReleasedOnlyWithReleaseAndRestore) {
+    constexpr auto kRelease = config::ModifierHandling::ReleaseAndRestore;
+    constexpr auto kLeave = config::ModifierHandling::LeaveHeld;
+    const config::ModifierBits ctrlAlt = config::kModifierCtrl | config::kModifierAlt;
+    const config::ModifierBits withButton = ctrlAlt | static_cast<config::ModifierBits>(~config::kKeyboardModifiers & 0xFFFF);
+    const struct { config::TriggerType type; config::ModifierBits modifiers; config::ModifierHandling handling; std::uint32_t word; } kRows[] = {
+        {config::TriggerType::Gesture, withButton, kRelease, ctrlAlt | kReleaseModifiersBit},
+        {config::TriggerType::Chord, ctrlAlt, kRelease, ctrlAlt | kReleaseModifiersBit},
+        {config::TriggerType::Wheel, ctrlAlt, kRelease, ctrlAlt | kReleaseModifiersBit},
+        {config::TriggerType::MouseSequence, ctrlAlt, kRelease, ctrlAlt | kReleaseModifiersBit},
+        {config::TriggerType::Chord, ctrlAlt, kLeave, ctrlAlt},
+        {config::TriggerType::Gesture, withButton & ~config::kKeyboardModifiers, kRelease, 0},
+    };
+    for (const auto& row : kRows) {
+        config::Trigger trigger;
+        trigger.type = row.type;
+        trigger.gesture_modifiers = trigger.chord_modifiers = trigger.wheel_modifiers = trigger.sequence_modifiers =
+            row.modifiers;
+        trigger.gesture_modifier_handling = trigger.chord_modifier_handling = trigger.wheel_modifier_handling =
+            trigger.sequence_modifier_handling = row.handling;
+        EXPECT_EQ(TriggerModifierWord(&trigger), row.word) << static_cast<int>(row.type);
+    }
+    EXPECT_EQ(TriggerModifierWord(nullptr), 0u);
 }
 
 }  // namespace

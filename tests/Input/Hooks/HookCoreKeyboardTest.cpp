@@ -51,6 +51,30 @@ TEST(HookCoreKeyboardTest, OwnKeysAreTrackedAndPass) {
     EXPECT_EQ(f.core.KeyOrigin('B'), 1);
 }
 
+// Another program's SendInput with a generic modifier reaches the hook as it was given under Wine; the
+// picture holds the side the system gives it, so the modifier release finds and lifts it.
+TEST(HookCoreKeyboardTest, GenericModifiersAreKeptAsTheirSideSpecificKeys) {
+    const struct { std::uint32_t vk, scan, flags, specific; } kRows[] = {
+        {0x10, 0x2A, 0, 0xA0}, {0x10, 0x36, 0, 0xA1}, {0x11, 0x1D, 0, 0xA2},
+        {0x11, 0x1D, kKeyHookExtended, 0xA3}, {0x12, 0x38, 0, 0xA4}, {0x12, 0x38, kKeyHookExtended, 0xA5},
+    };
+    for (const auto& row : kRows) {
+        HookFixture f;
+        f.core.OnKeyboard({kWmKeyDown, row.vk, row.scan, row.flags | kKeyHookInjected, 0, 0});
+        EXPECT_TRUE(f.shared.pressedKeys.Contains(row.specific)) << row.specific;
+        EXPECT_FALSE(f.shared.pressedKeys.Contains(row.vk)) << row.specific;
+        f.core.OnKeyboard({kWmKeyUp, row.vk, row.scan, row.flags | kKeyHookInjected | kKeyHookUp, 0, 0});
+        EXPECT_FALSE(f.shared.pressedKeys.Contains(row.specific)) << row.specific;
+    }
+    HookFixture f;
+    f.core.OnKeyboard({kWmKeyDown, 0x11, 0x1D, kKeyHookInjected, 0, 0});
+    EXPECT_EQ(f.core.CurrentModifiers(), config::kModifierCtrl);
+    f.core.OnKeyboard({kWmKeyDown, 0x11, 0x1D, kKeyHookInjected, 0, 0});  // auto-repeat
+    f.core.OnKeyboard({kWmKeyUp, 0xA2, 0x1D, kKeyHookInjected | kKeyHookUp, 0, 0});
+    EXPECT_EQ(f.core.CurrentModifiers(), 0);
+    EXPECT_FALSE(f.shared.pressedKeys.Contains(0xA2));
+}
+
 TEST(HookCoreKeyboardTest, TagsCountOnlyOnInjectedInputFromTheSameLevel) {
     const struct { const char* name; std::uint32_t flags; bool tracked; } kRows[] = {
         {"injected", kKeyHookInjected, true},
