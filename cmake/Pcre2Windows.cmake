@@ -1,6 +1,6 @@
-# PCRE2 for the Windows build: Debian's own source package, cross-built once into the build tree as a
+# PCRE2 for the Windows build: Debian's own source package, cross-built once into the dependency folder (VN_DEPS_DIR) as a
 # static 16-bit library with JIT. A later configure finds the installed library and does nothing.
-set(VN_PCRE2_ROOT ${CMAKE_BINARY_DIR}/deps/pcre2)
+set(VN_PCRE2_ROOT ${VN_DEPS_DIR}/pcre2)
 set(VN_PCRE2_PREFIX ${VN_PCRE2_ROOT}/install)
 set(VN_PCRE2_LIB ${VN_PCRE2_PREFIX}/lib/libpcre2-16.a)
 

@@ -1,8 +1,8 @@
 # The script editor's component for the Windows build: Debian's scite source package holds Scintilla and
-# Lexilla, cross-built once into the build tree with their own makefiles (no patch). Scintilla.dll,
+# Lexilla, cross-built once into the dependency folder (VN_DEPS_DIR) with their own makefiles (no patch). Scintilla.dll,
 # Lexilla.dll and both licence files go beside Vantrel.exe and the test programs; the program loads the
 # DLLs at run time by full path, so nothing links against them. A later configure finds them built.
-set(VN_SCINTILLA_ROOT ${CMAKE_BINARY_DIR}/deps/scintilla)
+set(VN_SCINTILLA_ROOT ${VN_DEPS_DIR}/scintilla)
 set(VN_SCINTILLA_DLL ${VN_SCINTILLA_ROOT}/src/scintilla/bin/Scintilla.dll)
 set(VN_LEXILLA_DLL ${VN_SCINTILLA_ROOT}/src/lexilla/bin/lexilla.dll)
 

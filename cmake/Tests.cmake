@@ -235,7 +235,7 @@ if(WIN32)
 
   # The program must run with nothing beside it: only system DLLs may be imported.
   add_test(NAME vn_exe_imports_only_system_dlls
-           COMMAND sh -c "x86_64-w64-mingw32-objdump -p \"$<TARGET_FILE:Vantrel>\" | grep 'DLL Name' | grep -i -E 'libstdc|libgcc|libwinpthread|pcre2' && exit 1 || exit 0")
+           COMMAND sh -c "x86_64-w64-mingw32-objdump -p \"${CMAKE_BINARY_DIR}/bin/Vantrel.exe\" | grep 'DLL Name' | grep -i -E 'libstdc|libgcc|libwinpthread|pcre2' && exit 1 || exit 0")
 endif()
 
 if(WIN32)
