@@ -61,14 +61,18 @@ std::unique_ptr<ModifierRelease> ReleaseHeldModifiers(config::ModifierBits modif
     for (const std::uint32_t key : taken) state.suppressionCounters[key].fetch_add(1, std::memory_order_acq_rel);
     const std::uint32_t extra = extraKey < 256 ? extraKey : 0;
     if (extra != 0) state.suppressionCounters[extra].fetch_add(1, std::memory_order_acq_rel);
+    // One call for all of them: the system keeps them in order with no other input between, and under
+    // Wine every call costs a few tenths of a millisecond of the user's wait for the action's output.
+    std::vector<InputRecord> releases;
     for (const std::uint32_t key : taken) {
         const bool menuKey = key == 0xA4 || key == 0xA5 || key == 0x5B || key == 0x5C;
         if (menuKey) {
-            SendOne(MakeKeyRecord(kMenuMaskVirtualKey, false));
-            SendOne(MakeKeyRecord(kMenuMaskVirtualKey, true));
+            releases.push_back(MakeKeyRecord(kMenuMaskVirtualKey, false));
+            releases.push_back(MakeKeyRecord(kMenuMaskVirtualKey, true));
         }
-        SendOne(MakeKeyRecord(static_cast<std::uint16_t>(key), true));
+        releases.push_back(MakeKeyRecord(static_cast<std::uint16_t>(key), true));
     }
+    SendInputBatch(releases);
     return std::make_unique<ModifierRelease>(state, std::move(taken), generation, extra);
 }
 

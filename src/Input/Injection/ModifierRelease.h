@@ -38,8 +38,8 @@ private:
 };
 
 // For Ctrl, Shift, Alt and Win in this order (as set in `modifiers`) the left and right keys physically
-// down are released, each record in its own call; an Alt or Win release is preceded by a press and
-// release of 0xFC so that it opens no menu. Null when nothing was held (or modifiers is 0).
+// down are released, all in one call; an Alt or Win release is preceded by a press and release of 0xFC
+// so that it opens no menu. Null when nothing was held (or modifiers is 0).
 std::unique_ptr<ModifierRelease> ReleaseHeldModifiers(config::ModifierBits modifiers, std::uint32_t extraKey,
                                                       HookSharedState& state = SharedHookState());
 

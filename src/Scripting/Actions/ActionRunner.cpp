@@ -8,6 +8,7 @@
 #include "Scripting/Actions/ActionRunObserver.h"
 #include "Scripting/Actions/RunInputSupport.h"
 #include "Scripting/Actions/RunThreadIdentity.h"
+#include "Scripting/Actions/RunThreadReserve.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/ScriptSettings.h"
 #include "Settings/Settings.h"
@@ -47,6 +48,11 @@ using namespace std::chrono_literals;
 constexpr auto kWaitSlice = 20ms;
 
 std::atomic<bool> g_failNextThreadStart{false};
+
+RunThreadReserve& RunThreads() {
+    static RunThreadReserve reserve;
+    return reserve;
+}
 
 // What a launch hands to its run thread, which owns it from then on.
 struct RunRequest {
@@ -150,7 +156,9 @@ ActionRun StartRunThread(Entry entry, Request request, bool counted,
     try {
         if (g_failNextThreadStart.exchange(false))
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-        run.thread = std::jthread(entry, std::move(request));
+        // The work is copyable for the reserve's hand-over; the request moves on into the run thread.
+        auto owned = std::make_shared<Request>(std::move(request));
+        run.thread = RunThreads().Start([entry, owned](std::stop_token stop) { entry(std::move(stop), std::move(*owned)); });
     } catch (const std::system_error&) {
         if (counted) DecrementRunning(*runningCount);
         if (boundary) RunInputSupport().CompleteBoundary(*boundary, std::chrono::milliseconds(0));
@@ -297,7 +305,7 @@ bool IsEngineAvailable(const config::ActionBody& body, const config::TriggerCont
 
 void FailNextRunThreadStartForTesting() { g_failNextThreadStart.store(true); }
 
-ActionRunner::ActionRunner() : core_(std::make_shared<Core>()) {}
+ActionRunner::ActionRunner() : core_(std::make_shared<Core>()) { RunThreads().Prepare(); }
 
 ActionRunner::~ActionRunner() {
     std::vector<ActionRun> runs;

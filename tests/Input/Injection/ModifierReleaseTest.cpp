@@ -15,7 +15,7 @@ std::vector<Entry> OneCallEach(std::initializer_list<InputRecord> records) {
     return entries;
 }
 
-TEST(ModifierReleaseTest, ReleasesInOrderWithTheMenuMaskBeforeAltAndWin) {
+TEST(ModifierReleaseTest, ReleasesInOrderInOneCallWithTheMenuMaskBeforeAltAndWin) {
     RecordingInputSink sink;
     ScopedInputSink scope(sink);
     HookSharedState state;
@@ -24,8 +24,9 @@ TEST(ModifierReleaseTest, ReleasesInOrderWithTheMenuMaskBeforeAltAndWin) {
     state.pressedKeys.Insert(0xA0);  // left Shift: not asked for
     auto release = ReleaseHeldModifiers(config::kModifierCtrl | config::kModifierAlt, 'K', state);
     ASSERT_TRUE(release);
-    EXPECT_EQ(sink.Entries(), OneCallEach({MakeKeyRecord(0xA2, true), MakeKeyRecord(0xFC, false),
-                                           MakeKeyRecord(0xFC, true), MakeKeyRecord(0xA5, true)}));
+    EXPECT_EQ(sink.Entries(), std::vector<Entry>{Entry(std::vector<InputRecord>{
+                                  MakeKeyRecord(0xA2, true), MakeKeyRecord(0xFC, false), MakeKeyRecord(0xFC, true),
+                                  MakeKeyRecord(0xA5, true)})});
     EXPECT_EQ(sink.Records()[3].ki.dwFlags, kKeyEventKeyUp | kKeyEventExtendedKey);  // right Alt
     EXPECT_EQ(state.suppressionCounters[0xA2].load(), 1);
     EXPECT_EQ(state.suppressionCounters['K'].load(), 1);
