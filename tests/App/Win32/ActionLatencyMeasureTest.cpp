@@ -22,9 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "App/Win32/ProgramSettingsSupport.h"
 #include "Harness/ProgramHarness.h"
-#include "Settings/Settings.h"
-#include "Settings/TextExpansionCaseForms.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
 #include "Support/Win32/SentKeys.h"
@@ -45,39 +44,15 @@ int Presses() {
 }
 
 std::string MeasuredConfig(std::uint32_t delayMs) {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
+    config::Settings settings = QuietProgramSettings();
     settings.general.type_text_inter_char_delay_ms = delayMs;
-    config::Trigger hotkey;
-    hotkey.type = config::TriggerType::Hotkey;
-    hotkey.hotkey.key = 'K';
-    hotkey.hotkey.modifiers = config::kModifierCtrl | config::kModifierAlt;
-    hotkey.hotkey.mode = config::HotkeyMode::Registered;
+    config::Trigger hotkey =
+        HotkeyTrigger('K', config::kModifierCtrl | config::kModifierAlt, config::HotkeyMode::Registered);
     hotkey.hotkey.modifier_handling = config::ModifierHandling::ReleaseAndRestore;
-    config::Action typeX;
-    typeX.id = "type-x";
-    typeX.name = "Type x";
-    typeX.triggers = {hotkey};
-    typeX.body = config::MakeActionBody("script", "KeyboardTypeText(\"x\");\n");
-    config::Trigger abbreviation;
-    abbreviation.type = config::TriggerType::TextExpansion;
-    abbreviation.text_expansion.pattern = "btw";
-    abbreviation.text_expansion.case_forms =
-        std::make_shared<const config::TextExpansionCaseForms>(config::BuildTextExpansionCaseForms(u"btw"));
-    config::Action byTheWay;
-    byTheWay.id = "by-the-way";
-    byTheWay.name = "by the way";
-    byTheWay.triggers = {abbreviation};
-    byTheWay.body = config::MakeActionBody("script", "KeyboardTypeText(\"by the way\");");
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions = {typeX, byTheWay};
-    settings.application_groups = {global};
+    settings.application_groups = {GlobalGroup({
+        BodyAction("type-x", "Type x", {hotkey}, "script", "KeyboardTypeText(\"x\");\n"),
+        BodyAction("by-the-way", "by the way", {AbbreviationTrigger("btw")}, "script", "KeyboardTypeText(\"by the way\");"),
+    })};
     return config::SerializeConfig(settings);
 }
 
@@ -340,14 +315,7 @@ protected:
     void ClickIntoEdit() {
         RECT frame;
         ::GetWindowRect(edit_.Edit(), &frame);
-        INPUT click[3]{};
-        for (INPUT& input : click) input.type = INPUT_MOUSE;
-        click[0].mi.dx = (frame.left + 20) * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
-        click[0].mi.dy = (frame.top + 10) * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
-        click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(3, click, sizeof(INPUT));
+        ClickAt(POINT{frame.left + 20, frame.top + 10});
         std::this_thread::sleep_for(200ms);
     }
 

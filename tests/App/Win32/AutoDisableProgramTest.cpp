@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/ProgramSettingsSupport.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
@@ -48,27 +49,11 @@ HWND MakeWindow(const wchar_t* className, int x) {
 }
 
 std::string AutoDisableConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::Hotkey;
-    trigger.hotkey.key = 'U';
-    trigger.hotkey.modifiers = config::kModifierCtrl | config::kModifierAlt;
-    trigger.hotkey.mode = config::HotkeyMode::Unregistered;
+    config::Settings settings = QuietProgramSettings();
+    config::Trigger trigger = HotkeyTrigger('U', config::kModifierCtrl | config::kModifierAlt, config::HotkeyMode::Unregistered);
     trigger.hotkey.consume_final_key = true;
-    config::Action action;
-    action.id = "ran";
-    action.name = "ran";
-    action.triggers = {trigger};
-    action.body = config::MakeActionBody("script", "UtilityPrint(\"ran\");\n");
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions = {action};
+    const config::ApplicationGroup global =
+        GlobalGroup({BodyAction("ran", "ran", {trigger}, "script", "UtilityPrint(\"ran\");\n")});
     config::ApplicationGroup quiet;
     quiet.id = "quiet";
     quiet.name = "Quiet";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/ProgramSettingsSupport.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
@@ -26,29 +27,12 @@ namespace vn::testing {
 namespace {
 
 std::string HotkeyConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
+    config::Settings settings = QuietProgramSettings();
     settings.general.ahk_enabled = true;
     settings.general.ahk_executable_path = base::ToUtf16(TestBinaryFolder() + L"\\VantrelAutoHotkeyStandIn.exe");
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::Hotkey;
-    trigger.hotkey.key = 'K';
-    trigger.hotkey.modifiers = config::kModifierCtrl | config::kModifierAlt;
-    trigger.hotkey.mode = config::HotkeyMode::Registered;
-    config::Action action;
-    action.id = "hotkey-k";
-    action.name = "Hotkey K";
-    action.triggers = {trigger};
-    action.body = config::MakeActionBody("ahk", "print pressed\n");
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions = {action};
-    settings.application_groups = {global};
+    const config::Trigger trigger =
+        HotkeyTrigger('K', config::kModifierCtrl | config::kModifierAlt, config::HotkeyMode::Registered);
+    settings.application_groups = {GlobalGroup({BodyAction("hotkey-k", "Hotkey K", {trigger}, "ahk", "print pressed\n")})};
     return config::SerializeConfig(settings);
 }
 

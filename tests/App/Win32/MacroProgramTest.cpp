@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/ProgramSettingsSupport.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
@@ -26,38 +27,20 @@ namespace vn::testing {
 namespace {
 
 config::Action HotkeyAction(std::string id, WORD key, std::string script) {
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::Hotkey;
-    trigger.hotkey.key = key;
-    trigger.hotkey.modifiers = config::kModifierCtrl | config::kModifierAlt;
-    trigger.hotkey.mode = config::HotkeyMode::Registered;
-    config::Action action;
-    action.id = id;
-    action.name = id;
-    action.triggers = {trigger};
-    action.body = config::MakeActionBody("script", std::move(script));
-    return action;
+    return BodyAction(id, id, {HotkeyTrigger(key, config::kModifierCtrl | config::kModifierAlt, config::HotkeyMode::Registered)},
+                      "script", std::move(script));
 }
 
 std::string MacroConfig() {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
+    config::Settings settings = QuietProgramSettings();
     settings.general.macro_recording_start_confirmation_enabled = false;
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
     // Each script waits until the hotkey's keys are up, so that they are neither recorded nor held
     // while the macro types.
-    global.actions = {
+    settings.application_groups = {GlobalGroup({
         HotkeyAction("record", 'R', "UtilityWait(600);\nif (MacroRecordTemporary()) UtilityPrint(\"asked\"); else UtilityPrint(\"refused\");\n"),
         HotkeyAction("play", 'P',
                      "UtilityWait(600);\nif (MacroPlayTemporary(10000)) UtilityPrint(\"played\"); else UtilityPrint(\"not played\");\n"),
-    };
-    settings.application_groups = {global};
+    })};
     return config::SerializeConfig(settings);
 }
 
@@ -91,15 +74,7 @@ TEST(MacroProgram, ATemporaryRecordingStoppedByCtrlBreakReplaysIntoTheEditContro
     // A click into the Edit control gives it the focus and primes the program's trust in this window's
     // input.
     ASSERT_TRUE(BringToFront(target.Top()));
-    const POINT edit = InputTargetWindow::ScreenPoint(target.Edit(), 20, 10);
-    INPUT click[3]{};
-    for (INPUT& input : click) input.type = INPUT_MOUSE;
-    click[0].mi.dx = edit.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
-    click[0].mi.dy = edit.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
-    click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(3, click, sizeof(INPUT));
+    ClickAt(InputTargetWindow::ScreenPoint(target.Edit(), 20, 10));
     PumpFor(500ms);
     target.ClearEdit();
 

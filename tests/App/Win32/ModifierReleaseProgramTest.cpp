@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "App/Win32/ProgramSettingsSupport.h"
 #include "Harness/ProgramHarness.h"
-#include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Eventually.h"
 #include "Support/Win32/InputTargetWindow.h"
@@ -25,28 +25,11 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string TypingHotkeyConfig(config::ModifierHandling handling, config::HotkeyMode mode) {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.draw_buttons.clear();
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::Hotkey;
-    trigger.hotkey.key = 'K';
-    trigger.hotkey.modifiers = config::kModifierCtrl | config::kModifierAlt;
-    trigger.hotkey.mode = mode;
+    config::Settings settings = QuietProgramSettings();
+    config::Trigger trigger = HotkeyTrigger('K', config::kModifierCtrl | config::kModifierAlt, mode);
     trigger.hotkey.modifier_handling = handling;
-    config::Action action;
-    action.id = "type-x";
-    action.name = "Type x";
-    action.triggers = {trigger};
-    action.body = config::MakeActionBody("script", "KeyboardTypeText(\"x\");\n");
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions = {action};
-    settings.application_groups = {global};
+    settings.application_groups = {
+        GlobalGroup({BodyAction("type-x", "Type x", {trigger}, "script", "KeyboardTypeText(\"x\");\n")})};
     return config::SerializeConfig(settings);
 }
 
@@ -68,15 +51,7 @@ protected:
         window_ = run_->WaitUntilStarted();
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(BringToFront(target_.Top()));
-        const POINT edit = InputTargetWindow::ScreenPoint(target_.Edit(), 20, 10);
-        INPUT click[3]{};
-        for (INPUT& input : click) input.type = INPUT_MOUSE;
-        click[0].mi.dx = edit.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
-        click[0].mi.dy = edit.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
-        click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        ::SendInput(3, click, sizeof(INPUT));
+        ClickAt(InputTargetWindow::ScreenPoint(target_.Edit(), 20, 10));
         // Without a mouse feature the program has no mouse hook: a Shift tap is what its keyboard hook
         // first takes as foreign.
         Send({KeyInput(VK_SHIFT, false), KeyInput(VK_SHIFT, true)});

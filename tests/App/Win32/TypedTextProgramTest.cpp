@@ -18,9 +18,9 @@
 
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "App/Win32/ProgramSettingsSupport.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
-#include "Settings/TextExpansionCaseForms.h"
 #include "Storage/ConfigStore.h"
 #include "Support/Win32/MessagePump.h"
 #include "Support/Win32/SentKeys.h"
@@ -39,23 +39,10 @@ std::string TypedTextConfig(bool useClipboard) {
     settings.autocorrect.use_clipboard = useClipboard;
     settings.autocorrect.restore_clipboard = true;
     settings.autocorrect.clipboard_restore_delay_ms = 150;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::TextExpansion;
-    trigger.text_expansion.pattern = "btw";
+    config::Trigger trigger = AbbreviationTrigger("btw");
     trigger.text_expansion.follow_case = true;
-    trigger.text_expansion.case_forms =
-        std::make_shared<const config::TextExpansionCaseForms>(config::BuildTextExpansionCaseForms(u"btw"));
-    config::Action action;
-    action.id = "by-the-way";
-    action.name = "by the way";
-    action.triggers = {trigger};
-    action.body = config::MakeActionBody("script", "KeyboardTypeText(\"by the way\");");
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions = {action};
-    settings.application_groups = {global};
+    settings.application_groups = {
+        GlobalGroup({BodyAction("by-the-way", "by the way", {trigger}, "script", "KeyboardTypeText(\"by the way\");")})};
     return config::SerializeConfig(settings);
 }
 

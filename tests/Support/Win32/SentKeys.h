@@ -1,6 +1,6 @@
 #pragma once
 // Keys sent to the desktop as the user's would be (no extra information in the records): one key's record,
-// and a list of them sent 30 ms apart from another thread while this one pumps, so that hooks and
+// a click, and a list of keys sent 30 ms apart from another thread while this one pumps, so that hooks and
 // windows of this thread keep answering meanwhile.
 #include <windows.h>
 
@@ -20,6 +20,18 @@ inline INPUT KeyInput(WORD vk, bool up) {
     input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     return input;
+}
+
+// A left click at a point of the screen, as the user's would be: a move there, the press and the release.
+inline void ClickAt(POINT point) {
+    INPUT click[3]{};
+    for (INPUT& input : click) input.type = INPUT_MOUSE;
+    click[0].mi.dx = point.x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+    click[0].mi.dy = point.y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+    click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(3, click, sizeof(INPUT));
 }
 
 inline void SendKeysPumping(std::vector<INPUT> keys) {
