@@ -1,9 +1,10 @@
 #pragma once
-// Starts action bodies, each on a thread of its own, and keeps track of them while they run: it counts
-// the runs against max_concurrent_script_executions (reaching it calls the on-limit callback and still
-// starts the run), honours Safe Mode, tells the run observer when runs start and finish, releases the
-// trigger's held modifiers for the run, erases and completes a text expansion's typed text around it,
-// and stops runs on request. What happens inside a run is RunActionScript's.
+// Starts action bodies, each on a thread of its own (made ahead of it, RunThreadReserve), and keeps track
+// of them while they run: it counts the runs against max_concurrent_script_executions (reaching it calls
+// the on-limit callback and still starts the run), honours Safe Mode, tells the run observer when runs
+// start and finish, releases the trigger's held modifiers for the run, erases and completes a text
+// expansion's typed text around it, and stops runs on request. What happens inside a run is
+// RunActionScript's.
 //
 // Thread: any; callers include the main thread, input and service threads and run threads. The runner's
 // shared state lives in a core that every combined before/after run holds too, so such a run left
