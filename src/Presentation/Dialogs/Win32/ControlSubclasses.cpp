@@ -165,23 +165,37 @@ LRESULT CALLBACK ButtonSubclassProc(HWND window, UINT message, WPARAM wParam, LP
     return ::DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ListBoxSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR data) noexcept {
-    ListStyle& style = EntryOf(data).listStyle;
+namespace {
+
+LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    ControlEntry& entry = *reinterpret_cast<ControlEntry*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    const WNDPROC original = entry.listProcedure;
+    ListStyle& style = entry.listStyle;
     switch (message) {
         case WM_ERASEBKGND:
             if (style.palette) FillClient(window, reinterpret_cast<HDC>(wParam), style.palette->field);
             return 1;
         case WM_PAINT:
         case WM_PRINTCLIENT:
-            if (::SendMessageW(window, LB_GETCOUNT, 0, 0) <= 0)
+            if (::CallWindowProcW(original, window, LB_GETCOUNT, 0, 0) <= 0)
                 return PaintOrPrint(window, message, wParam, [&](HDC dc) { PaintEmptyList(window, dc, style); });
             if (message == WM_PRINTCLIENT && style.palette)
                 FillClient(window, reinterpret_cast<HDC>(wParam), style.palette->field);
             break;
-        case WM_NCDESTROY: ::RemoveWindowSubclass(window, ListBoxSubclassProc, id); break;
+        case WM_NCDESTROY:
+            ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            break;
     }
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return ::CallWindowProcW(original, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void SubclassListBox(ControlEntry& entry) {
+    ::SetWindowLongPtrW(entry.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&entry));
+    entry.listProcedure = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(entry.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListBoxProc)));
 }
 
 LRESULT CALLBACK CheckBoxSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

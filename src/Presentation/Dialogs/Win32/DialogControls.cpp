@@ -101,7 +101,7 @@ void CreateRowControls(DialogState& state, int index) {
                 AddControl(state, ControlType::ListBox, index, -1, TakeId(state, row), L"ListBox", {},
                            WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY);
             list.listStyle.emptyText = row.text;
-            ::SetWindowSubclass(list.window, ListBoxSubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(&list));
+            SubclassListBox(list);
             if (state.dark) ::SetWindowTheme(list.window, kDarkExplorerTheme, nullptr);
             return;
         }

@@ -82,6 +82,7 @@ struct ControlEntry {
     ButtonStyle buttonStyle;
     ListStyle listStyle;
     CheckBoxStyle checkStyle;
+    WNDPROC listProcedure = nullptr;  // ListBox: the procedure SubclassListBox replaced
 };
 
 struct DialogState {
@@ -132,9 +133,13 @@ bool StartsLeftToRight(std::u16string_view text);
 // ControlSubclasses.cpp; each removes itself on WM_NCDESTROY. The reference data is the ControlEntry.
 LRESULT CALLBACK StaticTextSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
 LRESULT CALLBACK ButtonSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
-LRESULT CALLBACK ListBoxSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
 LRESULT CALLBACK CheckBoxSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
 LRESULT CALLBACK FilterEditSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;
+// The list box gets a procedure of its own instead (the entry in its GWLP_USERDATA), put back on
+// WM_NCDESTROY: under Wine a window subclassed through comctl32 looks its subclass up in a window
+// property at every message, a call to the server of a tenth to a quarter of a millisecond, and a list
+// refill sends a message per item.
+void SubclassListBox(ControlEntry& entry);
 
 // DialogPainting.cpp
 void PaintDialog(DialogState& state, HDC target);
