@@ -24,6 +24,8 @@ struct RoleOwner {
     // The settings give the role to a plugin that is not registered, not connected or does not serve the
     // role, so the built-in presenter stands in.
     bool fallbackWarning = false;
+
+    bool operator==(const RoleOwner&) const = default;
 };
 
 // One plugin's presenters of all three roles.
