@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Plugins/PluginSupervisorFakes.h"
+
 namespace vn::app {
 namespace {
 
@@ -70,6 +72,54 @@ TEST(PresentationOwnershipTest, APluginsRolesAreThoseGivenToItWhileItIsConnected
     EXPECT_EQ(snapshot.RolesOf(plugins[0]), 1u | 2u);
     EXPECT_EQ(snapshot.RolesOf(Ready("other")), 0u);
     EXPECT_EQ(snapshot.RolesOf({"r", true, false, kAll, false}), 0u);  // no longer connected
+}
+
+// The roles each Roles message the plugin received gave it (the message's last four bytes).
+std::vector<std::uint32_t> RolesSent(plugin_fakes::ScriptedPlugin& peer) {
+    std::vector<std::uint32_t> roles;
+    for (const plugin_fakes::Message& message : peer.AllReceived()) {
+        if (message[2] != plugin_fakes::K(presentation::PresentationMessageType::Roles)) continue;
+        const std::size_t at = message.size() - 4;
+        roles.push_back(message[at] | message[at + 1] << 8 | message[at + 2] << 16 | std::uint32_t{message[at + 3]} << 24);
+    }
+    return roles;
+}
+
+// The supervisor publishes the owners at the end of start-up and tells the renderer its roles; a
+// recompute with nothing changed tells it nothing; a renderer the settings no longer name loses them.
+TEST(PresentationOwnershipSupervisor, TheRendererIsToldItsRolesOnceAndLosesThemWithTheSettings) {
+    plugin_fakes::FakeSupervisorRig rig;
+    plugin_fakes::ScriptedPlugin& peer = rig.Add("r", 0x1 | 0x4);
+    rig.settings.general.draw_buttons.clear();
+    rig.settings.SetRendererPlugin("r", kAll);
+    rig.Start();
+    ASSERT_TRUE(rig.Managed("r")->connected.load());
+    EXPECT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::Trail), Plugin("r"));
+    EXPECT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::Hints), BuiltIn(true));  // not granted
+    EXPECT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::DisplayMessages), Plugin("r"));
+    EXPECT_EQ(RolesSent(peer), (std::vector<std::uint32_t>{1 | 4}));
+    EXPECT_EQ(rig.Managed("r")->ownedRoles.load(), 1u | 4u);
+
+    rig.supervisor.RefreshOwnership();
+    EXPECT_EQ(RolesSent(peer).size(), 1u);
+
+    rig.settings.renderer_plugin.clear();
+    rig.host.Publish(rig.settings);
+    rig.supervisor.RefreshOwnership();
+    EXPECT_EQ(RolesSent(peer), (std::vector<std::uint32_t>{1 | 4, 0}));
+    EXPECT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::Trail), BuiltIn(false));
+}
+
+TEST(PresentationOwnershipSupervisor, OnlyThePreviewsPluginIsMarkedAsItsTarget) {
+    plugin_fakes::FakeSupervisorRig rig;
+    rig.Add("a");
+    rig.Add("b");
+    rig.Start();
+    rig.supervisor.SetPreviewPlugin("b");
+    EXPECT_FALSE(rig.Managed("a")->previewTarget);
+    EXPECT_TRUE(rig.Managed("b")->previewTarget);
+    rig.supervisor.SetPreviewPlugin("");
+    EXPECT_FALSE(rig.Managed("b")->previewTarget);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
         }
     }
     if (persist) SchedulePersistPluginRegistrations();
+    RefreshOwnership();
     StopWatchdog();
     if (watchdogThread_ == WatchdogThread::Run) watchdog_ = std::jthread([this](std::stop_token stop) { WatchdogLoop(stop); });
     started_.store(true);
@@ -375,6 +376,58 @@ void PluginProcessSupervisor::SchedulePersistPluginRegistrations() {
         }
         host_.SavePluginRegistrations(std::move(registrations));
     });
+}
+
+
+void PluginProcessSupervisor::RecomputeOwnershipLocked() {
+    ownershipRefreshNeeded_.store(false);
+    std::vector<OwnershipPluginEntry> entries;
+    entries.reserve(plugins_.size());
+    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
+        const config::PluginRegistration& registration = plugin->registration;
+        entries.push_back({registration.id, IsEligible(*plugin) && !plugin->exitAnnounced.load(),
+                           IsNegotiatedAndConnected(*plugin), plugin->channel ? plugin->channel->AcceptedCapabilities() : 0,
+                           !registration.enabled});
+    }
+    auto snapshot = std::make_shared<const OwnershipSnapshot>(ComputeOwnership(*host_.CurrentSettings(), entries));
+    {
+        std::lock_guard lock(ownershipMutex_);
+        ownership_ = snapshot;
+    }
+    const PluginClockPoint now = clock_.Now();
+    for (std::size_t i = 0; i < plugins_.size(); ++i) {
+        ManagedPlugin& plugin = *plugins_[i];
+        if (!entries[i].connected) {
+            plugin.ownedRoles.store(0);
+            continue;
+        }
+        const std::uint32_t roles = snapshot->RolesOf(entries[i]);
+        const std::uint32_t owned = plugin.ownedRoles.load();
+        if (roles == owned) continue;
+        if ((roles & ~owned) != 0) plugin.rolesGainedAt.store(Ticks(now));
+        plugin.channel->SendRaw(BuildRolesMessage(roles));
+        plugin.ownedRoles.store(roles);
+    }
+}
+
+void PluginProcessSupervisor::RefreshOwnership() {
+    std::lock_guard lock(listMutex_);
+    RecomputeOwnershipLocked();
+}
+
+RoleOwner PluginProcessSupervisor::GetRoleOwner(PresentationRole role) const {
+    std::shared_ptr<const OwnershipSnapshot> snapshot;
+    {
+        std::lock_guard lock(ownershipMutex_);
+        snapshot = ownership_;
+    }
+    return snapshot->Owner(static_cast<std::uint32_t>(role));
+}
+
+void PluginProcessSupervisor::SetPreviewPlugin(std::string_view pluginIdUtf8) {
+    std::lock_guard lock(listMutex_);
+    for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_)
+        plugin->previewTarget = !pluginIdUtf8.empty() && plugin->registration.id == pluginIdUtf8;
 }
 
 }  // namespace vn::app

@@ -28,6 +28,7 @@
 #include "Console/PluginDocEntry.h"
 #include "Plugins/Supervisor/PluginPlatform.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
+#include "Plugins/Supervisor/PresentationOwnership.h"
 #include "Settings/PluginRegistration.h"
 
 namespace vn::app {
@@ -205,6 +206,16 @@ public:
     void SchedulePersistPluginRegistrations();
     void ScheduleRendererCleared(std::string pluginIdUtf8);
 
+    // Who draws the trail, the hints and the display messages, recomputed from the current settings and
+    // the plugins (list mutex taken; callers that hold it use RecomputeOwnershipLocked), published whole,
+    // and told to every connected plugin whose roles changed (Roles).
+    void RefreshOwnership();
+    // A copy of the role's current owner (any value but 2 and 4 is the trail); takes only the ownership
+    // mutex, so the presentation router never waits for the list.
+    RoleOwner GetRoleOwner(PresentationRole role) const;
+    // Marks the plugin a preview or style demo runs on (an empty id clears the mark of all).
+    void SetPreviewPlugin(std::string_view pluginIdUtf8);
+
     // A copy of the list, for inspection.
     std::vector<std::shared_ptr<ManagedPlugin>> Plugins() const;
     bool OwnershipRefreshNeeded() const noexcept { return ownershipRefreshNeeded_.load(); }
@@ -214,6 +225,7 @@ private:
     using PluginList = std::vector<std::shared_ptr<ManagedPlugin>>;
 
     bool IsNegotiatedAndConnected(const ManagedPlugin& plugin) const;
+    void RecomputeOwnershipLocked();
     static bool IsEligible(const ManagedPlugin& plugin);
     bool Wants(const ManagedPlugin& plugin, const PresentationDemand& demand) const;
     std::shared_ptr<ManagedPlugin> FindLocked(std::string_view pluginIdUtf8) const;
@@ -251,6 +263,9 @@ private:
 
     std::mutex languageMutex_;
     std::string uiCulture_;
+
+    mutable std::mutex ownershipMutex_;  // after listMutex_ when both are held
+    std::shared_ptr<const OwnershipSnapshot> ownership_ = std::make_shared<const OwnershipSnapshot>();
 
     std::atomic<bool> ownershipRefreshNeeded_{false};
     std::atomic<bool> claimsCheckNeeded_{false};

@@ -128,6 +128,7 @@ void PluginProcessSupervisor::RunWatchdogRound(std::stop_token stop) {
             p.lastPingAt = now;
             p.channel->SendRaw(BuildPingMessage(p.lastPingSequence));
         }
+        if (ownershipRefreshNeeded_.load()) RecomputeOwnershipLocked();
     }
     if (!stopList.empty()) {
         AwaitExits(exiting);
@@ -137,6 +138,7 @@ void PluginProcessSupervisor::RunWatchdogRound(std::stop_token stop) {
             CloseChannelLocked(*plugin);
             plugin->restartAt = {};
         }
+        RecomputeOwnershipLocked();
     }
     std::vector<std::pair<std::shared_ptr<ManagedPlugin>, bool>> launched;
     for (const std::shared_ptr<ManagedPlugin>& plugin : restartList) {
@@ -167,6 +169,7 @@ void PluginProcessSupervisor::RunWatchdogRound(std::stop_token stop) {
                 p.restartAt = now + (p.consecutiveFailures == 1 ? kFirstRetryDelay : kSecondRetryDelay);
             }
         }
+        if (!launched.empty()) RecomputeOwnershipLocked();
     }
     if (!secondStopList.empty()) {
         AwaitExits(exiting);
@@ -178,6 +181,7 @@ void PluginProcessSupervisor::RunWatchdogRound(std::stop_token stop) {
             CloseChannelLocked(*plugin);
             plugin->restartAt = {};
         }
+        RecomputeOwnershipLocked();
     }
     if (persist) SchedulePersistPluginRegistrations();
 }
