@@ -110,6 +110,20 @@ TEST(PresentationOwnershipSupervisor, TheRendererIsToldItsRolesOnceAndLosesThemW
     EXPECT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::Trail), BuiltIn(false));
 }
 
+// Disabling the renderer gives its roles back to the built-in presenters without a warning, and the
+// plugin, still connected until it is stopped, is told it has none.
+TEST(PresentationOwnershipSupervisor, ADisabledRendererIsToldItOwnsNothingBeforeItStops) {
+    plugin_fakes::FakeSupervisorRig rig;
+    plugin_fakes::ScriptedPlugin& peer = rig.Add("r", 0x1);
+    rig.settings.general.draw_buttons.clear();
+    rig.settings.SetRendererPlugin("r", 0x1);
+    rig.Start();
+    ASSERT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::Trail), Plugin("r"));
+    ASSERT_TRUE(rig.supervisor.SetPluginEnabled("r", false));
+    EXPECT_EQ(rig.supervisor.GetRoleOwner(PresentationRole::Trail), BuiltIn(false));
+    EXPECT_EQ(RolesSent(peer), (std::vector<std::uint32_t>{1, 0}));
+}
+
 TEST(PresentationOwnershipSupervisor, OnlyThePreviewsPluginIsMarkedAsItsTarget) {
     plugin_fakes::FakeSupervisorRig rig;
     rig.Add("a");

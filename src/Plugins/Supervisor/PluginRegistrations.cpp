@@ -109,8 +109,9 @@ AddPluginResult PluginProcessSupervisor::TryAddPlugin(std::u16string_view exePat
         }
         plugins_.insert(plugins_.begin(), plugin);
         PublishSenderTable();
+        SchedulePersistPluginRegistrations();
+        RecomputeOwnershipLocked();
     }
-    SchedulePersistPluginRegistrations();
     result.pluginId = registration.id;
     result.claimsPresentation = (granted & kPresentationCapabilities) != 0;
     if (result.claimsPresentation) {
@@ -134,6 +135,7 @@ bool PluginProcessSupervisor::RemovePlugin(std::string_view pluginIdUtf8) {
         plugins_.erase(std::find(plugins_.begin(), plugins_.end(), plugin));
         PublishSenderTable();
         SchedulePersistPluginRegistrations();
+        RecomputeOwnershipLocked();
         ScheduleRendererCleared(plugin->registration.id);
         // The watchdog asks it to exit when its launch returns.
         if (plugin->restartPending) return true;
@@ -168,6 +170,7 @@ bool PluginProcessSupervisor::SetPluginEnabled(std::string_view pluginIdUtf8, bo
             plugin->restartAt = {};
         }
         SchedulePersistPluginRegistrations();
+        RecomputeOwnershipLocked();
     }
     if (!toStop) return true;
     AwaitExits(exiting);
