@@ -248,6 +248,8 @@ void ApplicationController::UpdatePresentationSettings(const std::function<void(
     (void)UpdateSettings(change);
     QueueSettingsSave();
     UpdateOverlayZOrder();
+    // The plugins learn who now draws the trail, the hints and the messages.
+    pluginSupervisor_->RefreshOwnership();
 }
 
 void ApplicationController::SendSettingsToPlugins(const config::Settings& settings) {
@@ -259,6 +261,7 @@ void ApplicationController::SendSettingsToPlugins(const config::Settings& settin
     pluginSupervisor_->BroadcastMessage(Bit(Capability::Trail),
                                         BuildTrailSettingsMessage(settings.gesture_trail.max_visible_length_px));
     pluginSupervisor_->SendSelectedStyles();
+    pluginSupervisor_->RefreshOwnership();
 }
 
 void ApplicationController::QueueSettingsSave(const config::SecurePasswordBuffer* password,
