@@ -375,6 +375,20 @@ private:
 // waits for the watchdog, as the thread would run them meanwhile. Plugin "x" is registered as
 // Plugins\x.exe with the channel Vantrel.Plugin.x and the display name "Plugin x"; its executable asks
 // for Styles alone by default, which claims no presentation role, so it is always wanted.
+// Registers plugin `id` as Plugins\<id>.exe with the channel Vantrel.Plugin.<id> and the display name
+// "Plugin <id>", and gives the launcher its scripted executable.
+inline ScriptedPlugin& RegisterScriptedPlugin(config::Settings& settings, FakeLauncher& launcher, const FakeHost& host,
+                                              const std::string& id) {
+    const std::u16string wide(id.begin(), id.end());
+    config::PluginRegistration registration;
+    registration.id = id;
+    registration.display_name = u"Plugin " + wide;
+    registration.exe_path = u"Plugins\\" + wide + u".exe";
+    registration.channel_name = u"Vantrel.Plugin." + wide;
+    settings.plugins.push_back(registration);
+    return launcher.Add(host.programFolder + u"\\" + registration.exe_path, registration.channel_name);
+}
+
 struct FakeSupervisorRig {
     using ManagedPlugin = PluginProcessSupervisor::ManagedPlugin;
 
@@ -396,13 +410,7 @@ struct FakeSupervisorRig {
     FakeSupervisorRig& operator=(const FakeSupervisorRig&) = delete;
 
     ScriptedPlugin& Add(const std::string& id, std::uint32_t requested = 0x80) {
-        config::PluginRegistration registration;
-        registration.id = id;
-        registration.display_name = u"Plugin " + Wide(id);
-        registration.exe_path = u"Plugins\\" + Wide(id) + u".exe";
-        registration.channel_name = u"Vantrel.Plugin." + Wide(id);
-        settings.plugins.push_back(registration);
-        ScriptedPlugin& peer = launcher.Add(host.programFolder + u"\\" + registration.exe_path, registration.channel_name);
+        ScriptedPlugin& peer = RegisterScriptedPlugin(settings, launcher, host, id);
         peer.requested = requested;
         return peer;
     }

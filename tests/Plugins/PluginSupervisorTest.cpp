@@ -66,15 +66,7 @@ struct Rig {
         supervisor.SetPluginStoppedCallback([this](std::string id) { stopped.push_back(std::move(id)); });
     }
 
-    ScriptedPlugin& Add(const std::string& id) {
-        config::PluginRegistration registration;
-        registration.id = id;
-        registration.display_name = u"Plugin " + U16(id);
-        registration.exe_path = u"Plugins\\" + U16(id) + u".exe";
-        registration.channel_name = u"Vantrel.Plugin." + U16(id);
-        settings.plugins.push_back(registration);
-        return launcher.Add(host.programFolder + u"\\" + registration.exe_path, registration.channel_name);
-    }
+    ScriptedPlugin& Add(const std::string& id) { return RegisterScriptedPlugin(settings, launcher, host, id); }
     config::PluginRegistration& Registration(const std::string& id) {
         for (config::PluginRegistration& registration : settings.plugins)
             if (registration.id == id) return registration;
