@@ -161,10 +161,10 @@ TEST(ScriptTextRun, NormalModeLeavesNoResult) {
 }
 
 TEST(ScriptTextRun, EndsAtAFailedBuiltinAndAtTheStepLimit) {
-    TextRun run = RunText("UtilityPrint(\"before\"); StyleGetCurrent(); UtilityPrint(\"after\");");
+    TextRun run = RunText("UtilityPrint(\"before\"); UtilityLockAcquire(\"x\", -1); UtilityPrint(\"after\");");
     ASSERT_TRUE(run.compiled && run.verified) << FirstMessage(run);
     EXPECT_FALSE(run.result.ok);
-    EXPECT_EQ(run.result.error, "StyleGetCurrent: not available in this build");
+    EXPECT_EQ(run.result.error, "UtilityLockAcquire: timeoutMs must not be negative");
     EXPECT_EQ(run.printed, "before");
 
     run = RunText("for (i = 0; true; i = i + 1) ;", kScriptTextNormalMode, 1000);

@@ -389,8 +389,6 @@ private:
     std::unique_ptr<IMacroRecorder> macroRecorder_;
     std::unique_ptr<scripting::IMacroRecordingRequests> macroRecordingRequests_;
     std::unique_ptr<PresentationRouter> presentationRouter_;
-    // Who owns each presentation role: the built-in presenters until the plugin host takes part.
-    NullPresentationPluginLink presentationPlugins_;
     // The built-in trail's view of the main window, made with the first router initialisation.
     std::unique_ptr<MainWindowTrailTarget> trailTarget_;
     // The plugin host: its launcher, clock and shell host outlive the supervisor, which reaches them.

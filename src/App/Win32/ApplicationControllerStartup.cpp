@@ -256,7 +256,7 @@ void ApplicationController::InitializePresentationRouter() {
     const std::int32_t longest = currentSettings_ ? currentSettings_->gesture_trail.max_visible_length_px : 0;
     auto trail = std::make_shared<GdiTraceRenderer>(std::make_unique<GdiTraceSurface>(*trailTarget_), longest);
     presentationRouter_->Initialize(std::move(trail), hintWindow_->Presenter(), displayMessages_->Presenter(),
-                                    presentationPlugins_);
+                                    *pluginSupervisor_);
 }
 
 void ApplicationController::RestartInput() {

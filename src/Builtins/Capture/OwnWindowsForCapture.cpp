@@ -7,6 +7,9 @@ namespace {
 
 std::mutex g_hintMutex;
 ICaptureHintWindow* g_hint = nullptr;  // guarded by g_hintMutex
+// A capture holds it while it waits for a plugin, so a registration's removal waits for that capture.
+std::mutex g_syncMutex;
+ICapturePresentationSync* g_sync = nullptr;  // guarded by g_syncMutex
 
 }  // namespace
 
@@ -23,6 +26,17 @@ void HideRegisteredHint() {
 bool RegisteredHintVisible() {
     const std::lock_guard lock(g_hintMutex);
     return g_hint && g_hint->Visible();
+}
+
+void RegisterCapturePresentationSync(ICapturePresentationSync* sync) {
+    const std::lock_guard lock(g_syncMutex);
+    g_sync = sync;
+}
+
+std::optional<bool> WaitForRegisteredPresentationSync(std::chrono::milliseconds timeLeft) {
+    const std::lock_guard lock(g_syncMutex);
+    if (!g_sync) return std::nullopt;
+    return g_sync->WaitForPresentationSync(timeLeft);
 }
 
 bool HideOwnWindowsForCapture(ICaptureOverlayHost& host) {

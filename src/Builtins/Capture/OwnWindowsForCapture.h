@@ -40,6 +40,17 @@ void RegisterCaptureHintWindow(ICaptureHintWindow* window);  // null: none any m
 void HideRegisteredHint();
 bool RegisteredHintVisible();
 
+// The plugins' presentation as a capture sees it: the shell registers it while the plugin host runs.
+class ICapturePresentationSync {
+public:
+    virtual ~ICapturePresentationSync() = default;
+    // As ICaptureOverlayHost::WaitForPresentationSync.
+    virtual std::optional<bool> WaitForPresentationSync(std::chrono::milliseconds timeLeft) = 0;
+};
+void RegisterCapturePresentationSync(ICapturePresentationSync* sync);  // null: none any more
+// The registered sync's answer; nothing without one.
+std::optional<bool> WaitForRegisteredPresentationSync(std::chrono::milliseconds timeLeft);
+
 inline constexpr std::chrono::milliseconds kCaptureOverlayDeadline{250};
 
 // True when everything was gone within the deadline; callers capture whatever the answer.

@@ -26,6 +26,7 @@
 #include "Input/DeadlineClock.h"
 #include "Input/DeferredRunQueue.h"
 #include "Input/Gestures/GestureRecognition.h"
+#include "Input/Gestures/ShuffleStylePicker.h"
 #include "Input/HandBackRecords.h"
 #include "Input/Injection/HookSharedState.h"
 #include "Input/Presenters/GesturePresenters.h"
@@ -49,6 +50,7 @@ public:
 // What the capture uses of the rest of the program; every member may be left empty (it is then not used).
 struct GestureCaptureServices {
     app::IGesturePresenterSource* presenters = nullptr;
+    IShuffleStylePicker* stylePicker = nullptr;      // nothing is picked when empty
     ICaptureMainWindow* mainWindow = nullptr;
     const IDeadlineClock* clock = nullptr;           // the steady clock when empty
     const IActiveProfileSource* profile = nullptr;   // no profile when empty
@@ -209,6 +211,8 @@ private:
     std::uint32_t drawButtonMask_ = 0;
     std::uint32_t combinationOnlyMask_ = 0;
     std::int32_t nextStrokeId_ = 0;
+    ShuffleStyleChooser shuffle_;
+    std::vector<std::int32_t> shuffleAllowed_;  // the renderer's renderer_shuffle list
     StrokeState stroke_;
     PendingTap tap_;
     std::optional<DelayedHintHide> delayedHide_;

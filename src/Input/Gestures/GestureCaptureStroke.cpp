@@ -12,6 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A button's style id with all bits set asks for shuffling.
+constexpr std::uint32_t kShuffleMarker = 0xFFFFFFFFu;
+
 // Live evaluations are throttled to one per 8 ms; a later one waits for the deadline.
 constexpr auto kEvaluationInterval = 8ms;
 constexpr std::int32_t kHintFadeMs = 300;
@@ -70,8 +73,14 @@ std::uint32_t TriggerModifierWord(const config::Trigger* trigger) {
 GestureCaptureAction::GestureCaptureAction(std::shared_ptr<const config::Settings> settings,
                                            std::shared_ptr<const ApplicationGroupIndex> index,
                                            GestureCaptureServices services)
-    : settings_(std::move(settings)), index_(std::move(index)), services_(std::move(services)) {
+    : settings_(std::move(settings)),
+      index_(std::move(index)),
+      services_(std::move(services)),
+      shuffle_(static_cast<std::uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count())) {
     const config::Settings& s = *settings_;
+    if (const auto allowed = s.renderer_shuffle.find(s.renderer_plugin); allowed != s.renderer_shuffle.end())
+        for (const std::uint32_t id : allowed->second) shuffleAllowed_.push_back(static_cast<std::int32_t>(id));
     for (const config::ApplicationGroup& group : s.application_groups) {
         for (const config::Action& action : group.actions) {
             if (!action.enabled) continue;
@@ -238,10 +247,14 @@ void GestureCaptureAction::TakePresenters() {
     }
     if (!stroke_.renderer) stroke_.renderer = std::make_shared<app::NullGestureRenderer>();
     if (!stroke_.hints) stroke_.hints = std::make_shared<app::NullHintPresenter>();
-    // The shuffle marker asks the renderer plugin to pick a style; without a plugin host nothing picks.
-    stroke_.styleId = trail.mode == config::TrailMode::Style && trail.style != 0xFFFFFFFFu
-                          ? static_cast<std::int32_t>(trail.style)
-                          : 0;
+    stroke_.styleId = 0;
+    if (trail.mode != config::TrailMode::Style) return;
+    if (trail.style != kShuffleMarker) {
+        stroke_.styleId = static_cast<std::int32_t>(trail.style);
+    } else if (services_.stylePicker) {
+        // The renderer plugin picks a different style for every stroke.
+        stroke_.styleId = shuffle_.Choose(*services_.stylePicker, settings_->renderer_plugin, shuffleAllowed_);
+    }
 }
 
 void GestureCaptureAction::OnStrokeMove(ScreenPoint point, InputTime time) {

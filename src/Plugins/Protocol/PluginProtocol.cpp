@@ -1,6 +1,7 @@
 #include "Plugins/Protocol/PluginProtocol.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace vn::app {
 
@@ -37,7 +38,23 @@ PluginMessageWriter& PluginMessageWriter::U32(std::uint32_t value) {
     return *this;
 }
 
+PluginMessageWriter& PluginMessageWriter::I16(std::int16_t value) { return U16(static_cast<std::uint16_t>(value)); }
+
 PluginMessageWriter& PluginMessageWriter::I32(std::int32_t value) { return U32(static_cast<std::uint32_t>(value)); }
+
+PluginMessageWriter& PluginMessageWriter::F32(float value) { return U32(std::bit_cast<std::uint32_t>(value)); }
+
+PluginMessageWriter& PluginMessageWriter::Utf16Field(std::u16string_view text, std::size_t units) {
+    const std::size_t kept = std::min(text.size(), units);
+    for (std::size_t i = 0; i < kept; ++i) U16(static_cast<std::uint16_t>(text[i]));
+    bytes_.resize(bytes_.size() + 2 * (units - kept), 0);
+    return *this;
+}
+
+PluginMessageWriter& PluginMessageWriter::Reserve(std::size_t payloadBytes) {
+    bytes_.reserve(kMessageHeaderSize + payloadBytes);
+    return *this;
+}
 
 PluginMessageWriter& PluginMessageWriter::Bytes(std::span<const std::uint8_t> bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -150,6 +167,10 @@ std::vector<std::uint8_t> BuildShutdownMessage() { return PluginMessageWriter(Pr
 
 std::vector<std::uint8_t> BuildRolesMessage(std::uint32_t roles) {
     return PluginMessageWriter(PresentationMessageType::Roles).U32(roles).Finish();
+}
+
+std::vector<std::uint8_t> BuildPresentationSyncMessage(std::uint32_t sequence) {
+    return PluginMessageWriter(PresentationMessageType::PresentationSync).U32(sequence).Finish();
 }
 
 std::vector<std::uint8_t> BuildHintSettingsMessage(std::int32_t minPointsBeforeShow, std::int32_t showDelayMs) {

@@ -112,9 +112,16 @@ public:
     explicit PluginMessageWriter(presentation::PresentationMessageType kind);
     PluginMessageWriter& U8(std::uint8_t value);
     PluginMessageWriter& U16(std::uint16_t value);
+    PluginMessageWriter& I16(std::int16_t value);
     PluginMessageWriter& U32(std::uint32_t value);
     PluginMessageWriter& I32(std::int32_t value);
+    PluginMessageWriter& F32(float value);  // IEEE 754 single precision
     PluginMessageWriter& Bytes(std::span<const std::uint8_t> bytes);
+    // A fixed field of `units` UTF-16 units: the text's units, then zeros to the end of the field. A
+    // text of `units` or more is cut to the field; the caller decides where a cut may fall.
+    PluginMessageWriter& Utf16Field(std::u16string_view text, std::size_t units);
+    // Room for this many payload bytes, so a large message grows its buffer once.
+    PluginMessageWriter& Reserve(std::size_t payloadBytes);
     // Sets the payload length and hands the bytes over (the writer is empty afterwards); a payload over
     // 65,535 bytes never fits a message and gives an empty vector.
     std::vector<std::uint8_t> Finish();
@@ -175,6 +182,7 @@ std::uint32_t ExtensionGateBit(std::uint32_t granted) noexcept;
 std::vector<std::uint8_t> BuildPingMessage(std::uint32_t sequence);
 std::vector<std::uint8_t> BuildShutdownMessage();
 std::vector<std::uint8_t> BuildRolesMessage(std::uint32_t roles);
+std::vector<std::uint8_t> BuildPresentationSyncMessage(std::uint32_t sequence);
 std::vector<std::uint8_t> BuildHintSettingsMessage(std::int32_t minPointsBeforeShow, std::int32_t showDelayMs);
 std::vector<std::uint8_t> BuildTrailSettingsMessage(std::int32_t maxVisibleLengthPx);
 // A stored -1 (shuffle) is sent as 0: the plugin picks no style of its own for it.

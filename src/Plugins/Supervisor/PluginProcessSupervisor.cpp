@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "Base/Diagnostics/DiagnosticPrint.h"
+#include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/MessageFormat.h"
+#include "Base/Text/Utf.h"
+#include "Plugins/Presentation/PluginPresentationForwarder.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Supervisor/PluginPaths.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
@@ -130,6 +135,8 @@ bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std
                                                       std::stop_token stop) {
     plugin.exitAnnounced.store(false);
     plugin.exitAnnouncedAt = {};
+    // A catalogue belongs to one connection: the new process sends its own.
+    ForgetStyles(plugin);
     if (!plugin.channelCreated) {
         // A name that is not a plugin channel's, or the control channel's, is never opened: that
         // mapping carries passwords.
@@ -216,6 +223,7 @@ void PluginProcessSupervisor::StopPluginProcess(ManagedPlugin& plugin) {
     plugin.exitAnnounced.store(false);
     plugin.exitAnnouncedAt = {};
     plugin.ownedRoles.store(0);
+    ForgetStyles(plugin);
     ownershipRefreshNeeded_.store(true);
     if (ended) {
         plugin.channel->Reset();
@@ -258,6 +266,20 @@ void PluginProcessSupervisor::DispatchPluginMessage(ManagedPlugin& plugin, std::
         return;
     case PresentationMessageType::TrailSettingsRequest:
         plugin.channel->Send(Bit(Capability::Trail), CurrentTrailSettingsMessage());
+        return;
+    case PresentationMessageType::PresentationSyncReply: {
+        if (payload.size() != 4) return;
+        ManagedPlugin::PresentationSyncState& sync = plugin.sync;
+        {
+            std::lock_guard lock(sync.mutex);
+            if (sync.pending == 0 || sync.pending != ReadU32(payload, 0)) return;
+            sync.answered = true;
+        }
+        sync.answeredChanged.notify_all();
+        return;
+    }
+    case PresentationMessageType::StyleCatalogPage:
+        if ((plugin.channel->AcceptedCapabilities() & Bit(Capability::Styles)) != 0) AcceptStylePage(plugin, payload);
         return;
     case PresentationMessageType::ExitNotice: {
         if (!payload.empty()) return;
@@ -343,6 +365,34 @@ bool PluginProcessSupervisor::SendToPlugin(std::string_view pluginIdUtf8, std::u
     return true;
 }
 
+bool PluginProcessSupervisor::WaitForPresentationSync(std::string_view pluginIdUtf8, std::chrono::milliseconds timeout) {
+    const std::shared_ptr<ManagedPlugin> plugin = FindForSending(pluginIdUtf8);
+    if (!plugin || !IsNegotiatedAndConnected(*plugin)) return false;
+    const std::uint32_t granted = plugin->channel->AcceptedCapabilities();
+    std::uint32_t gate = 0;
+    if ((granted & Bit(Capability::Trail)) != 0) gate = Bit(Capability::Trail);
+    else if ((granted & Bit(Capability::Hints)) != 0) gate = Bit(Capability::Hints);
+    else return false;
+
+    ManagedPlugin::PresentationSyncState& sync = plugin->sync;
+    std::lock_guard call(sync.call);
+    std::uint32_t sequence = 0;
+    {
+        std::lock_guard lock(sync.mutex);
+        if (++sync.counter == 0) ++sync.counter;
+        sequence = sync.pending = sync.counter;
+        sync.answered = false;
+    }
+    plugin->channel->Send(gate, BuildPresentationSyncMessage(sequence));
+    std::unique_lock lock(sync.mutex);
+    if (timeout > std::chrono::milliseconds::zero())
+        sync.answeredChanged.wait_for(lock, timeout, [&] { return sync.answered; });
+    const bool answered = sync.answered;
+    sync.pending = 0;
+    sync.answered = false;
+    return answered;
+}
+
 bool PluginProcessSupervisor::SendToPluginIfSupported(std::string_view pluginIdUtf8, std::vector<std::uint8_t> message) {
     const std::shared_ptr<ManagedPlugin> plugin = FindForSending(pluginIdUtf8);
     if (!plugin || !plugin->connected.load()) return false;
@@ -422,6 +472,58 @@ RoleOwner PluginProcessSupervisor::GetRoleOwner(PresentationRole role) const {
         snapshot = ownership_;
     }
     return snapshot->Owner(static_cast<std::uint32_t>(role));
+}
+
+void PluginProcessSupervisor::AcceptStylePage(ManagedPlugin& plugin, std::span<const std::uint8_t> payload) {
+    StylePageOutcome outcome;
+    {
+        std::lock_guard lock(plugin.styleMutex);
+        outcome = plugin.styles.Accept(payload);
+    }
+    if (outcome != StylePageOutcome::InvalidPage && outcome != StylePageOutcome::Refused) return;
+    // Every bad page would print a line: a plugin sending them in a loop would flood the log.
+    const std::int64_t now = Ticks(clock_.Now());
+    const std::int64_t last = plugin.lastStyleRefusalAt.load();
+    const auto second = std::chrono::duration_cast<PluginClockPoint::duration>(std::chrono::seconds(1)).count();
+    if (last != 0 && now - last < second) return;
+    plugin.lastStyleRefusalAt.store(now);
+    const std::string_view problem = StylePageProblemText(outcome);
+    base::PrintSystemLine(base::FormatMessageText(base::LoadLocalizedString(base::StringId::PluginStyleListRefused, 1024),
+                                                  {plugin.registration.display_name, base::Utf8ToUtf16(problem)}));
+}
+
+void PluginProcessSupervisor::ForgetStyles(ManagedPlugin& plugin) {
+    std::lock_guard lock(plugin.styleMutex);
+    plugin.styles.Reset();
+}
+
+std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> PluginProcessSupervisor::FindStyledPlugin(
+    std::string_view pluginIdUtf8) const {
+    std::shared_ptr<ManagedPlugin> plugin = FindForSending(pluginIdUtf8);
+    if (!plugin || !IsNegotiatedAndConnected(*plugin)) return nullptr;
+    if ((plugin->channel->AcceptedCapabilities() & Bit(Capability::Styles)) == 0) return nullptr;
+    return plugin;
+}
+
+std::optional<std::vector<PluginStyleEntry>> PluginProcessSupervisor::GetStyleCatalog(std::string_view pluginIdUtf8) const {
+    const std::shared_ptr<ManagedPlugin> plugin = FindStyledPlugin(pluginIdUtf8);
+    if (!plugin) return std::nullopt;
+    std::lock_guard lock(plugin->styleMutex);
+    if (!plugin->styles.Complete()) return std::nullopt;
+    return plugin->styles.Kept();
+}
+
+std::int32_t PluginProcessSupervisor::PickShuffleStyle(std::string_view pluginIdUtf8, std::span<const std::int32_t> allowed,
+                                                       std::int32_t currentId, std::uint32_t random) {
+    const std::shared_ptr<ManagedPlugin> plugin = FindStyledPlugin(pluginIdUtf8);
+    if (!plugin) return 0;
+    std::lock_guard lock(plugin->styleMutex);
+    if (!plugin->styles.Complete()) return 0;
+    return vn::app::PickShuffleStyle(plugin->styles.Kept(), allowed, currentId, random);
+}
+
+std::shared_ptr<IPresentationForwarder> PluginProcessSupervisor::MakeForwarder(const std::string& pluginIdUtf8) {
+    return std::make_shared<PluginPresentationForwarder>(*this, pluginIdUtf8);
 }
 
 void PluginProcessSupervisor::SetPreviewPlugin(std::string_view pluginIdUtf8) {

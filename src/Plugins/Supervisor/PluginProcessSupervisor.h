@@ -28,7 +28,9 @@
 #include "Console/PluginDocEntry.h"
 #include "Plugins/Supervisor/PluginPlatform.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
+#include "Input/Gestures/ShuffleStylePicker.h"
 #include "Plugins/Supervisor/PresentationOwnership.h"
+#include "Plugins/Supervisor/StyleCatalog.h"
 #include "Settings/PluginRegistration.h"
 
 namespace vn::app {
@@ -79,7 +81,7 @@ struct PluginListEntry {
     bool allowEngineCallbacks = false;
 };
 
-class PluginProcessSupervisor {
+class PluginProcessSupervisor final : public IPresentationPluginLink, public input::IShuffleStylePicker {
 public:
     // A time kept in an atomic: steady-clock ticks, 0 for unset.
     using AtomicTime = std::atomic<std::int64_t>;
@@ -120,6 +122,22 @@ public:
         std::atomic<bool> exitedSoonAfterGainingRoles{false};
         bool previewTarget = false;
         bool startedOnRequest = false;
+
+        // One presentation sync at a time (call); the dispatcher marks the pending sequence answered.
+        struct PresentationSyncState {
+            std::mutex call;
+            std::mutex mutex;
+            std::condition_variable answeredChanged;
+            std::uint32_t counter = 0;
+            std::uint32_t pending = 0;
+            bool answered = false;
+        } sync;
+
+        // The trail styles it offers: pages are assembled on the reader thread, the kept list read by
+        // scripts, the configuration window and the input worker. Emptied when its process stops.
+        std::mutex styleMutex;
+        StyleCatalogAssembly styles;
+        AtomicTime lastStyleRefusalAt{0};  // the refusal line is printed at most once a second
     };
 
     using Progress = std::function<void(std::u16string_view displayName)>;
@@ -148,7 +166,7 @@ public:
                             WatchdogThread watchdog = WatchdogThread::Run);
     PluginProcessSupervisor(const PluginProcessSupervisor&) = delete;
     PluginProcessSupervisor& operator=(const PluginProcessSupervisor&) = delete;
-    ~PluginProcessSupervisor();
+    ~PluginProcessSupervisor() override;
 
     // Main thread, during start-up (not in Safe Mode): one record per registration, then every enabled
     // plugin that is wanted is launched; progress receives its display name first, outside the list
@@ -212,7 +230,19 @@ public:
     void RefreshOwnership();
     // A copy of the role's current owner (any value but 2 and 4 is the trail); takes only the ownership
     // mutex, so the presentation router never waits for the list.
-    RoleOwner GetRoleOwner(PresentationRole role) const;
+    RoleOwner GetRoleOwner(PresentationRole role) const override;
+    // The presenters that forward a role's drawing to the plugin.
+    std::shared_ptr<IPresentationForwarder> MakeForwarder(const std::string& pluginIdUtf8) override;
+    // Asks the plugin to confirm it has drawn everything it was sent (under Trail when granted, else
+    // Hints) and waits up to the time-out for the answer; false when it is not connected, holds neither
+    // role's capability or does not answer in time. Takes no list mutex: a screen capture waits on it.
+    bool WaitForPresentationSync(std::string_view pluginIdUtf8, std::chrono::milliseconds timeout);
+    // A copy of the plugin's complete style catalogue; none unless it is connected, accepted Styles and
+    // completed one since it connected. Takes no list mutex (scripts wait on it during start-up).
+    std::optional<std::vector<PluginStyleEntry>> GetStyleCatalog(std::string_view pluginIdUtf8) const;
+    // At the start of a shuffled stroke, on the input worker: only the plugin's style mutex is taken.
+    std::int32_t PickShuffleStyle(std::string_view pluginIdUtf8, std::span<const std::int32_t> allowed,
+                                  std::int32_t currentId, std::uint32_t random) override;
     // Marks the plugin a preview or style demo runs on (an empty id clears the mark of all).
     void SetPreviewPlugin(std::string_view pluginIdUtf8);
 
@@ -243,6 +273,10 @@ private:
     std::vector<std::uint8_t> CurrentHintSettingsMessage();
     std::vector<std::uint8_t> CurrentTrailSettingsMessage();
     std::vector<std::uint8_t> CurrentLanguageMessage();
+    void AcceptStylePage(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
+    static void ForgetStyles(ManagedPlugin& plugin);
+    // The plugin is found through the senders' table, and must be connected and granted Styles.
+    std::shared_ptr<ManagedPlugin> FindStyledPlugin(std::string_view pluginIdUtf8) const;
     // The senders' view of the list: republished under the list mutex whenever the list changes.
     void PublishSenderTable();
     std::shared_ptr<const PluginList> SenderTable() const;

@@ -1,7 +1,6 @@
 #pragma once
 // What the presentation router needs of the plugin host: who owns each presentation role, and a
-// forwarder that sends a plugin's share of the drawing to it. The plugin host implements it; until then
-// the Null link gives every role to the built-in presenters without a warning.
+// forwarder that sends a plugin's share of the drawing to it. The plugin host implements it.
 //
 // Thread: any; an implementation guards its own state (the router never holds its own lock while it calls).
 #include <cstdint>
@@ -38,12 +37,6 @@ public:
     virtual RoleOwner GetRoleOwner(PresentationRole role) const = 0;
     // A new forwarder for the plugin, or empty when none can be made.
     virtual std::shared_ptr<IPresentationForwarder> MakeForwarder(const std::string& pluginId) = 0;
-};
-
-class NullPresentationPluginLink final : public IPresentationPluginLink {
-public:
-    RoleOwner GetRoleOwner(PresentationRole) const override { return {}; }
-    std::shared_ptr<IPresentationForwarder> MakeForwarder(const std::string&) override { return nullptr; }
 };
 
 }  // namespace vn::app

@@ -29,11 +29,6 @@ BuiltinResult NotAvailableInThisBuild(BuiltinId id, std::span<const Value> args)
 // Plugin
 VN_INTERIM(PluginSendMessage)
 
-// Style
-VN_INTERIM(StyleGetCurrent)
-VN_INTERIM(StyleNext)
-VN_INTERIM(StyleSet)
-
 #undef VN_INTERIM
 
 }  // namespace vn::scripting

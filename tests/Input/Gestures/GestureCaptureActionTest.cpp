@@ -47,12 +47,16 @@ private:
 class FakePresenters final : public app::IGesturePresenterSource {
 public:
     struct Renderer final : app::IGestureRenderer {
-        void BeginTrail(std::int32_t, std::uint8_t, ScreenPoint, std::uint32_t, std::int32_t, std::int32_t) override { ++begun; }
+        void BeginTrail(std::int32_t, std::uint8_t, ScreenPoint, std::uint32_t, std::int32_t, std::int32_t style) override {
+            ++begun;
+            styles.push_back(style);
+        }
         void AddSegment(ScreenPoint, ScreenPoint) override { ++segments; }
         void ClearTrail() override { ++cleared; }
         void EndTrail(bool matched) override { ended.push_back(matched); }
         int begun = 0, segments = 0, cleared = 0;
         std::vector<bool> ended;
+        std::vector<std::int32_t> styles;
     };
     struct Hints final : app::IHintPresenter {
         void ShowHint(std::int32_t, bool, std::u16string_view, std::u16string_view action, std::u16string_view, ScreenPoint,
@@ -111,6 +115,7 @@ protected:
         index = ApplicationGroupIndex::Build(settings, nullptr, false, facts);
         GestureCaptureServices services;
         services.presenters = &presenters;
+        services.stylePicker = stylePicker;
         services.mainWindow = &mainWindow;
         services.clock = &clock;
         services.runTriggered = [this](const config::ActionBody*, const config::ActionBody&, const config::ActionBody*,
@@ -168,6 +173,7 @@ protected:
     Posted posted;
     FakeMainWindow mainWindow{posted};
     FakePresenters presenters;
+    IShuffleStylePicker* stylePicker = nullptr;
     std::vector<config::TriggerContext> triggered;
     std::vector<std::u16string> now;
     std::mutex deferredMutex;
@@ -194,6 +200,69 @@ TEST_F(GestureCaptureTest, AnUpwardStrokeRunsItsGestureActionThenRelease) {
     EXPECT_EQ(presenters.renderer->ended, std::vector<bool>{true});
     EXPECT_TRUE(posted.taps.empty());
     EXPECT_FALSE(action->Capturing());
+}
+
+// What the capture asked the plugin host, and the answers it gives in turn.
+class RecordingStylePicker final : public IShuffleStylePicker {
+public:
+    struct Call {
+        std::string plugin;
+        std::vector<std::int32_t> allowed;
+        std::int32_t current;
+        std::uint32_t random;
+    };
+    std::int32_t PickShuffleStyle(std::string_view plugin, std::span<const std::int32_t> allowed, std::int32_t current,
+                                  std::uint32_t random) override {
+        calls.push_back({std::string(plugin), {allowed.begin(), allowed.end()}, current, random});
+        return answers.at(calls.size() - 1);
+    }
+    std::vector<std::int32_t> answers;
+    std::vector<Call> calls;
+};
+
+TEST_F(GestureCaptureTest, ShufflingAsksThePluginHostForEachStrokeWithTheLastPickAndTheNextRandomNumber) {
+    settings->gesture_trail.draw_owner = config::PresentationOwner::Plugin;
+    settings->renderer_plugin = "render";
+    settings->renderer_styles["render"] = 0xFFFFFFFFu;
+    settings->renderer_shuffle["render"] = {7, 0xFFFFFFFBu};  // a negative id as it is stored
+    RecordingStylePicker picker;
+    picker.answers = {9, 0, 12};
+    stylePicker = &picker;
+    Build();
+    for (int stroke = 0; stroke < 3; ++stroke) DrawUp();
+    EXPECT_EQ(presenters.renderer->styles, (std::vector<std::int32_t>{9, 0, 12}));
+    ASSERT_EQ(picker.calls.size(), 3u);
+    // Nothing picked keeps the last pick.
+    const std::int32_t currents[] = {0, 9, 9};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(picker.calls[i].plugin, "render");
+        EXPECT_EQ(picker.calls[i].allowed, (std::vector<std::int32_t>{7, -5}));
+        EXPECT_EQ(picker.calls[i].current, currents[i]);
+        EXPECT_GT(picker.calls[i].random, 0u);
+        EXPECT_LT(picker.calls[i].random, 2147483647u);
+    }
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(picker.calls[i].random, std::uint64_t{picker.calls[i - 1].random} * 48271 % 2147483647);
+
+    // A fixed style is drawn as it is, without asking.
+    settings->renderer_styles["render"] = 4;
+    Build();
+    DrawUp();
+    EXPECT_EQ(presenters.renderer->styles.back(), 4);
+    EXPECT_EQ(picker.calls.size(), 3u);
+}
+
+TEST(ShuffleStyleChooserTest, AZeroSeedStillMoves) {
+    RecordingStylePicker picker;
+    picker.answers = {3};
+    for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{2147483647}}) {
+        ShuffleStyleChooser chooser(seed);
+        EXPECT_EQ(chooser.State(), 1u);
+    }
+    ShuffleStyleChooser chooser(0);
+    EXPECT_EQ(chooser.Choose(picker, "p", {}), 3);
+    EXPECT_EQ(chooser.State(), 48271u);
+    EXPECT_EQ(chooser.LastPick(), 3);
 }
 
 TEST_F(GestureCaptureTest, AStrokeNoTemplateKnowsRunsNoMatch) {

@@ -46,11 +46,11 @@ TEST(ActionScript, FailureLinesGoToTheSinkElseTheSystemStream) {
                            base::Utf8ToUtf16(messages.at(0)) + u"\n");
     EXPECT_TRUE(captured.lines.empty());
 
-    EXPECT_FALSE(RunBody("script", "StyleGetCurrent();"));
+    EXPECT_FALSE(RunBody("script", "UtilityLockAcquire(\"x\", -1);"));
     ASSERT_EQ(captured.lines.size(), 1u);
     EXPECT_EQ(captured.lines[0].first, base::kSystemStream);
     EXPECT_EQ(captured.lines[0].second,
-              u"Vantrel: action script execution failed: StyleGetCurrent: not available in this build\n");
+              u"Vantrel: action script execution failed: UtilityLockAcquire: timeoutMs must not be negative\n");
 
     // A steps body goes through the steps compiler.
     EXPECT_TRUE(RunBody("steps", "[[steps]]\nid = 1\nop = \"end\"\n"));
@@ -77,7 +77,7 @@ TEST(ActionScript, ExecutionFailedLineIsCutAt1023Units) {
 TEST(ActionScript, LocksAreFreedWhenTheRunEnds) {
     ScriptLockTable table;
     SetProcessScriptLockTable(&table);
-    for (const char* body : {"x = 1;", "StyleGetCurrent();", "x = ;"}) {
+    for (const char* body : {"x = 1;", "UtilityLockAcquire(\"x\", -1);", "x = ;"}) {
         SCOPED_TRACE(body);
         std::thread([&] {
             ASSERT_EQ(table.Acquire(u"Build", std::nullopt, CurrentRunId(), {}, false), LockResult::Acquired);
@@ -143,9 +143,9 @@ TEST(NestedCallback, ValuesDepthAndFailures) {
     EXPECT_EQ(result.value, Value::Integer(0));
 
     context.callbackDepth = 1;
-    result = RunNestedCallbackScript("StyleGetCurrent();", context);
+    result = RunNestedCallbackScript("UtilityLockAcquire(\"x\", -1);", context);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "StyleGetCurrent: not available in this build");
+    EXPECT_EQ(result.error, "UtilityLockAcquire: timeoutMs must not be negative");
     EXPECT_EQ(context.callbackDepth, 1);
 
     std::vector<std::string> messages;

@@ -17,11 +17,13 @@ HBITMAP ToBitmap(CaptureBitmap bitmap) { return static_cast<HBITMAP>(bitmap); }
 
 constexpr std::chrono::milliseconds kRepaintAfterHideWait{50};
 
-// The overlays this build has: the built-in gesture trail and the built-in hint window. No plugin can own
-// the trail or the hints yet, so none is asked to synchronise.
-class BuiltInOverlayHost final : public ICaptureOverlayHost {
+// The live overlays: the plugin that draws the trail or the hints (through the shell's registration),
+// the built-in gesture trail and the built-in hint window.
+class LiveOverlayHost final : public ICaptureOverlayHost {
 public:
-    std::optional<bool> WaitForPresentationSync(std::chrono::milliseconds) override { return std::nullopt; }
+    std::optional<bool> WaitForPresentationSync(std::chrono::milliseconds timeLeft) override {
+        return WaitForRegisteredPresentationSync(timeLeft);
+    }
     void HideShownHint() override {
         if (RegisteredHintVisible()) hidAWindow_ = true;
         HideRegisteredHint();
@@ -45,7 +47,7 @@ private:
 class Win32CaptureSystem final : public ICaptureSystem {
 public:
     bool HideOwnWindows() override {
-        BuiltInOverlayHost host;
+        LiveOverlayHost host;
         return HideOwnWindowsForCapture(host);
     }
 

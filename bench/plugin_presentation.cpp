@@ -1,0 +1,200 @@
+// What a plugin that draws costs the input event worker per mouse move, from the presenter call to the
+// message in the channel's queue (found through the supervisor's sender table) and taken out again by
+// the writer:
+//   - ForwarderAddSegment: one trail point (aim: under 1 µs).
+//   - ForwarderRepeatedHint: a hint refreshed with the texts it shows, which travels as a move (aim:
+//     under 1 µs).
+// The plugin is a stand-in whose channel negotiates version 2 with every drawing bit when it is created
+// and answers each ping as it is sent; time stands still.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "Plugins/Channel/PluginChannelCore.h"
+#include "Plugins/Presentation/PluginPresentationForwarder.h"
+#include "Plugins/Protocol/PluginProtocol.h"
+#include "Plugins/Supervisor/PluginProcessSupervisor.h"
+#include "Settings/Settings.h"
+
+namespace {
+
+using namespace vn::app;
+using vn::presentation::PresentationMessageType;
+
+constexpr std::uint32_t kDrawingBits = 0x87;  // trail, hints, display messages, styles
+
+class StillClock final : public IPluginClock {
+public:
+    PluginClockPoint Now() override { return now_; }
+    void Sleep(std::chrono::milliseconds duration) override { now_ += duration; }
+
+private:
+    PluginClockPoint now_ = PluginClockPoint(std::chrono::hours(1));
+};
+
+std::vector<std::uint8_t> Handshake() {
+    const std::vector<std::uint8_t> padding(128, 0);
+    return PluginMessageWriter(PresentationMessageType::Handshake).U16(1).U16(2).U32(kDrawingBits).Bytes(padding).Finish();
+}
+
+// The real core, so the send gate and the queue are the program's own.
+class QueueChannel final : public IPluginChannel {
+public:
+    explicit QueueChannel(PluginChannelCore*& published) { published = &core_; }
+    void SetMessageHandler(ChannelMessageHandler handler) override { core_.SetMessageHandler(std::move(handler)); }
+    void SetCapabilityChangeCallback(CapabilityChangeCallback callback) override {
+        core_.SetCapabilityChangeCallback(std::move(callback));
+    }
+    bool Create(std::u16string_view) override {
+        core_.OnMessage(Handshake());
+        return true;
+    }
+    void Close() override { core_.Forget(); }
+    void Reset() override { core_.Forget(); }
+    void Send(std::uint32_t bit, std::vector<std::uint8_t> message) override { core_.Send(bit, std::move(message)); }
+    bool SendIfSupported(std::uint32_t bit, std::vector<std::uint8_t> message) override {
+        return core_.SendIfSupported(bit, std::move(message));
+    }
+    void SendRaw(std::vector<std::uint8_t> message) override {
+        const bool ping = message.size() == kMessageHeaderSize + 4 && message[2] == static_cast<std::uint8_t>(PresentationMessageType::Ping);
+        if (ping)
+            core_.OnMessage(PluginMessageWriter(PresentationMessageType::Pong).U32(ReadU32(message, kMessageHeaderSize)).Finish());
+        core_.SendRaw(std::move(message));
+    }
+    std::uint16_t NegotiatedVersion() const override { return core_.NegotiatedVersion(); }
+    std::uint32_t AcceptedCapabilities() const override { return core_.AcceptedCapabilities(); }
+
+private:
+    PluginChannelCore core_;
+};
+
+class RunningProcess final : public IPluginProcess {
+public:
+    std::uint32_t Id() const override { return 4100; }
+    bool HasEnded() override { return ended_; }
+    bool WaitForExit(std::chrono::milliseconds) override { return ended_; }
+    void Terminate() override { ended_ = true; }
+
+private:
+    bool ended_ = false;
+};
+
+class InstantLauncher final : public IPluginLauncher {
+public:
+    std::unique_ptr<IPluginChannel> MakeChannel() override { return std::make_unique<QueueChannel>(core); }
+    std::uint16_t ReadPeSubsystem(std::u16string_view) override { return kConsoleSubsystem; }
+    std::unique_ptr<IPluginProcess> Start(std::u16string_view, std::u16string_view, PluginWindowShow) override {
+        return std::make_unique<RunningProcess>();
+    }
+    PluginFileKind FileKind(std::u16string_view) override { return PluginFileKind::File; }
+    ChannelNameProbe ProbeChannelName(std::u16string_view) override { return {}; }
+    std::string NewGuidText() override { return {}; }
+
+    PluginChannelCore* core = nullptr;  // the last channel's, owned by the supervisor's record
+};
+
+// Eight registered plugins, so the sender table is searched as with a few installed; the drawing one last.
+class QuietHost final : public IPluginSupervisorHost {
+public:
+    QuietHost() {
+        auto settings = std::make_shared<vn::config::Settings>();
+        for (int i = 0; i < 8; ++i) {
+            vn::config::PluginRegistration registration;
+            registration.id = "plugin." + std::to_string(i);
+            registration.display_name = u"Plugin";
+            const std::string number = std::to_string(i);
+            const std::u16string wide(number.begin(), number.end());
+            registration.exe_path = u"Plugins\\p" + wide + u".exe";
+            registration.channel_name = u"Vantrel.Plugin." + wide;
+            settings->plugins.push_back(registration);
+        }
+        settings_ = std::move(settings);
+    }
+    std::shared_ptr<const vn::config::Settings> CurrentSettings() override { return settings_; }
+    bool PostToMainThread(std::function<void()>) override { return true; }
+    std::u16string ExecutableDirectory() override { return u"C:\\Program Files\\Vantrel"; }
+    std::u16string EffectiveConfigPath() override { return u"C:\\Users\\Ann\\AppData\\Roaming\\Vantrel\\settings.toml"; }
+    bool InvokeOnMainThread(std::function<void()>, std::chrono::milliseconds) override { return false; }
+    void SavePluginRegistrations(std::vector<vn::config::PluginRegistration>) override {}
+    void UpdatePresentationSettings(const std::function<void(vn::config::Settings&)>&) override {}
+
+private:
+    std::shared_ptr<const vn::config::Settings> settings_;
+};
+
+struct Bench {
+    StillClock clock;
+    QuietHost host;
+    InstantLauncher launcher;
+    PluginProcessSupervisor supervisor{host, launcher, clock, PluginProcessSupervisor::WatchdogThread::None};
+    std::stop_source stopped;
+
+    Bench() {
+        stopped.request_stop();
+        supervisor.StartRegisteredPlugins({});
+    }
+    bool Ready() const { return launcher.core != nullptr && supervisor.Plugins().back()->connected.load(); }
+    // What the writer would take: one message, or none.
+    std::optional<std::vector<std::uint8_t>> Take() { return launcher.core->TakeOutgoing(stopped.get_token()); }
+    void Drain() {
+        while (Take()) {
+        }
+    }
+};
+
+void BM_ForwarderAddSegment(benchmark::State& state) {
+    Bench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the stand-in plugin did not connect");
+        return;
+    }
+    PluginPresentationForwarder forwarder(bench.supervisor, "plugin.7");
+    forwarder.BeginTrail(1, 1, {100, 100}, 0xFFFF0000, 4, 0);
+    bench.Drain();
+    vn::input::ScreenPoint from{100, 100};
+    for (auto _ : state) {
+        const vn::input::ScreenPoint to{from.x + 1, from.y + ((from.x & 1) != 0 ? 1 : -1)};
+        forwarder.AddSegment(from, to);
+        from = to.x < 2000 ? to : vn::input::ScreenPoint{100, 100};
+        std::optional<std::vector<std::uint8_t>> taken = bench.Take();
+        if (!taken) state.SkipWithError("no trail point queued");
+        benchmark::DoNotOptimize(taken);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ForwarderAddSegment);
+
+void BM_ForwarderRepeatedHint(benchmark::State& state) {
+    Bench bench;
+    if (!bench.Ready()) {
+        state.SkipWithError("the stand-in plugin did not connect");
+        return;
+    }
+    PluginPresentationForwarder forwarder(bench.supervisor, "plugin.7");
+    const std::u16string heading = u"Browser";
+    const std::u16string action = u"Back";
+    const std::u16string detail = u"Go back one page in the active browser window";
+    forwarder.ShowHint(1, true, heading, action, detail, {640, 480}, nullptr, 10);
+    bench.Drain();
+    std::int32_t x = 640;
+    for (auto _ : state) {
+        x = x < 2000 ? x + 1 : 640;
+        forwarder.ShowHint(1, true, heading, action, detail, {x, 480}, nullptr, x);
+        std::optional<std::vector<std::uint8_t>> taken = bench.Take();
+        if (!taken || (*taken)[2] != static_cast<std::uint8_t>(PresentationMessageType::HintMove))
+            state.SkipWithError("the refresh was not queued as a move");
+        benchmark::DoNotOptimize(taken);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ForwarderRepeatedHint);
+
+}  // namespace
