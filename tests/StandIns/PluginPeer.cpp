@@ -21,6 +21,10 @@
 //              probe_sleep_ms=<n>                   0: -GetChannelName waits n ms before it writes or ends
 //              exit_at_start=<code>                 none: ends with code after the pid line, before the
 //                                                   channel is opened
+//              styles=<id>:<flags>:<key>:<name>,... none: sent as one style page (first 0, total the
+//                                                   count) once the handshake is accepted
+//              sync=answer|never|<ms>               answer: PresentationSync is answered at once, never
+//                                                   or after ms milliseconds
 //   .commands  polled every 50 ms; the complete lines appended since the last poll run in order:
 //              send <hex>              the bytes as one ring B record, as they are (header included)
 //              flood <count> <hex>     that record count times, dropping what does not fit
@@ -30,6 +34,9 @@
 //                                      waits); exitnotice-roles: the same (the host knows the roles);
 //                                      exitnotice-payload: ExitNotice with a payload byte
 //              handshake <min> <max> <caps>, request-trail, request-hint
+//              styles <total> <first> <id>:<flags>:<key>:<name>,...   one style page (names without
+//                                      spaces; "-" for no styles)
+//              sync answer|never|<ms>  as the steer's sync=
 //              pong on|off, pong-until <seq>|none (as pong_until; none answers all again)
 //              hang (never reads or answers again), die <code>, child
 //   .log       one line per event, appended and flushed as it happens (or the steer's log= path); never
@@ -67,6 +74,20 @@ constexpr std::uint8_t kTrailSettings = 0x0E;
 constexpr std::uint8_t kTrailSettingsRequest = 0x0F;
 constexpr std::uint8_t kPresentationSync = 0x11;
 constexpr std::uint8_t kPresentationSyncReply = 0x12;
+constexpr std::uint8_t kTrailBegin = 0x0A;
+constexpr std::uint8_t kTrailPoint = 0x0B;
+constexpr std::uint8_t kTrailEnd = 0x0C;
+constexpr std::uint8_t kTrailWidth = 0x0D;
+constexpr std::uint8_t kTrailStyle = 0x10;
+constexpr std::uint8_t kHintShow = 0x14;
+constexpr std::uint8_t kHintHide = 0x15;
+constexpr std::uint8_t kHintMove = 0x18;
+constexpr std::uint8_t kHintFadeOut = 0x19;
+constexpr std::uint8_t kMessageShow = 0x28;
+constexpr std::uint8_t kMessageUpdate = 0x29;
+constexpr std::uint8_t kMessageClose = 0x2A;
+constexpr std::uint8_t kStyleCatalogPage = 0x48;
+constexpr std::uint8_t kStyleDemo = 0x4A;
 constexpr std::uint8_t kHintSettings = 0x16;
 constexpr std::uint8_t kHintSettingsRequest = 0x17;
 constexpr std::uint8_t kPing = 0x1E;
@@ -95,6 +116,13 @@ struct Steering {
     std::optional<std::uint32_t> exitAtStart;
     std::optional<std::uint32_t> pongUntil;
     DWORD handshakeDelayMs = 0;
+    std::optional<std::string> styles;
+};
+
+// How PresentationSync is answered: at once, never, or after a delay.
+struct SyncAnswer {
+    bool answers = true;
+    DWORD delayMs = 0;
 };
 
 struct Channel {
@@ -108,6 +136,7 @@ HANDLE g_log = INVALID_HANDLE_VALUE;
 Channel g_channel;
 bool g_pong = true;
 std::optional<std::uint32_t> g_pongUntil;
+SyncAnswer g_sync;
 
 std::string Utf8(std::wstring_view text) {
     if (text.empty()) return {};
@@ -244,6 +273,61 @@ void Log(const std::string& line) {
     ::FlushFileBuffers(g_log);
 }
 
+std::optional<SyncAnswer> ParseSync(std::string_view text) {
+    if (text == "answer") return SyncAnswer{};
+    if (text == "never") return SyncAnswer{false, 0};
+    if (const auto ms = Number(text)) return SyncAnswer{true, *ms};
+    return std::nullopt;
+}
+
+// A UTF-16 field of the host's records as UTF-8 (up to its terminating zero).
+std::string TextField(const std::uint8_t* field, std::size_t units) {
+    std::wstring text;
+    for (std::size_t i = 0; i < units; ++i) {
+        const wchar_t unit = static_cast<wchar_t>(LoadU16(field + 2 * i));
+        if (unit == 0) break;
+        text.push_back(unit);
+    }
+    return Utf8(text);
+}
+
+// The payload of one style page: id:flags:key:name entries separated by commas ("-" or empty: none).
+std::optional<std::vector<std::uint8_t>> StylePage(std::uint32_t total, std::uint32_t first, std::string_view spec) {
+    std::vector<std::vector<std::string_view>> entries;
+    if (spec != "-" && !spec.empty()) {
+        for (std::size_t start = 0; start <= spec.size();) {
+            const std::size_t comma = std::min(spec.find(',', start), spec.size());
+            const std::string_view entry = spec.substr(start, comma - start);
+            std::vector<std::string_view> parts;
+            for (std::size_t at = 0; at <= entry.size();) {
+                const std::size_t colon = std::min(entry.find(':', at), entry.size());
+                parts.push_back(entry.substr(at, colon - at));
+                at = colon + 1;
+            }
+            if (parts.size() != 4) return std::nullopt;
+            entries.push_back(parts);
+            start = comma + 1;
+        }
+    }
+    std::vector<std::uint8_t> payload;
+    AppendU16(payload, static_cast<std::uint16_t>(total));
+    AppendU16(payload, static_cast<std::uint16_t>(first));
+    AppendU16(payload, static_cast<std::uint16_t>(entries.size()));
+    for (const std::vector<std::string_view>& parts : entries) {
+        const bool negative = !parts[0].empty() && parts[0][0] == '-';
+        const auto magnitude = Number(negative ? parts[0].substr(1) : parts[0]);
+        const auto flags = Number(parts[1]);
+        if (!magnitude || !flags) return std::nullopt;
+        AppendU32(payload, negative ? 0u - *magnitude : *magnitude);
+        AppendU16(payload, static_cast<std::uint16_t>(*flags));
+        for (const std::string_view text : {parts[2], parts[3]}) {
+            AppendU16(payload, static_cast<std::uint16_t>(text.size()));
+            payload.insert(payload.end(), text.begin(), text.end());
+        }
+    }
+    return payload;
+}
+
 Steering ReadSteering(const std::wstring& exe) {
     Steering steering;
     steering.log = WithExtension(exe, L".log");
@@ -298,6 +382,10 @@ Steering ReadSteering(const std::wstring& exe) {
             if (const auto seq = Number(value)) steering.pongUntil = *seq;
         } else if (key == "handshake_delay_ms") {
             if (const auto ms = Number(value)) steering.handshakeDelayMs = *ms;
+        } else if (key == "styles") {
+            steering.styles = std::string(value);
+        } else if (key == "sync") {
+            if (const auto sync = ParseSync(value)) g_sync = *sync;
         }
     }
     return steering;
@@ -332,6 +420,19 @@ void SendSeq(std::uint8_t kind, const char* name, std::uint32_t seq) {
     Sent(SendKind(kind, payload), std::string(name) + " seq=" + std::to_string(seq));
 }
 
+// One style page; `whole` makes its total the number of styles it carries.
+void SendStyles(std::uint32_t total, std::string_view spec, bool whole, std::uint32_t first = 0) {
+    std::optional<std::vector<std::uint8_t>> page = StylePage(total, first, spec);
+    if (!page) return Log("bad styles");
+    if (whole) {
+        (*page)[0] = (*page)[4];
+        (*page)[1] = (*page)[5];
+    }
+    Sent(SendKind(kStyleCatalogPage, *page), "StyleCatalogPage total=" + std::to_string(LoadU16(page->data())) +
+                                                 " first=" + std::to_string(first) +
+                                                 " count=" + std::to_string(LoadU16(page->data() + 4)));
+}
+
 bool Exiting(const Steering& steering) {
     if (!steering.exitOnShutdown) return false;
     Log("exit 0");
@@ -361,10 +462,81 @@ bool Handle(const std::vector<std::uint8_t>& message, const Steering& steering) 
     };
     switch (kind) {
     case kHandshakeReply:
-        if (needs(11, "HandshakeReply"))
+        if (needs(11, "HandshakeReply")) {
             Log("recv HandshakeReply" + version + " accepted=" + std::to_string(p[0]) +
                 " version=" + std::to_string(LoadU16(p + 1)) + " caps=" + HexNumber(LoadU32(p + 3)) +
                 " result=" + std::to_string(LoadU32(p + 7)));
+            if (p[0] == 1 && steering.styles) SendStyles(0, *steering.styles, true);
+        }
+        return false;
+    case kTrailBegin:
+        if (needs(17, "TrailBegin"))
+            Log("recv TrailBegin" + version + " id=" + HexNumber(LoadU32(p)) + " button=" + std::to_string(p[4]) +
+                " x=" + std::to_string(LoadI32(p + 5)) + " y=" + std::to_string(LoadI32(p + 9)) +
+                " color=" + HexNumber(LoadU32(p + 13)));
+        return false;
+    case kTrailWidth:
+        if (needs(6, "TrailWidth"))
+            Log("recv TrailWidth" + version + " id=" + HexNumber(LoadU32(p)) + " width=" + std::to_string(LoadU16(p + 4)));
+        return false;
+    case kTrailStyle:
+        if (needs(8, "TrailStyle"))
+            Log("recv TrailStyle" + version + " id=" + HexNumber(LoadU32(p)) + " style=" + std::to_string(LoadI32(p + 4)));
+        return false;
+    case kTrailPoint:
+        if (needs(12, "TrailPoint"))
+            Log("recv TrailPoint" + version + " id=" + HexNumber(LoadU32(p)) +
+                " x=" + std::to_string(static_cast<std::int16_t>(LoadU16(p + 4))) +
+                " y=" + std::to_string(static_cast<std::int16_t>(LoadU16(p + 6))) + " ms=" + std::to_string(LoadU32(p + 8)));
+        return false;
+    case kTrailEnd:
+        if (needs(5, "TrailEnd"))
+            Log("recv TrailEnd" + version + " id=" + HexNumber(LoadU32(p)) + " completed=" + std::to_string(p[4]));
+        return false;
+    case kHintShow:
+        if (needs(1039, "HintShow"))
+            Log("recv HintShow" + version + " id=" + HexNumber(LoadU32(p)) + " visible=" + std::to_string(p[4]) +
+                " x=" + std::to_string(LoadI32(p + 5)) + " y=" + std::to_string(LoadI32(p + 9)) +
+                " points=" + std::to_string(LoadU16(p + 1037)) + " heading=" + TextField(p + 13, 128) +
+                "|action=" + TextField(p + 269, 128) + "|detail=" + TextField(p + 525, 256));
+        return false;
+    case kHintMove:
+        if (needs(10, "HintMove"))
+            Log("recv HintMove" + version + " id=" + HexNumber(LoadU32(p)) +
+                " x=" + std::to_string(static_cast<std::int16_t>(LoadU16(p + 4))) +
+                " y=" + std::to_string(static_cast<std::int16_t>(LoadU16(p + 6))) + " points=" + std::to_string(LoadU16(p + 8)));
+        return false;
+    case kHintHide:
+        if (needs(4, "HintHide")) Log("recv HintHide" + version + " id=" + HexNumber(LoadU32(p)));
+        return false;
+    case kHintFadeOut:
+        if (needs(8, "HintFadeOut"))
+            Log("recv HintFadeOut" + version + " id=" + HexNumber(LoadU32(p)) + " delay=" +
+                std::to_string(LoadU16(p + 4)) + " fade=" + std::to_string(LoadU16(p + 6)));
+        return false;
+    case kMessageShow:
+    case kMessageUpdate:
+        if (needs(1068, kind == kMessageShow ? "MessageShow" : "MessageUpdate"))
+            Log(std::string("recv ") + (kind == kMessageShow ? "MessageShow" : "MessageUpdate") + version +
+                " id=" + std::to_string(LoadU32(p)) + " location=" + std::to_string(p[4]) +
+                " duration=" + std::to_string(LoadI32(p + 14)) + " title=" + TextField(p + 34, 128) +
+                "|text=" + TextField(p + 423, 256));
+        return false;
+    case kMessageClose:
+        if (needs(4, "MessageClose")) Log("recv MessageClose" + version + " id=" + std::to_string(LoadU32(p)));
+        return false;
+    case kStyleDemo:
+        if (needs(27, "StyleDemo")) {
+            if (std::all_of(p, p + 27, [](std::uint8_t byte) { return byte == 0; })) {
+                Log("recv StyleDemo" + version + " end");
+            } else {
+                Log("recv StyleDemo" + version + " style=" + std::to_string(LoadI32(p)) + " color=" +
+                    HexNumber(LoadU32(p + 4)) + " width=" + std::to_string(LoadU16(p + 8)) + " rect=" +
+                    std::to_string(LoadI32(p + 10)) + "," + std::to_string(LoadI32(p + 14)) + "," +
+                    std::to_string(LoadI32(p + 18)) + "," + std::to_string(LoadI32(p + 22)) +
+                    " roles=" + std::to_string(p[26]));
+            }
+        }
         return false;
     case kPing:
         if (needs(4, "Ping")) {
@@ -401,7 +573,12 @@ bool Handle(const std::vector<std::uint8_t>& message, const Steering& steering) 
         if (needs(4, "PresentationSync")) {
             const std::uint32_t seq = LoadU32(p);
             Log("recv PresentationSync" + version + " seq=" + std::to_string(seq));
-            SendSeq(kPresentationSyncReply, "PresentationSyncReply", seq);
+            if (!g_sync.answers) {
+                Log("skip PresentationSyncReply seq=" + std::to_string(seq));
+            } else {
+                if (g_sync.delayMs > 0) ::Sleep(g_sync.delayMs);
+                SendSeq(kPresentationSyncReply, "PresentationSyncReply", seq);
+            }
         }
         return false;
     case kOpenSettings:
@@ -508,6 +685,15 @@ void Command(std::string_view line) {
         Sent(SendKind(kTrailSettingsRequest, {}), "TrailSettingsRequest");
     } else if (verb == "request-hint") {
         Sent(SendKind(kHintSettingsRequest, {}), "HintSettingsRequest");
+    } else if (verb == "styles") {
+        const auto total = number(1);
+        const auto first = number(2);
+        if (!total || !first || words.size() < 4) return Log("bad styles");
+        SendStyles(*total, words[3], false, *first);
+    } else if (verb == "sync") {
+        const auto sync = words.size() >= 2 ? ParseSync(words[1]) : std::nullopt;
+        if (!sync) return Log("bad sync");
+        g_sync = *sync;
     } else if (verb == "hang") {
         ::Sleep(INFINITE);
     } else if (verb == "die") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Services/ServicePayloads.h"
+#include "Input/Hooks/HookCore.h"
 #include "Input/Macros/MacroRecordingAction.h"
 
 namespace vn::app {
@@ -87,9 +88,9 @@ public:
 
     // Which foreground window's injected input the hooks take as the user's (WM_APP+0x24).
     virtual void CheckForegroundElevation() = 0;
-    // The controller's enabled state as the hooks read it (0 enabled, 1 disabled, 2 suspended, 3 the
-    // next stroke passes).
-    virtual void PublishEnabledState(std::uint8_t state) = 0;
+    // What the hook procedures read on every event: the controller's enabled state (0 enabled, 1
+    // disabled, 2 suspended, 3 the next stroke passes), the capture mode and whether training runs.
+    virtual void PublishHookState(std::uint8_t enabledState, input::CaptureMode mode, bool training) = 0;
 };
 
 // Does nothing and reports nothing started; InputHookService builds on it.
@@ -129,7 +130,7 @@ public:
     bool OnTypedOutputGuardTick() override { return false; }
     bool ReplayHeldBackKeys() override { return false; }
     void CheckForegroundElevation() override {}
-    void PublishEnabledState(std::uint8_t) override {}
+    void PublishHookState(std::uint8_t, input::CaptureMode, bool) override {}
 };
 
 }  // namespace vn::app

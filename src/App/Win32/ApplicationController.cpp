@@ -90,7 +90,13 @@ ApplicationController::ApplicationController()
     scripting::SetProcessScriptLockTable(scriptLocks_.get());
     presentationRouter_ = std::make_unique<PresentationRouter>();
     pluginSupervisor_ = std::make_unique<PluginProcessSupervisor>(pluginHost_, pluginLauncher_, pluginClock_);
-    pluginPreview_ = std::make_unique<NullPluginPreviewSession>();
+    pluginPreview_ = std::make_unique<PluginPreviewSession>(
+        [this](const std::string& pluginId, std::uint32_t bit, std::vector<std::uint8_t> message) {
+            return pluginSupervisor_->SendToPlugin(pluginId, bit, std::move(message));
+        });
+    // Esc in a preview: the stop changes the hook state, which lives on the main thread.
+    pluginPreviewAction_ = std::make_unique<PluginPreviewAction>(
+        *pluginPreview_, [this] { (void)PostToMainThread([this] { (void)StopPluginPreview(); }); });
     configChannel_ = std::make_unique<NullMmfConfigChannel>();
     BuildGlobalActionsSave();
 }
@@ -147,11 +153,15 @@ void ApplicationController::CreateServices() {
     ProcessDiagnosticOutput().SetHost(*diagnosticHost_);
     base::InstallDiagnosticPrinter(&ProcessDiagnosticOutput());
     ProcessPluginSupervisor().store(pluginSupervisor_.get(), std::memory_order_release);
-    // The real preview session is built with a sender that forwards (plugin id, message kind, payload)
-    // to pluginSupervisor_->SendToPlugin and returns its result.
+    inputService_->SetPluginLinks(pluginPreviewAction_.get(), pluginSupervisor_.get());
+    styleBuiltinHost_ = std::make_unique<StyleBuiltinShellHost>(*this, *pluginSupervisor_);
+    scripting::SetStyleBuiltinHost(styleBuiltinHost_.get());
+    captureSyncHost_ = std::make_unique<CapturePresentationSyncShellHost>(*pluginSupervisor_);
+    scripting::RegisterCapturePresentationSync(captureSyncHost_.get());
+    // A preview ends with its plugin's process.
     pluginSupervisor_->SetPluginStoppedCallback([this](std::string pluginId) {
         PostToMainThread([this, pluginId = std::move(pluginId)] {
-            if (pluginPreview_->CurrentPluginId() == pluginId) pluginPreview_->Stop();
+            if (pluginPreview_->PreviewedPluginId() == pluginId) (void)StopPluginPreview();
         });
     });
 }
@@ -229,8 +239,10 @@ void ApplicationController::UpdateOverlayZOrder() {
 }
 
 void ApplicationController::PublishHookState() {
-    // Capture mode and training follow with the macro recorder, plugin preview and gesture training.
-    input_->PublishEnabledState(enabledState_.load());
+    input::CaptureMode mode = input::CaptureMode::None;
+    if (macroRecorder_->IsRecording()) mode = input::CaptureMode::MacroRecording;
+    else if (pluginPreview_->IsActive()) mode = input::CaptureMode::PluginPreview;
+    input_->PublishHookState(enabledState_.load(), mode, trainingActive_);
 }
 
 void ApplicationController::SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands) {

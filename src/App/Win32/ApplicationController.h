@@ -33,7 +33,9 @@
 #include "App/Shell/MacroRecorder.h"
 #include "App/Services/IMinimizedToTrayWindows.h"
 #include "App/Services/IMmfConfigChannel.h"
-#include "App/Services/IPluginPreviewSession.h"
+#include "App/Shell/PluginPreviewRequests.h"
+#include "Plugins/Presentation/PluginPreviewAction.h"
+#include "Plugins/Presentation/PluginPreviewSession.h"
 #include "App/Services/IProtectedFileAccess.h"
 #include "App/Services/IProtectedFileWriteQueue.h"
 #include "App/Services/IScriptHiddenWindows.h"
@@ -54,6 +56,7 @@
 #include "App/Win32/InputHookService.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/MainWindowTrailTarget.h"
+#include "App/Win32/PluginPresentationShellHosts.h"
 #include "App/Win32/PluginSupervisorShellHost.h"
 #include "App/Win32/TrayBuiltinShellHost.h"
 #include "App/Win32/UiBuiltinShellHost.h"
@@ -228,6 +231,22 @@ public:
     // interface language; returns how many were added (Settings/Seed/DefaultSeed.h).
     static std::size_t SeedDefaultConfig(config::Settings& settings, std::uint32_t seedVersion);
 
+    // Script threads: posts the style selection for the plugin (-1 shuffle, 0 none) to the main thread;
+    // false when it could not be posted.
+    bool RequestSelectStyle(std::string pluginIdUtf8, std::uint32_t style);
+    // Main thread: stores a changed selection, saves it and tells the plugin; an equal one does nothing.
+    void ApplySelectedStyle(const std::string& pluginIdUtf8, std::uint32_t style);
+    // Main thread, for the configuration window: the preview or style demo of a presentation plugin.
+    PluginPreviewCheck CheckPluginPreview(std::string_view pluginIdUtf8);
+    PluginPreviewCode StartPluginPreview(const std::string& pluginIdUtf8, std::optional<std::uint32_t> style);
+    PluginPreviewCode StartPluginStyleDemo(const std::string& pluginIdUtf8, std::int32_t styleValue, RECT rectangle,
+                                           std::uint8_t roles);
+    // Main thread: ends a running preview or demo; whether one ran. The hooks and the plugin host forget
+    // the preview either way.
+    bool StopPluginPreview();
+    // Any thread: the preview session (the configuration window reads its state).
+    const PluginPreviewSession& PluginPreview() const { return *pluginPreview_; }
+
     MainWindow* GetMainWindow() const { return mainWindow_.get(); }
     bool IsClosing() const { return closing_; }
     void SetClosing() { closing_ = true; }
@@ -396,7 +415,13 @@ private:
     Win32PluginLauncher pluginLauncher_{[] { return SafeModeActive.load(); }};
     SteadyPluginClock pluginClock_;
     std::unique_ptr<PluginProcessSupervisor> pluginSupervisor_;
-    std::unique_ptr<IPluginPreviewSession> pluginPreview_;
+    std::unique_ptr<PluginPreviewSession> pluginPreview_;
+    std::unique_ptr<PluginPreviewAction> pluginPreviewAction_;  // the input chain's last action
+    std::unique_ptr<StyleBuiltinShellHost> styleBuiltinHost_;
+    std::unique_ptr<CapturePresentationSyncShellHost> captureSyncHost_;
+    // Set while the hooks report cursor moves to a running preview.
+    bool previewHooks_ = false;
+    void SetPreviewHooks(bool on);
     std::unique_ptr<IMmfConfigChannel> configChannel_;
 };
 

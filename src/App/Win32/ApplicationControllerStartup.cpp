@@ -265,7 +265,8 @@ void ApplicationController::RestartInput() {
         LoadAutocorrectList();
         input_->Start(*presentationRouter_);
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
-        if (pluginPreview_->NeedsInputHooks() && input_->IsStarted()) input_->SetPluginPreviewCapture(true);
+        previewHooks_ = false;
+        SetPreviewHooks(pluginPreview_->NeedsInputHooks());
         if (trainingActive_ && input_->IsStarted()) input_->SetTrainingMode(true);
         if (macroRecorder_->IsRecording() && !input_->RestartMacroRecordingCapture()) ShowMacroStopHotkeyWarning();
     }
@@ -390,6 +391,8 @@ public:
         scripting::SetCapturePreviewHost(nullptr);
         scripting::SetEngineBuiltinHost(nullptr);
         scripting::SetGestureProfileBuiltinHost(nullptr);
+        scripting::SetStyleBuiltinHost(nullptr);
+        scripting::RegisterCapturePresentationSync(nullptr);
         scripting::SetMacroRecordingRequests(nullptr);
         scripting::SetKeepAwakeControl(nullptr);
         RemoveScriptWindowProperties();
@@ -399,7 +402,7 @@ public:
     void ClearKeepAwake() override { c_.keepAwake_->ClearForShutdown(); }
     void CloseCapturePreviews() override { c_.capturePreviews_->CloseAllAndJoin(); }
     void CloseDisplayMessages() override { c_.displayMessages_->CloseAllAndJoin(); }
-    void StopPluginPreview() override { c_.pluginPreview_->Stop(); }
+    void StopPluginPreview() override { (void)c_.StopPluginPreview(); }
     void ClearProcessPluginSupervisor() override { ProcessPluginSupervisor().store(nullptr, std::memory_order_release); }
     void ShutDownPlugins() override { c_.pluginSupervisor_->Shutdown(); }
     void StopConfigWindowSession() override { c_.configChannel_->Shutdown(); }

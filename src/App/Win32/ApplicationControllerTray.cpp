@@ -66,7 +66,7 @@ void ApplicationController::SetNoGlobalActionsNotice(bool on, std::u16string_vie
 
 void ApplicationController::SetTrainingMode(bool on) {
     if (on) {
-        if (pluginPreview_->IsActive()) pluginPreview_->Stop();
+        if (pluginPreview_->IsActive()) (void)StopPluginPreview();
         if (input_->IsStarted()) input_->SetTrainingMode(true);
         trainingActive_ = true;
     } else {
@@ -165,7 +165,7 @@ bool ApplicationController::NotifyMacroRecordingStart(bool temporary) {
     if (!macroRecorder_->IsAvailable()) return false;  // nothing could record: no notice promises it
     scripting::MacroSession& session = scripting::ProcessMacroSession();
     if (macroRecorder_->IsRecording() || session.confirmationPending.load()) return false;
-    if (pluginPreview_->IsActive()) pluginPreview_->Stop();
+    if (pluginPreview_->IsActive()) (void)StopPluginPreview();
     macroStartTemporary_ = temporary;
     const config::GeneralSettings& general = currentSettings_->general;
     if (temporary && general.macro_recording_start_confirmation_enabled) {

@@ -33,6 +33,8 @@ void InputHookService::Start(PresentationRouter& router) {
     arguments.presenters = &router;
     arguments.captureMainWindow = &capturePoster_;
     arguments.activeProfile = &profile;
+    arguments.pluginPreview = previewAction_;
+    arguments.stylePicker = stylePicker_;
     manager_.Start(arguments);
     ApplyActiveGestureProfile();
 }

@@ -60,7 +60,16 @@ public:
     std::chrono::milliseconds TypingDelay() const override;
     void CheckHookHealth() override { manager_.OnHealthTimer(); }
     void CheckForegroundElevation() override { vn::app::CheckForegroundElevation(); }
-    void PublishEnabledState(std::uint8_t state) override { manager_.PublishEnabledState(state); }
+    void PublishHookState(std::uint8_t enabledState, input::CaptureMode mode, bool training) override {
+        manager_.PublishHookState(enabledState, mode, training);
+    }
+    void SetPluginPreviewCapture(bool on) override { manager_.SetPluginPreview(on); }
+    // The plugin host's parts of the input chain, both the controller's and outliving this service:
+    // the preview's action (the chain's last) and the shuffle picker of the gesture capture.
+    void SetPluginLinks(input::IUserAction* previewAction, input::IShuffleStylePicker* stylePicker) {
+        previewAction_ = previewAction;
+        stylePicker_ = stylePicker;
+    }
 
     // Text expansion, autocorrect and the typing guard.
     void SetAutocorrectList(std::shared_ptr<const input::AutocorrectList> list) override {
@@ -85,6 +94,8 @@ private:
     SettingsSource settings_;
     // Before the manager: the capture it builds posts through it.
     CaptureMainWindowPoster capturePoster_;
+    input::IUserAction* previewAction_ = nullptr;
+    input::IShuffleStylePicker* stylePicker_ = nullptr;
     InputHookManager manager_;
     // Timers, folder watches and serial monitors start their runs on the manager's runner: built after
     // it, torn down first.

@@ -57,6 +57,18 @@ private:
 
 namespace {
 
+// The chain owns its actions; this one stands in for an action someone else keeps.
+class UnownedUserAction final : public input::IUserAction {
+public:
+    explicit UnownedUserAction(input::IUserAction& action) : action_(action) {}
+    input::HandleResult OnEvent(const input::InputEvent& event) override { return action_.OnEvent(event); }
+    std::optional<input::InputTime> NextDeadline() override { return action_.NextDeadline(); }
+    void OnDeadline() override { action_.OnDeadline(); }
+
+private:
+    input::IUserAction& action_;
+};
+
 constexpr UINT kInputRecoveryMessage = WM_APP + 0x19;
 constexpr UINT kRegexTooComplexMessage = WM_APP + 0x1C;
 constexpr auto kStopLimit = std::chrono::milliseconds(500);
@@ -156,6 +168,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
     recording->Replace(std::exchange(pendingRecordedEvents_, {}));
     macroRecordingAction_ = recording.get();
     dispatcher_->Append(std::move(recording));
+    if (arguments.pluginPreview) dispatcher_->Append(std::make_unique<UnownedUserAction>(*arguments.pluginPreview));
     dispatcher_->StartWorker();
 
     mouseFeaturesNeeded_ = input::MouseFeaturesNeeded(settings);
@@ -166,6 +179,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
 std::unique_ptr<input::GestureCaptureAction> InputHookManager::MakeGestureCapture(const StartArguments& arguments) {
     input::GestureCaptureServices services;
     services.presenters = arguments.presenters;
+    services.stylePicker = arguments.stylePicker;
     services.mainWindow = arguments.captureMainWindow;
     services.profile = arguments.activeProfile;
     services.runTriggered = [runner = &actionRunner_](const config::ActionBody* before, const config::ActionBody& body,
@@ -321,10 +335,16 @@ void InputHookManager::SetMacroRecording(bool on) {
 }
 void InputHookManager::SetPluginPreview(bool on) {
     pluginPreview_ = on;
+    // A recording keeps its own mode; the preview's events reach the chain only in this one.
+    if (!macroRecording_) Core().SetCaptureMode(on ? input::CaptureMode::PluginPreview : input::CaptureMode::None);
     workerTapsPaused_.store(macroRecording_ || pluginPreview_, std::memory_order_release);
     UpdateHooks();
 }
-void InputHookManager::PublishEnabledState(std::uint8_t state) { Core().EnabledState().store(state, std::memory_order_release); }
+void InputHookManager::PublishHookState(std::uint8_t enabledState, input::CaptureMode mode, bool training) {
+    Core().EnabledState().store(enabledState, std::memory_order_release);
+    Core().SetCaptureMode(mode);
+    Core().SetTrainingActive(training);
+}
 
 void InputHookManager::HandBackDrawButton(std::uint8_t button, input::ScreenPoint press, input::ScreenPoint end,
                                           std::optional<input::ScreenPoint> restore) {

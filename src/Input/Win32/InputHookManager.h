@@ -47,6 +47,10 @@ public:
         IGesturePresenterSource* presenters = nullptr;
         input::ICaptureMainWindow* captureMainWindow = nullptr;
         const input::IActiveProfileSource* activeProfile = nullptr;
+        // The plugin preview's action, the chain's last, and the gesture capture's shuffle picker; both
+        // outlive the manager's started state. None: no preview is driven, no style is picked.
+        input::IUserAction* pluginPreview = nullptr;
+        input::IShuffleStylePicker* stylePicker = nullptr;
     };
 
     // The runner's limit callback posts WM_APP+0x19 to the published main window.
@@ -67,8 +71,9 @@ public:
     void SetTrainingMode(bool on);
     void SetMacroRecording(bool on);
     void SetPluginPreview(bool on);
-    // The controller's enabled state (0 enabled, 1 disabled, 2 suspended, 3 next stroke passes).
-    void PublishEnabledState(std::uint8_t state);
+    // The controller's enabled state (0 enabled, 1 disabled, 2 suspended, 3 next stroke passes), the
+    // capture mode and the training flag, as the hook procedures read them.
+    void PublishHookState(std::uint8_t enabledState, input::CaptureMode mode, bool training);
 
     // Main-window message bodies.
     void OnHandBackDrawButton(const DrawButtonHandBack& record);                                 // WM_APP+0x03

@@ -88,6 +88,17 @@ inline INPUT Mouse(DWORD flags, POINT at) {
     return input;
 }
 
+// Whether the colour shows somewhere along the column between the two rows (a trail is several pixels
+// wide; the overlay's first paint after it is shown may wipe the segments drawn before it).
+inline bool ColourAlong(COLORREF colour, int x, int fromY, int toY) {
+    HDC screen = ::GetDC(nullptr);
+    bool found = false;
+    for (int y = fromY; y <= toY && !found; y += 10)
+        for (int dx = -4; dx <= 4 && !found; ++dx) found = ::GetPixel(screen, x + dx, y) == colour;
+    ::ReleaseDC(nullptr, screen);
+    return found;
+}
+
 // The "up" gesture's stroke along the column x: the pointer is put on the path first (under Wine, showing
 // the trail overlay makes the hook see one move at the X pointer's own position, which SendInput does not
 // move), then the right press at y 600 and moves up to y 300. The release is the caller's.

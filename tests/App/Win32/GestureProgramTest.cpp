@@ -75,16 +75,7 @@ std::string GestureConfig() {
     return config::SerializeConfig(settings);
 }
 
-// The trail's colour somewhere along the column between the two rows (the line is several pixels wide;
-// the overlay's first paint after it is shown may wipe the segments drawn before it).
-bool TrailVisibleAlong(int x, int fromY, int toY) {
-    HDC screen = ::GetDC(nullptr);
-    bool found = false;
-    for (int y = fromY; y <= toY && !found; y += 10)
-        for (int dx = -4; dx <= 4 && !found; ++dx) found = ::GetPixel(screen, x + dx, y) == kTrailColor;
-    ::ReleaseDC(nullptr, screen);
-    return found;
-}
+bool TrailVisibleAlong(int x, int fromY, int toY) { return ColourAlong(kTrailColor, x, fromY, toY); }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
     return std::find(lines.begin(), lines.end(), wanted) != lines.end();

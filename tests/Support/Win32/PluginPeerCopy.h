@@ -41,6 +41,12 @@ public:
             if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
         return std::nullopt;
     }
+    // How many logged lines start with the prefix.
+    std::size_t CountStartingWith(std::string_view prefix) const {
+        std::size_t count = 0;
+        for (const std::string& line : LogLines()) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return count;
+    }
     bool Logged(std::string_view line) const {
         for (const std::string& logged : LogLines())
             if (logged == line) return true;
