@@ -1,7 +1,9 @@
 // How long a message takes from the program's Send to the plugin and back, with the test plugin at the
 // other end of a real channel: 2,000 pings at 1,000 a second, each timed from SendRaw until its Pong
-// reaches the handler; prints the 50th and 99th percentile of the round trip (a message's one way is
-// below that). Runs under Wine: scripts/wine-run.sh build/windows/bin/vn_bench_plugin_latency.exe
+// reaches the handler, then 2,000 trail points as a drag sends them (built as the forwarder builds them,
+// queued under the Trail gate), each echoed by the plugin; prints the 50th and 99th percentile of both
+// round trips (a message's one way is below that). Runs under Wine:
+// scripts/wine-run.sh build/windows/bin/vn_bench_plugin_latency.exe
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "Plugins/Presentation/PresentationMessages.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Win32/MmfPresentationChannel.h"
 #include "Plugins/Win32/Win32PluginLauncher.h"
@@ -54,7 +57,7 @@ int wmain() {
     const std::u16string name = u"VantrelLatency." + vn::base::ToUtf16(std::to_wstring(::GetCurrentProcessId()));
     // Logging every message would time the plugin's disk, not the channel.
     if (!WriteText(std::wstring(temp) + L"VantrelLatencyPeer.steer",
-                   "channel=" + vn::base::Utf16ToUtf8(name) + "\nlog=NUL\nhandshake=1,2,0x1\n")) {
+                   "channel=" + vn::base::Utf16ToUtf8(name) + "\nlog=NUL\nhandshake=1,2,0x1\ntrail_echo=yes\n")) {
         std::fprintf(stderr, "cannot write the steering file\n");
         return 1;
     }
@@ -78,26 +81,40 @@ int wmain() {
         std::fprintf(stderr, "the plugin did not connect\n");
         return 1;
     }
-    std::vector<double> roundTripsMs;
-    auto next = Clock::now();
-    for (std::uint32_t sequence = 1; sequence <= kPings; ++sequence) {
-        std::this_thread::sleep_until(next);
-        next += kInterval;
-        const auto sent = Clock::now();
-        channel.SendRaw(BuildPingMessage(sequence));
-        const auto giveUp = sent + std::chrono::seconds(1);
-        while (lastPong.load() != sequence && Clock::now() < giveUp) std::this_thread::yield();
-        if (lastPong.load() != sequence) continue;
-        const Clock::time_point answered{Clock::duration(pongAt.load())};
-        roundTripsMs.push_back(std::chrono::duration<double, std::milli>(answered - sent).count());
-    }
+    // One message at a time, timed from its send until its Pong reaches the handler.
+    const auto time = [&](const auto& send) {
+        std::vector<double> roundTripsMs;
+        auto next = Clock::now();
+        for (std::uint32_t sequence = 1; sequence <= kPings; ++sequence) {
+            std::this_thread::sleep_until(next);
+            next += kInterval;
+            const auto sent = Clock::now();
+            send(sequence);
+            const auto giveUp = sent + std::chrono::seconds(1);
+            while (lastPong.load() != sequence && Clock::now() < giveUp) std::this_thread::yield();
+            if (lastPong.load() != sequence) continue;
+            const Clock::time_point answered{Clock::duration(pongAt.load())};
+            roundTripsMs.push_back(std::chrono::duration<double, std::milli>(answered - sent).count());
+        }
+        std::sort(roundTripsMs.begin(), roundTripsMs.end());
+        return roundTripsMs;
+    };
+    const std::vector<double> pings = time([&](std::uint32_t sequence) { channel.SendRaw(BuildPingMessage(sequence)); });
+    lastPong.store(0);
+    const std::vector<double> points = time([&](std::uint32_t sequence) {
+        channel.Send(vn::presentation::Bit(vn::presentation::Capability::Trail),
+                     BuildTrailPointMessage(1, static_cast<std::int32_t>(sequence % 1280), 400, sequence));
+    });
     process->Terminate();
     (void)process->WaitForExit(std::chrono::seconds(2));
     ::DeleteFileW(peer.c_str());
-    std::sort(roundTripsMs.begin(), roundTripsMs.end());
-    if (roundTripsMs.empty()) return 1;
-    auto at = [&](double share) { return roundTripsMs[static_cast<std::size_t>(share * (roundTripsMs.size() - 1))]; };
-    std::printf("plugin channel round trip, %zu of %d pings at 1000/s: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                roundTripsMs.size(), kPings, at(0.50), at(0.99), roundTripsMs.back());
+    if (pings.empty() || points.empty()) return 1;
+    const auto report = [](const char* what, const std::vector<double>& ms) {
+        auto at = [&](double share) { return ms[static_cast<std::size_t>(share * (ms.size() - 1))]; };
+        std::printf("%s round trip, %zu of %d at 1000/s: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", what, ms.size(),
+                    kPings, at(0.50), at(0.99), ms.back());
+    };
+    report("plugin channel ping", pings);
+    report("trail point to the plugin and back", points);
     return 0;
 }

@@ -25,6 +25,8 @@
 //                                                   count) once the handshake is accepted
 //              sync=answer|never|<ms>               answer: PresentationSync is answered at once, never
 //                                                   or after ms milliseconds
+//              trail_echo=yes|no                    no: each TrailPoint is answered with a Pong whose
+//                                                   sequence is the point's milliseconds (for timing)
 //   .commands  polled every 50 ms; the complete lines appended since the last poll run in order:
 //              send <hex>              the bytes as one ring B record, as they are (header included)
 //              flood <count> <hex>     that record count times, dropping what does not fit
@@ -117,6 +119,7 @@ struct Steering {
     std::optional<std::uint32_t> pongUntil;
     DWORD handshakeDelayMs = 0;
     std::optional<std::string> styles;
+    bool trailEcho = false;
 };
 
 // How PresentationSync is answered: at once, never, or after a delay.
@@ -382,6 +385,8 @@ Steering ReadSteering(const std::wstring& exe) {
             if (const auto seq = Number(value)) steering.pongUntil = *seq;
         } else if (key == "handshake_delay_ms") {
             if (const auto ms = Number(value)) steering.handshakeDelayMs = *ms;
+        } else if (key == "trail_echo") {
+            steering.trailEcho = value == "yes";
         } else if (key == "styles") {
             steering.styles = std::string(value);
         } else if (key == "sync") {
@@ -484,6 +489,7 @@ bool Handle(const std::vector<std::uint8_t>& message, const Steering& steering) 
             Log("recv TrailStyle" + version + " id=" + HexNumber(LoadU32(p)) + " style=" + std::to_string(LoadI32(p + 4)));
         return false;
     case kTrailPoint:
+        if (steering.trailEcho && payload.size() == 12) SendSeq(kPong, "Pong", LoadU32(p + 8));
         if (needs(12, "TrailPoint"))
             Log("recv TrailPoint" + version + " id=" + HexNumber(LoadU32(p)) +
                 " x=" + std::to_string(static_cast<std::int16_t>(LoadU16(p + 4))) +

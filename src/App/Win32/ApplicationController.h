@@ -244,6 +244,8 @@ public:
     // Main thread: ends a running preview or demo; whether one ran. The hooks and the plugin host forget
     // the preview either way.
     bool StopPluginPreview();
+    // The plugin host (the configuration window's requests reach it).
+    PluginProcessSupervisor& PluginSupervisor() { return *pluginSupervisor_; }
     // Any thread: the preview session (the configuration window reads its state).
     const PluginPreviewSession& PluginPreview() const { return *pluginPreview_; }
 

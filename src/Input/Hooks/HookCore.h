@@ -80,6 +80,7 @@ public:
     UnregisteredHotkeySet& UnregisteredHotkeys() noexcept { return unregisteredHotkeys_; }
     std::atomic<std::uint8_t>& EnabledState() noexcept { return enabledState_; }
     void SetCaptureMode(CaptureMode mode) noexcept { captureMode_ = mode; }
+    CaptureMode CurrentCaptureMode() const noexcept { return captureMode_; }
     void SetTrainingActive(bool active) noexcept { trainingActive_ = active; }
     // The results of the foreground elevation check.
     void SetForegroundTrust(WindowHandle trusted, WindowHandle inspected) noexcept;
