@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginSupervisorBench.h"
 #include "Plugins/Channel/PluginChannelCore.h"
 #include "Plugins/Presentation/PluginPresentationForwarder.h"
 #include "Plugins/Protocol/PluginProtocol.h"
@@ -27,18 +28,11 @@
 namespace {
 
 using namespace vn::app;
+using vn::bench::QuietHost;
+using vn::bench::StillClock;
 using vn::presentation::PresentationMessageType;
 
 constexpr std::uint32_t kDrawingBits = 0x87;  // trail, hints, display messages, styles
-
-class StillClock final : public IPluginClock {
-public:
-    PluginClockPoint Now() override { return now_; }
-    void Sleep(std::chrono::milliseconds duration) override { now_ += duration; }
-
-private:
-    PluginClockPoint now_ = PluginClockPoint(std::chrono::hours(1));
-};
 
 std::vector<std::uint8_t> Handshake() {
     const std::vector<std::uint8_t> padding(128, 0);
@@ -76,63 +70,16 @@ private:
     PluginChannelCore core_;
 };
 
-class RunningProcess final : public IPluginProcess {
-public:
-    std::uint32_t Id() const override { return 4100; }
-    bool HasEnded() override { return ended_; }
-    bool WaitForExit(std::chrono::milliseconds) override { return ended_; }
-    void Terminate() override { ended_ = true; }
-
-private:
-    bool ended_ = false;
-};
-
-class InstantLauncher final : public IPluginLauncher {
+class InstantLauncher final : public vn::bench::InstantLauncherBase {
 public:
     std::unique_ptr<IPluginChannel> MakeChannel() override { return std::make_unique<QueueChannel>(core); }
-    std::uint16_t ReadPeSubsystem(std::u16string_view) override { return kConsoleSubsystem; }
-    std::unique_ptr<IPluginProcess> Start(std::u16string_view, std::u16string_view, PluginWindowShow) override {
-        return std::make_unique<RunningProcess>();
-    }
-    PluginFileKind FileKind(std::u16string_view) override { return PluginFileKind::File; }
-    ChannelNameProbe ProbeChannelName(std::u16string_view) override { return {}; }
-    std::string NewGuidText() override { return {}; }
 
     PluginChannelCore* core = nullptr;  // the last channel's, owned by the supervisor's record
 };
 
-// Eight registered plugins, so the sender table is searched as with a few installed; the drawing one last.
-class QuietHost final : public IPluginSupervisorHost {
-public:
-    QuietHost() {
-        auto settings = std::make_shared<vn::config::Settings>();
-        for (int i = 0; i < 8; ++i) {
-            vn::config::PluginRegistration registration;
-            registration.id = "plugin." + std::to_string(i);
-            registration.display_name = u"Plugin";
-            const std::string number = std::to_string(i);
-            const std::u16string wide(number.begin(), number.end());
-            registration.exe_path = u"Plugins\\p" + wide + u".exe";
-            registration.channel_name = u"Vantrel.Plugin." + wide;
-            settings->plugins.push_back(registration);
-        }
-        settings_ = std::move(settings);
-    }
-    std::shared_ptr<const vn::config::Settings> CurrentSettings() override { return settings_; }
-    bool PostToMainThread(std::function<void()>) override { return true; }
-    std::u16string ExecutableDirectory() override { return u"C:\\Program Files\\Vantrel"; }
-    std::u16string EffectiveConfigPath() override { return u"C:\\Users\\Ann\\AppData\\Roaming\\Vantrel\\settings.toml"; }
-    bool InvokeOnMainThread(std::function<void()>, std::chrono::milliseconds) override { return false; }
-    void SavePluginRegistrations(std::vector<vn::config::PluginRegistration>) override {}
-    void UpdatePresentationSettings(const std::function<void(vn::config::Settings&)>&) override {}
-
-private:
-    std::shared_ptr<const vn::config::Settings> settings_;
-};
-
 struct Bench {
     StillClock clock;
-    QuietHost host;
+    QuietHost host{8};  // so the sender table is searched as with a few installed; the drawing one last
     InstantLauncher launcher;
     PluginProcessSupervisor supervisor{host, launcher, clock, PluginProcessSupervisor::WatchdogThread::None};
     std::stop_source stopped;

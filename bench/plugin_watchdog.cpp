@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginSupervisorBench.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Supervisor/PluginProcessSupervisor.h"
 #include "Settings/Settings.h"
@@ -21,15 +22,8 @@
 namespace {
 
 using namespace vn::app;
-
-class StillClock final : public IPluginClock {
-public:
-    PluginClockPoint Now() override { return now_; }
-    void Sleep(std::chrono::milliseconds duration) override { now_ += duration; }
-
-private:
-    PluginClockPoint now_ = PluginClockPoint(std::chrono::hours(1));
-};
+using vn::bench::QuietHost;
+using vn::bench::StillClock;
 
 class AnsweringChannel final : public IPluginChannel {
 public:
@@ -57,56 +51,9 @@ private:
     std::uint16_t version_ = 0;
 };
 
-class RunningProcess final : public IPluginProcess {
-public:
-    std::uint32_t Id() const override { return 4100; }
-    bool HasEnded() override { return ended_; }
-    bool WaitForExit(std::chrono::milliseconds) override { return ended_; }
-    void Terminate() override { ended_ = true; }
-
-private:
-    bool ended_ = false;
-};
-
-class InstantLauncher final : public IPluginLauncher {
+class InstantLauncher final : public vn::bench::InstantLauncherBase {
 public:
     std::unique_ptr<IPluginChannel> MakeChannel() override { return std::make_unique<AnsweringChannel>(); }
-    std::uint16_t ReadPeSubsystem(std::u16string_view) override { return kConsoleSubsystem; }
-    std::unique_ptr<IPluginProcess> Start(std::u16string_view, std::u16string_view, PluginWindowShow) override {
-        return std::make_unique<RunningProcess>();
-    }
-    PluginFileKind FileKind(std::u16string_view) override { return PluginFileKind::File; }
-    ChannelNameProbe ProbeChannelName(std::u16string_view) override { return {}; }
-    std::string NewGuidText() override { return {}; }
-};
-
-class QuietHost final : public IPluginSupervisorHost {
-public:
-    explicit QuietHost(int plugins) {
-        auto settings = std::make_shared<vn::config::Settings>();
-        for (int i = 0; i < plugins; ++i) {
-            vn::config::PluginRegistration registration;
-            registration.id = "plugin." + std::to_string(i);
-            registration.display_name = u"Plugin";
-            const std::string number = std::to_string(i);
-            const std::u16string wide(number.begin(), number.end());
-            registration.exe_path = u"Plugins\\p" + wide + u".exe";
-            registration.channel_name = u"Vantrel.Plugin." + wide;
-            settings->plugins.push_back(registration);
-        }
-        settings_ = std::move(settings);
-    }
-    std::shared_ptr<const vn::config::Settings> CurrentSettings() override { return settings_; }
-    // What start-up learnt would be saved on the main thread, which this program does not have.
-    bool PostToMainThread(std::function<void()>) override { return true; }
-    std::u16string ExecutableDirectory() override { return u"C:\\Program Files\\Vantrel"; }
-    std::u16string EffectiveConfigPath() override { return u"C:\\Users\\Ann\\AppData\\Roaming\\Vantrel\\settings.toml"; }
-    bool InvokeOnMainThread(std::function<void()>, std::chrono::milliseconds) override { return false; }
-    void SavePluginRegistrations(std::vector<vn::config::PluginRegistration>) override {}
-    void UpdatePresentationSettings(const std::function<void(vn::config::Settings&)>&) override {}
-
-private:
-    std::shared_ptr<const vn::config::Settings> settings_;
 };
 
 void BM_WatchdogRoundNothingDue(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Builtins/GestureProfile/GestureProfileBuiltinHost.h"
+#include "Builtins/PublishedScriptSettings.h"
 #include "Builtins/String/BuiltinCallSupport.h"
 #include "Scripting/ScriptSettings.h"
 #include "Settings/Settings.h"
@@ -14,13 +15,6 @@ namespace vn::scripting {
 namespace {
 
 using namespace testing;
-
-std::shared_ptr<const config::Settings>& PublishedSettings() {
-    static std::shared_ptr<const config::Settings> settings;
-    return settings;
-}
-
-std::shared_ptr<const config::Settings> PublishedSettingsSource() { return PublishedSettings(); }
 
 // The shell's side as the controller gives it: a switch is refused for an id no profile has, and is
 // carried out "on the main thread" when the test says so.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Builtins/PublishedScriptSettings.h"
 #include "Builtins/String/BuiltinCallSupport.h"
 #include "Builtins/Style/StyleBuiltinHost.h"
 #include "Scripting/ScriptSettings.h"
@@ -17,13 +18,6 @@ namespace vn::scripting {
 namespace {
 
 using namespace testing;
-
-std::shared_ptr<const config::Settings>& PublishedSettings() {
-    static std::shared_ptr<const config::Settings> settings;
-    return settings;
-}
-
-std::shared_ptr<const config::Settings> PublishedSettingsSource() { return PublishedSettings(); }
 
 class RecordingStyleHost final : public IStyleBuiltinHost {
 public:
