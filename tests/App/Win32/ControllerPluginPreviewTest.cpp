@@ -71,6 +71,9 @@ protected:
         (void)controller_.StopPluginPreview();
         controller_.PluginSupervisor().Shutdown();
         controller_.ApplyLoadedSettings(config::Settings{}, base::ToUtf16(testing::TestConfigPath()));
+        // A selection saved the plugin's registration: the next suites start from the default file.
+        controller_.SaveQueue().Flush();
+        EXPECT_TRUE(testing::WriteTestFile(testing::TestConfigPath(), testing::DefaultConfigText()));
         ::SendMessageW(controller_.GetMainWindow()->Window(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
     }
 
@@ -169,6 +172,26 @@ TEST_F(ControllerPluginPreviewTest, ThePluginsDeathEndsThePreview) {
     EXPECT_TRUE(PumpUntil([&] { return !controller_.PluginPreview().IsActive(); }, 10s));
     EXPECT_EQ(Mode(), input::CaptureMode::None);
     EXPECT_EQ(controller_.StartPluginPreview(std::string(kPluginId), std::nullopt), PluginPreviewCode::NotConnected);
+}
+
+TEST_F(ControllerPluginPreviewTest, AStyleSelectionIsStoredAndSentOnlyWhenItChanges) {
+    vn::testing::DesktopLock desktop;
+    const std::string id(kPluginId);
+    const std::size_t before = Count(peer_, "recv SelectedStyle ");
+    ASSERT_TRUE(controller_.RequestSelectStyle(id, 9));  // posted: runs when the main thread pumps
+    EXPECT_EQ(controller_.CurrentSettings()->RendererStyleFor(id), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return controller_.CurrentSettings()->RendererStyleFor(id) == 9; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return Count(peer_, "recv SelectedStyle v2 id=9") == 1; }, 5s));
+    controller_.ApplySelectedStyle(id, 9);  // the same one: nothing stored, nothing sent
+    controller_.ApplySelectedStyle({}, 4);  // no plugin
+    controller_.ApplySelectedStyle(id, 0xFFFFFFFFu);  // shuffle is stored, and sent as no style
+    EXPECT_EQ(controller_.CurrentSettings()->RendererStyleFor(id), 0xFFFFFFFFu);
+    controller_.ApplySelectedStyle(id, 0);  // none: the entry goes
+    EXPECT_FALSE(controller_.CurrentSettings()->renderer_styles.contains(id));
+    ASSERT_TRUE(PumpUntil([&] { return Count(peer_, "recv SelectedStyle ") == before + 3; }, 5s));
+    vn::testing::PumpFor(200ms);
+    EXPECT_EQ(Count(peer_, "recv SelectedStyle v2 id=9"), 1u);
+    EXPECT_EQ(Count(peer_, "recv SelectedStyle v2 id=0"), 3u);  // at start, for shuffle and for none
 }
 
 TEST_F(ControllerPluginPreviewTest, ACaptureWaitsForTheSyncReplyButNotPastItsDeadlineForASilentPlugin) {
