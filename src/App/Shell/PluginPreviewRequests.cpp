@@ -58,8 +58,12 @@ std::optional<PluginPreviewCode> StyleDemoRefusal(std::uint32_t capabilities, st
     return std::nullopt;
 }
 
+bool ChangesRendererStyle(const config::Settings& settings, std::string_view pluginIdUtf8, std::uint32_t style) {
+    return !pluginIdUtf8.empty() && style != settings.RendererStyleFor(pluginIdUtf8);
+}
+
 bool SelectRendererStyle(config::Settings& settings, std::string_view pluginIdUtf8, std::uint32_t style) {
-    if (pluginIdUtf8.empty() || style == settings.RendererStyleFor(pluginIdUtf8)) return false;
+    if (!ChangesRendererStyle(settings, pluginIdUtf8, style)) return false;
     if (style == 0) {
         if (const auto found = settings.renderer_styles.find(pluginIdUtf8); found != settings.renderer_styles.end())
             settings.renderer_styles.erase(found);

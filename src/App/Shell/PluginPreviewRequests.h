@@ -57,8 +57,11 @@ PluginPreviewSamples BuildPluginPreviewSamples(const config::Settings& settings,
 // touches; none when it may start.
 std::optional<PluginPreviewCode> StyleDemoRefusal(std::uint32_t capabilities, std::uint8_t roles, bool rectangleOnAMonitor);
 
-// Stores the selection for the plugin (0 removes the entry); false, changing nothing, when the plugin
-// id is empty or the style is the one already stored.
+// Whether selecting the style changes anything: the plugin id is not empty and the style is not the one
+// already stored.
+bool ChangesRendererStyle(const config::Settings& settings, std::string_view pluginIdUtf8, std::uint32_t style);
+// Stores the selection for the plugin (0 removes the entry); false, changing nothing, when it would not
+// change anything.
 bool SelectRendererStyle(config::Settings& settings, std::string_view pluginIdUtf8, std::uint32_t style);
 
 }  // namespace vn::app

@@ -17,10 +17,10 @@ bool ApplicationController::RequestSelectStyle(std::string pluginIdUtf8, std::ui
 }
 
 void ApplicationController::ApplySelectedStyle(const std::string& pluginIdUtf8, std::uint32_t style) {
-    bool changed = false;
-    const std::shared_ptr<const config::Settings> published = UpdateSettings(
-        [&](config::Settings& settings) { changed = SelectRendererStyle(settings, pluginIdUtf8, style); });
-    if (!changed) return;
+    // An equal selection publishes no new record and saves nothing.
+    if (!ChangesRendererStyle(*currentSettings_, pluginIdUtf8, style)) return;
+    const std::shared_ptr<const config::Settings> published =
+        UpdateSettings([&](config::Settings& settings) { (void)SelectRendererStyle(settings, pluginIdUtf8, style); });
     QueueSettingsSave();
     pluginSupervisor_->SendToPlugin(pluginIdUtf8, Bit(Capability::Styles),
                                     BuildSelectedStyleMessageFor(published->RendererStyleFor(pluginIdUtf8)));
