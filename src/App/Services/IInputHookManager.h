@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "App/Services/ServicePayloads.h"
 #include "Input/Hooks/HookCore.h"
 #include "Input/Macros/MacroRecordingAction.h"
+#include "Settings/TriggerContext.h"
 
 namespace vn::app {
 
@@ -63,6 +65,10 @@ public:
     virtual void ResetTypedText() = 0;
 
     virtual void OnHotkey(int hotkeyId) = 0;
+    // A plugin fired one of its events (source: its prefix, UTF-8): the plugin-event trigger of the
+    // foreground window's group runs, unless the input side is stopped, suspended or disabled.
+    virtual void OnPluginEvent(std::string_view source, std::string_view event,
+                               std::vector<config::PluginEventValue> values) = 0;
     virtual void StopAllActions() = 0;
     virtual void TriggerRecovery() = 0;
     virtual void ReportRegexTooComplex() = 0;
@@ -108,6 +114,7 @@ public:
     std::vector<FailedHotkey> RegisterTriggerHotkeys(const config::Settings&) override { return {}; }
     void SetTrainingMode(bool) override {}
     void SetPluginPreviewCapture(bool) override {}
+    void OnPluginEvent(std::string_view, std::string_view, std::vector<config::PluginEventValue>) override {}
     bool RestartMacroRecordingCapture() override { return true; }
     // Nothing captures, so the stop hotkey is not there either.
     bool StartMacroRecording() override { return false; }

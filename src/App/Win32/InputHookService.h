@@ -45,6 +45,10 @@ public:
     }
     std::vector<FailedHotkey> RegisterTriggerHotkeys(const config::Settings& settings) override;
     void OnHotkey(int hotkeyId) override;
+    void OnPluginEvent(std::string_view source, std::string_view event,
+                       std::vector<config::PluginEventValue> values) override {
+        manager_.OnPluginEvent(source, event, std::move(values));
+    }
     bool RestartMacroRecordingCapture() override { return manager_.StartMacroRecording(); }
     bool StartMacroRecording() override {
         manager_.ClearPendingRecordedEvents();

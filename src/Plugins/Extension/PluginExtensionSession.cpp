@@ -306,6 +306,119 @@ void PluginExtensionSession::Disconnect() {
     changed_.notify_all();
 }
 
+std::optional<PluginCatalogPage> PluginExtensionSession::FetchCatalogPage(bool documentation,
+                                                                          std::string_view languageUtf8,
+                                                                          std::uint16_t first,
+                                                                          std::uint32_t connectionGeneration,
+                                                                          SteadyClock::time_point deadline,
+                                                                          const Sender& sender) {
+    const FetchTurns::Turn turn(fetchTurns_, deadline);
+    if (!turn.Acquired()) return std::nullopt;
+    return FetchPageHeld(documentation, languageUtf8, first, connectionGeneration, deadline, sender);
+}
+
+std::optional<PluginCatalogPage> PluginExtensionSession::FetchPageHeld(bool documentation, std::string_view languageUtf8,
+                                                                       std::uint16_t first,
+                                                                       std::uint32_t connectionGeneration,
+                                                                       SteadyClock::time_point deadline,
+                                                                       const Sender& sender) {
+    std::uint32_t sequence = 0;
+    {
+        std::lock_guard lock(mutex_);
+        sequence = TakeNextIdLocked();
+        awaitedSequence_ = sequence;
+        receivedPage_.reset();
+    }
+
+    // The sender only queues, so it is called without the state mutex: the reader thread may need it.
+    const bool sent = sender && sender(BuildExtensionCatalogRequest(sequence, documentation, first, languageUtf8));
+
+    std::optional<PluginCatalogPage> page;
+    {
+        std::unique_lock lock(mutex_);
+        while (sent) {
+            if (receivedPage_) {
+                page = std::move(receivedPage_);
+                break;
+            }
+            if (connectionGeneration_ != connectionGeneration) break;
+            // Checked before every wait: a timed wait may return late, and an expired deadline must not
+            // wait at all.
+            if (SteadyClock::now() >= deadline) break;
+            changed_.wait_until(lock, deadline);
+        }
+        receivedPage_.reset();
+        awaitedSequence_ = 0;
+    }
+    if (!page || page->documented != documentation || page->first != first) return std::nullopt;
+    return page;
+}
+
+PluginExtensionCatalog PluginExtensionSession::FetchWholeCatalog(bool documentation, std::string_view languageUtf8,
+                                                                 SteadyClock::time_point deadline,
+                                                                 const Sender& sender) {
+    PluginExtensionCatalog catalog;
+    const FetchTurns::Turn turn(fetchTurns_, deadline);
+    if (!turn.Acquired()) return catalog;
+    const std::uint32_t generation = ConnectionGeneration();
+
+    std::optional<PluginCatalogPage> page = FetchPageHeld(documentation, languageUtf8, 0, generation, deadline, sender);
+    if (!page) return catalog;
+    const std::uint16_t total = page->total;
+    std::string prefix = std::move(page->prefix);
+    std::string engineKey = std::move(page->engineKey);
+    std::vector<PluginBuiltinCatalogEntry> entries = std::move(page->entries);
+    // Each accepted page starts where the last ended and stays inside the total, so this ends after at
+    // most `total` pages; a page with no entries would ask for the same index again, so it ends the fetch.
+    bool stalled = entries.empty();
+    while (!stalled && entries.size() < total) {
+        const auto next = static_cast<std::uint16_t>(entries.size());
+        page = FetchPageHeld(documentation, languageUtf8, next, generation, deadline, sender);
+        // Pages of one catalogue describe one catalogue: a plugin that changes its mind midway is not
+        // pieced together from two.
+        if (!page || page->total != total || page->prefix != prefix || page->engineKey != engineKey) return catalog;
+        stalled = page->entries.empty();
+        for (PluginBuiltinCatalogEntry& entry : page->entries) entries.push_back(std::move(entry));
+    }
+    if (entries.size() != total) return catalog;
+    catalog.complete = true;
+    catalog.prefix = std::move(prefix);
+    catalog.engineKey = std::move(engineKey);
+    catalog.entries = std::move(entries);
+    return catalog;
+}
+
+void PluginExtensionSession::OnCatalogPage(std::span<const std::uint8_t> payload) {
+    std::optional<PluginCatalogPage> page = DecodeExtensionCatalogPage(payload);
+    if (!page) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (awaitedSequence_ == 0 || page->sequence != awaitedSequence_) return;  // late, repeated or foreign
+        receivedPage_ = std::move(page);
+    }
+    changed_.notify_all();
+}
+
+std::uint32_t PluginExtensionSession::InstallCatalog(std::string prefixUtf8,
+                                                     const std::vector<PluginBuiltinCatalogEntry>& entries,
+                                                     std::string engineKeyUtf8) {
+    // Calls need only the counts and types; the texts are fetched again when the documentation is shown.
+    std::vector<PluginBuiltinSpec> builtins;
+    builtins.reserve(entries.size());
+    for (const PluginBuiltinCatalogEntry& entry : entries) {
+        PluginBuiltinSpec spec;
+        spec.name = entry.name;
+        spec.minimumArguments = entry.minimumArguments;
+        spec.maximumArguments = entry.maximumArguments;
+        // The page decoder admits only the declared codes 0..5, which are the script type codes.
+        spec.parameterTypes.reserve(entry.parameterTypes.size());
+        for (const std::uint8_t type : entry.parameterTypes) spec.parameterTypes.push_back(static_cast<TypeCode>(type));
+        spec.returnType = static_cast<TypeCode>(entry.returnType);
+        builtins.push_back(std::move(spec));
+    }
+    return InstallBuiltins(std::move(prefixUtf8), std::move(engineKeyUtf8), std::move(builtins));
+}
+
 std::uint32_t PluginExtensionSession::InstallBuiltins(std::string prefixUtf8, std::string engineKeyUtf8,
                                                       std::vector<PluginBuiltinSpec> builtins) {
     std::lock_guard lock(mutex_);

@@ -7,6 +7,12 @@
 // own; the On* handlers on the plugin channel's reader thread; Disconnect on the thread that stops the
 // plugin. One mutex guards the state and one condition variable, notified to all, wakes the waiters.
 // The mutex is never held while a message is sent, a line is handed out or a call-back runs.
+//
+// The catalogue is fetched through the same session: a page fetch awaits exactly one request sequence,
+// drawn from the counter the calls use, and drops pages that arrive late, twice or for another request;
+// it ends early when the plugin is disconnected. Fetches run on the thread that needs the catalogue and
+// OnCatalogPage on the reader thread. The fetch turn keeps two fetches from mixing their pages and is
+// taken before the state mutex, never while holding it.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,13 +20,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "Plugins/Extension/ExtensionWire.h"
+#include "Plugins/Extension/FetchTurn.h"
+#include "Plugins/Extension/PluginCatalogPages.h"
 #include "Scripting/BuiltinResult.h"
 #include "Scripting/Value.h"
 
@@ -35,6 +45,15 @@ struct PluginBuiltinSpec {
     scripting::TypeCode returnType = scripting::TypeCode::Any;
 
     bool operator==(const PluginBuiltinSpec&) const = default;
+};
+
+// The result of a whole catalogue fetch; prefix, engine key and entries are only filled when it is
+// complete.
+struct PluginExtensionCatalog {
+    bool complete = false;
+    std::string prefix;
+    std::string engineKey;
+    std::vector<PluginBuiltinCatalogEntry> entries;
 };
 
 // What a call-back script gave: a value, or the runner's own error text.
@@ -110,6 +129,23 @@ public:
     // Refusals are answered at once through the sender, after the mutex is released.
     void OnCallbackRequest(std::span<const std::uint8_t> payload, const Sender& sender);
 
+    // Asks for the catalogue page that starts at `first` and waits for it until `deadline` (on the
+    // steady clock itself, as the fetch turn reads it, not on the session's clock). None when the
+    // request was not queued, the deadline passed, the connection generation is no longer
+    // `connectionGeneration`, another fetch kept its turn until the deadline, or the page's documented
+    // flag or first index is not what was asked for.
+    std::optional<PluginCatalogPage> FetchCatalogPage(bool documentation, std::string_view languageUtf8,
+                                                      std::uint16_t first, std::uint32_t connectionGeneration,
+                                                      std::chrono::steady_clock::time_point deadline,
+                                                      const Sender& sender);
+    // Every page from index 0 until the first page's total is collected. Incomplete, and then empty, when
+    // a page is missing, disagrees with the first page's total, prefix or engine key, or holds no entries
+    // before the total is reached.
+    PluginExtensionCatalog FetchWholeCatalog(bool documentation, std::string_view languageUtf8,
+                                             std::chrono::steady_clock::time_point deadline, const Sender& sender);
+    // The payload of an ExtensionCatalogReply: kept for the fetch that awaits its sequence, else dropped.
+    void OnCatalogPage(std::span<const std::uint8_t> payload);
+
     // The plugin's process stopped: the catalogue is forgotten and every waiting call fails with 421.
     void Disconnect();
 
@@ -117,6 +153,11 @@ public:
     // one no longer match.
     std::uint32_t InstallBuiltins(std::string prefixUtf8, std::string engineKeyUtf8,
                                   std::vector<PluginBuiltinSpec> builtins);
+
+    // Installs a checked catalogue: the entries' documentation is not kept. Returns the new catalogue
+    // generation, as InstallBuiltins does.
+    std::uint32_t InstallCatalog(std::string prefixUtf8, const std::vector<PluginBuiltinCatalogEntry>& entries,
+                                 std::string engineKeyUtf8);
 
     // Copies taken under the mutex.
     bool CatalogueInstalled() const;
@@ -139,6 +180,12 @@ private:
     void RunCallback(std::uint32_t callbackId, std::string script, const Sender& sender,
                      const CallbackRunner& callbackRunner);
 
+    // FetchCatalogPage with the fetch turn already held.
+    std::optional<PluginCatalogPage> FetchPageHeld(bool documentation, std::string_view languageUtf8,
+                                                   std::uint16_t first, std::uint32_t connectionGeneration,
+                                                   std::chrono::steady_clock::time_point deadline,
+                                                   const Sender& sender);
+
     // Calls, engine runs and catalogue page requests draw from one counter; 0 is never an id.
     std::uint32_t TakeNextIdLocked() noexcept;
     // Removes the call from the table when it is still the one entered under its id.
@@ -156,6 +203,10 @@ private:
     std::vector<PluginBuiltinSpec> builtins_;
     std::uint32_t idCounter_ = 0;
     std::unordered_map<std::uint32_t, std::shared_ptr<PendingCall>> pendingCalls_;
+    // Page fetch state. A fetch gives up waiting for its turn at its deadline while another one runs.
+    FetchTurns fetchTurns_;
+    std::uint32_t awaitedSequence_ = 0;  // 0: no page awaited
+    std::optional<PluginCatalogPage> receivedPage_;
 };
 
 }  // namespace vn::app::extension

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Base/Strings/StringId.h"
+#include "Base/Text/Utf.h"
+#include "Plugins/Extension/ExtensionWireBytes.h"
+#include "Plugins/Extension/PluginExtensionSession.h"
+#include "Support/Eventually.h"
+
+namespace vn::app::extension {
+namespace {
+
+using namespace std::chrono_literals;
+using base::StringId;
+using scripting::BuiltinResult;
+using scripting::TypeCode;
+using scripting::Value;
+using testing::ByteBuilder;
+using testing::Bytes;
+using testing::MessageU32;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint8_t kCatalogRequest = 0x3C;
+constexpr std::uint8_t kBuiltinCall = 0x3E;
+constexpr std::int64_t kCallAnswer = 42;
+
+PluginBuiltinCatalogEntry Entry(std::string name, std::uint8_t minimum = 0, std::vector<std::uint8_t> types = {},
+                                std::uint8_t returnType = 5) {
+    PluginBuiltinCatalogEntry entry;
+    entry.name = std::move(name);
+    entry.minimumArguments = minimum;
+    entry.maximumArguments = static_cast<std::uint8_t>(types.size());
+    entry.parameterTypes = std::move(types);
+    entry.returnType = returnType;
+    return entry;
+}
+
+// Names ExB<first>..ExB<first + count - 1>, none taking arguments, all returning an Integer.
+std::vector<PluginBuiltinCatalogEntry> Entries(std::size_t first, std::size_t count) {
+    std::vector<PluginBuiltinCatalogEntry> entries;
+    for (std::size_t i = first; i < first + count; ++i) entries.push_back(Entry("ExB" + std::to_string(i), 0, {}, 1));
+    return entries;
+}
+
+std::vector<std::string> Names(const std::vector<PluginBuiltinCatalogEntry>& entries) {
+    std::vector<std::string> names;
+    for (const PluginBuiltinCatalogEntry& entry : entries) names.push_back(entry.name);
+    return names;
+}
+
+struct PageHead {
+    std::uint16_t total = 0;
+    std::uint16_t first = 0;
+    std::string prefix = "Ex";
+    std::string engineKey = "exe";
+    bool documented = false;
+};
+
+// An ExtensionCatalogReply payload, written from the wire table; documented pages carry the entries' texts.
+Bytes Page(std::uint32_t sequence, const PageHead& head, const std::vector<PluginBuiltinCatalogEntry>& entries) {
+    ByteBuilder out;
+    out.U32(sequence).U8(head.documented ? 1 : 0).U16(head.total).U16(head.first).Text(head.prefix).Text(head.engineKey);
+    out.U16(entries.size());
+    for (const PluginBuiltinCatalogEntry& entry : entries) {
+        out.Text(entry.name).U8(entry.minimumArguments).U8(entry.maximumArguments);
+        for (const std::uint8_t type : entry.parameterTypes) out.U8(type);
+        out.U8(entry.returnType);
+        if (!head.documented) continue;
+        out.U8(entry.documentationFlag);
+        for (const std::string& name : entry.parameterNames) out.Text(name);
+        out.Text(entry.description).Text(entry.returnDescription);
+    }
+    return out.Payload();
+}
+
+Bytes Page(std::uint32_t sequence, std::uint16_t total, std::uint16_t first,
+           const std::vector<PluginBuiltinCatalogEntry>& entries) {
+    return Page(sequence, PageHead{total, first}, entries);
+}
+
+struct Request {
+    std::uint32_t sequence = 0;
+    bool documentation = false;
+    std::uint16_t first = 0;
+    std::string language;
+};
+
+// What the session sent: a whole ExtensionCatalogRequest message.
+Request ReadRequest(const Bytes& message) {
+    EXPECT_GE(message.size(), 13u);
+    if (message.size() < 13) return {};
+    Request request;
+    request.sequence = MessageU32(message, 0);
+    request.documentation = message[8] == 1;
+    request.first = static_cast<std::uint16_t>(message[9] | (message[10] << 8));
+    request.language.assign(message.begin() + 13, message.end());
+    return request;
+}
+
+// The plugin's end of the channel: takes the session's messages on a thread of its own, answers each
+// catalogue request with the payloads the responder gives, in order, as the channel's reader would hand
+// them over, and every builtin call with the Integer 42.
+class FakePlugin {
+public:
+    // (request, its number from 0) -> payloads to deliver.
+    using Responder = std::function<std::vector<Bytes>(const Request&, std::size_t)>;
+
+    FakePlugin(PluginExtensionSession& session, Responder responder)
+        : session_(session), responder_(std::move(responder)), thread_([this] { Run(); }) {}
+    ~FakePlugin() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    PluginExtensionSession::Sender Sender() {
+        return [this](Bytes message) {
+            std::lock_guard lock(mutex_);
+            inbox_.push_back(std::move(message));
+            wake_.notify_all();
+            return true;
+        };
+    }
+
+    std::vector<Request> Requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::vector<std::uint32_t> CallIds() const {
+        std::lock_guard lock(mutex_);
+        return callIds_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (inbox_.empty()) {
+                wake_.wait_for(lock, 50ms);
+                continue;
+            }
+            const Bytes message = std::move(inbox_.front());
+            inbox_.pop_front();
+            if (message.size() < 8) continue;
+            if (message[2] == kBuiltinCall) {
+                const std::uint32_t callId = MessageU32(message, 0);
+                callIds_.push_back(callId);
+                lock.unlock();
+                session_.OnCallResult(testing::CallResultInteger(callId, kCallAnswer));
+                lock.lock();
+                continue;
+            }
+            EXPECT_EQ(message[2], kCatalogRequest);
+            const Request request = ReadRequest(message);
+            const std::size_t number = requests_.size();
+            requests_.push_back(request);
+            lock.unlock();
+            for (const Bytes& payload : responder_(request, number)) session_.OnCatalogPage(payload);
+            lock.lock();
+        }
+    }
+
+    PluginExtensionSession& session_;
+    const Responder responder_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Bytes> inbox_;
+    std::vector<Request> requests_;
+    std::vector<std::uint32_t> callIds_;
+    bool stop_ = false;
+    std::thread thread_;  // last: it reaches everything above
+};
+
+// A plugin with `total` builtins ExB0.. under prefix Ex and engine key exe that answers every request with
+// up to `perPage` of them, documented when asked.
+FakePlugin::Responder Catalogue(std::uint16_t total, std::size_t perPage) {
+    return [=](const Request& request, std::size_t) {
+        const std::size_t count = std::min<std::size_t>(perPage, total - std::min<std::size_t>(total, request.first));
+        std::vector<PluginBuiltinCatalogEntry> entries = Entries(request.first, count);
+        if (request.documentation) {
+            for (PluginBuiltinCatalogEntry& entry : entries) {
+                entry.documentationFlag = 1;
+                entry.description = "About " + entry.name;
+                entry.returnDescription = "a count";
+            }
+        }
+        PageHead head{total, request.first};
+        head.documented = request.documentation;
+        return std::vector<Bytes>{Page(request.sequence, head, entries)};
+    };
+}
+
+FakePlugin::Responder Silent() {
+    return [](const Request&, std::size_t) { return std::vector<Bytes>{}; };
+}
+
+SteadyClock::time_point Soon() { return SteadyClock::now() + 150ms; }
+SteadyClock::time_point Later() { return SteadyClock::now() + 10s; }
+
+std::string English(StringId id) { return base::Utf16ToUtf8(base::EnglishText(id)); }
+
+TEST(PluginExtensionCatalogFetch, ThreePagesAreCollectedFromWhereTheLastEnded) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Catalogue(5, 2));
+    const PluginExtensionCatalog catalog = session.FetchWholeCatalog(true, "de-DE", Later(), plugin.Sender());
+    ASSERT_TRUE(catalog.complete);
+    EXPECT_EQ(catalog.prefix, "Ex");
+    EXPECT_EQ(catalog.engineKey, "exe");
+    EXPECT_EQ(Names(catalog.entries), Names(Entries(0, 5)));
+    ASSERT_EQ(catalog.entries.size(), 5u);
+    EXPECT_EQ(catalog.entries[4].description, "About ExB4");
+    EXPECT_EQ(catalog.entries[4].documentationFlag, 1);
+
+    const std::vector<Request> requests = plugin.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    std::vector<std::uint16_t> firsts;
+    for (const Request& request : requests) {
+        firsts.push_back(request.first);
+        EXPECT_TRUE(request.documentation);
+        EXPECT_EQ(request.language, "de-DE");
+        EXPECT_NE(request.sequence, 0u);
+    }
+    EXPECT_EQ(firsts, (std::vector<std::uint16_t>{0, 2, 4}));
+    EXPECT_TRUE(requests[0].sequence != requests[1].sequence && requests[1].sequence != requests[2].sequence);
+}
+
+TEST(PluginExtensionCatalogFetch, AnEmptyCatalogueIsCompleteAfterOnePage) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, [](const Request& r, std::size_t) {
+        return std::vector<Bytes>{Page(r.sequence, PageHead{0, 0, "", "lua"}, {})};
+    });
+    const PluginExtensionCatalog catalog = session.FetchWholeCatalog(false, "", Later(), plugin.Sender());
+    EXPECT_TRUE(catalog.complete);
+    EXPECT_TRUE(catalog.entries.empty());
+    EXPECT_EQ(catalog.prefix, "");
+    EXPECT_EQ(catalog.engineKey, "lua");
+    const std::vector<Request> requests = plugin.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].documentation);
+    EXPECT_EQ(requests[0].first, 0);
+    EXPECT_EQ(requests[0].language, "");
+}
+
+TEST(PluginExtensionCatalogFetch, AWholeFetchFailsOnAMissingOrDisagreeingPage) {
+    using Pages = std::vector<Bytes>;
+    // The first page of each row is the start of a catalogue of 4; the second is what the row breaks.
+    const auto secondPage = [](PageHead later) {
+        return [later](const Request& r, std::size_t n) {
+            PageHead head = n == 0 ? PageHead{4, 0} : later;
+            head.first = r.first;
+            return Pages{Page(r.sequence, head, Entries(r.first, 2))};
+        };
+    };
+    const struct {
+        const char* what;
+        FakePlugin::Responder responder;
+    } kRows[] = {
+        {"a later page reports another total", secondPage(PageHead{5})},
+        {"a later page reports another prefix", secondPage(PageHead{4, 0, "Ey"})},
+        {"a later page reports another engine key", secondPage(PageHead{4, 0, "Ex", "exf"})},
+        {"a later page holds no entries",
+         [](const Request& r, std::size_t n) { return Pages{Page(r.sequence, 4, r.first, Entries(r.first, n == 0 ? 2 : 0))}; }},
+        {"the first page holds none of a total of 3",
+         [](const Request& r, std::size_t) { return Pages{Page(r.sequence, 3, 0, {})}; }},
+        {"a page that starts elsewhere than asked",
+         [](const Request& r, std::size_t n) { return Pages{Page(r.sequence, 4, n == 0 ? 0 : 1, Entries(n == 0 ? 0 : 1, 2))}; }},
+        {"a documented page for an undocumented request",
+         [](const Request& r, std::size_t) {
+             PageHead head{1, 0};
+             head.documented = true;
+             return Pages{Page(r.sequence, head, Entries(0, 1))};
+         }},
+        {"only a page of another sequence",
+         [](const Request& r, std::size_t) { return Pages{Page(r.sequence + 1, 1, 0, Entries(0, 1))}; }},
+        {"a page with a trailing byte",
+         [](const Request& r, std::size_t) {
+             Bytes page = Page(r.sequence, 1, 0, Entries(0, 1));
+             page.push_back(0);
+             return Pages{page};
+         }},
+        {"no answer to the second request",
+         [](const Request& r, std::size_t n) { return n == 0 ? Pages{Page(r.sequence, 4, 0, Entries(0, 2))} : Pages{}; }},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        PluginExtensionSession session;
+        FakePlugin plugin(session, row.responder);
+        const PluginExtensionCatalog catalog = session.FetchWholeCatalog(false, "", Soon(), plugin.Sender());
+        EXPECT_FALSE(catalog.complete);
+        EXPECT_TRUE(catalog.entries.empty());
+        EXPECT_EQ(catalog.prefix, "");
+        EXPECT_EQ(catalog.engineKey, "");
+    }
+}
+
+// A page that comes after its fetch gave up is dropped, even while a later fetch waits, and so is a page
+// for a request never made.
+TEST(PluginExtensionCatalogFetch, LateAndForeignPagesAreDropped) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, [](const Request& r, std::size_t n) {
+        std::vector<Bytes> pages;
+        if (n == 0) {
+            // Past the first fetch's deadline: it arrives while the second fetch awaits its own page.
+            std::this_thread::sleep_for(400ms);
+            pages.push_back(Page(r.sequence, 1, 0, {Entry("ExLate")}));
+            return pages;
+        }
+        pages.push_back(Page(r.sequence + 1000, 1, 0, {Entry("ExForeign")}));
+        pages.push_back(Page(r.sequence, 1, 0, {Entry("ExWanted")}));
+        return pages;
+    });
+    const std::uint32_t generation = session.ConnectionGeneration();
+    const auto started = SteadyClock::now();
+    EXPECT_FALSE(session.FetchCatalogPage(false, "", 0, generation, Soon(), plugin.Sender()));
+    EXPECT_LT(SteadyClock::now() - started, 400ms);
+    const std::optional<PluginCatalogPage> page =
+        session.FetchCatalogPage(false, "", 0, generation, Later(), plugin.Sender());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Names(page->entries), std::vector<std::string>{"ExWanted"});
+    EXPECT_EQ(page->sequence, plugin.Requests().back().sequence);
+}
+
+TEST(PluginExtensionCatalogFetch, APageIsTakenOnlyForTheIndexAndDocumentationAskedFor) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Catalogue(6, 2));
+    const std::uint32_t generation = session.ConnectionGeneration();
+
+    const std::optional<PluginCatalogPage> page = session.FetchCatalogPage(true, "fr", 2, generation, Later(), plugin.Sender());
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->documented);
+    EXPECT_EQ(page->first, 2);
+    EXPECT_EQ(page->total, 6);
+    EXPECT_EQ(Names(page->entries), Names(Entries(2, 2)));
+
+    // Answered with the page at 0 whatever is asked, or undocumented whatever is asked.
+    PluginExtensionSession other;
+    FakePlugin wrongFirst(other, [](const Request& r, std::size_t) {
+        return std::vector<Bytes>{Page(r.sequence, 6, 0, Entries(0, 2))};
+    });
+    EXPECT_FALSE(other.FetchCatalogPage(false, "", 2, other.ConnectionGeneration(), Later(), wrongFirst.Sender()));
+    EXPECT_FALSE(other.FetchCatalogPage(true, "", 0, other.ConnectionGeneration(), Later(), wrongFirst.Sender()));
+    EXPECT_TRUE(other.FetchCatalogPage(false, "", 0, other.ConnectionGeneration(), Later(), wrongFirst.Sender()));
+}
+
+TEST(PluginExtensionCatalogFetch, ADisconnectEndsAFetchInProgress) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Silent());
+    std::thread stopper([&] {
+        ASSERT_TRUE(vn::testing::Eventually([&] { return !plugin.Requests().empty(); }));
+        session.Disconnect();
+    });
+    const auto started = SteadyClock::now();
+    const PluginExtensionCatalog catalog = session.FetchWholeCatalog(false, "", Later(), plugin.Sender());
+    stopper.join();
+    EXPECT_FALSE(catalog.complete);
+    EXPECT_LT(SteadyClock::now() - started, 5s);
+}
+
+TEST(PluginExtensionCatalogFetch, AFetchThatCannotWaitEndsAtOnce) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Silent());
+    const PluginExtensionSession::Sender refuse = [](Bytes) { return false; };
+    const std::uint32_t generation = session.ConnectionGeneration();
+    const struct {
+        const char* what;
+        std::uint32_t generation;
+        SteadyClock::time_point deadline;
+        PluginExtensionSession::Sender sender;
+    } kRows[] = {
+        {"the request is not queued", generation, Later(), refuse},
+        {"there is no sender", generation, Later(), {}},
+        {"the deadline has passed", generation, SteadyClock::now() - 1s, plugin.Sender()},
+        {"an older connection generation", generation - 1, Later(), plugin.Sender()},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        const auto started = SteadyClock::now();
+        EXPECT_FALSE(session.FetchCatalogPage(false, "", 0, row.generation, row.deadline, row.sender));
+        EXPECT_LT(SteadyClock::now() - started, 5s);
+    }
+    const auto started = SteadyClock::now();
+    const PluginExtensionCatalog catalog = session.FetchWholeCatalog(false, "", Later(), refuse);
+    EXPECT_FALSE(catalog.complete);
+    EXPECT_LT(SteadyClock::now() - started, 5s);
+}
+
+// The fetch turn keeps two whole fetches from taking each other's pages.
+TEST(PluginExtensionCatalogFetch, ConcurrentWholeFetchesBothComplete) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Catalogue(7, 2));
+    PluginExtensionCatalog other;
+    std::thread second([&] { other = session.FetchWholeCatalog(false, "", Later(), plugin.Sender()); });
+    const PluginExtensionCatalog catalog = session.FetchWholeCatalog(false, "", Later(), plugin.Sender());
+    second.join();
+    EXPECT_TRUE(catalog.complete);
+    EXPECT_TRUE(other.complete);
+    EXPECT_EQ(Names(catalog.entries), Names(Entries(0, 7)));
+    EXPECT_EQ(Names(other.entries), Names(Entries(0, 7)));
+}
+
+TEST(PluginExtensionCatalogInstall, AnInstalledEntryIsCallableUntilTheNextInstall) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Silent());
+    PluginBuiltinCatalogEntry scale = Entry("ExScale", 1, {2, 1}, 1);
+    scale.documentationFlag = 1;
+    scale.parameterNames = {"factor", "steps"};
+    scale.description = "Scales";
+    scale.returnDescription = "the scaled count";
+    const std::vector<PluginBuiltinCatalogEntry> entries{Entry("ExNothing"), scale};
+
+    const std::uint32_t before = session.CatalogueGeneration();
+    const std::uint32_t first = session.InstallCatalog("Ex", entries, "exe");
+    EXPECT_EQ(first, before + 1);
+    EXPECT_TRUE(session.CatalogueInstalled());
+    EXPECT_EQ(session.CatalogueGeneration(), first);
+    EXPECT_EQ(session.Prefix(), "Ex");
+    EXPECT_EQ(session.EngineKey(), "exe");
+    const std::vector<PluginBuiltinSpec> expected{
+        {"ExNothing", 0, 0, {}, TypeCode::Any},
+        {"ExScale", 1, 2, {TypeCode::Real, TypeCode::Integer}, TypeCode::Integer},
+    };
+    EXPECT_EQ(session.Builtins(), expected);
+
+    const std::vector<Value> arguments{Value::Integer(3)};
+    const BuiltinResult called = session.Invoke(first, 1, arguments, {}, 5000ms, 4, plugin.Sender(), {});
+    ASSERT_TRUE(called.ok) << called.error;
+    EXPECT_EQ(called.value, Value::Integer(kCallAnswer));
+    // The minimum of 1 comes from the entry.
+    EXPECT_FALSE(session.Invoke(first, 1, {}, {}, 5000ms, 4, plugin.Sender(), {}).ok);
+
+    const std::uint32_t second = session.InstallCatalog("Ex", entries, "exe");
+    EXPECT_EQ(second, first + 1);
+    const BuiltinResult stale = session.Invoke(first, 1, arguments, {}, 5000ms, 4, plugin.Sender(), {});
+    EXPECT_FALSE(stale.ok);
+    EXPECT_EQ(stale.error, English(StringId::PluginNoLongerAvailable));
+    EXPECT_TRUE(session.Invoke(second, 1, arguments, {}, 5000ms, 4, plugin.Sender(), {}).ok);
+    EXPECT_EQ(plugin.CallIds().size(), 2u);
+}
+
+// Page requests and calls are numbered from one counter, so no page sequence is ever a call id.
+TEST(PluginExtensionCatalogInstall, PageSequencesAndCallIdsShareOneCounter) {
+    PluginExtensionSession session;
+    FakePlugin plugin(session, Catalogue(1, 1));
+    const std::uint32_t generation = session.InstallCatalog("Ex", Entries(0, 1), "");
+    ASSERT_TRUE(session.FetchCatalogPage(false, "", 0, session.ConnectionGeneration(), Later(), plugin.Sender()));
+    ASSERT_TRUE(session.Invoke(generation, 0, {}, {}, 5000ms, 4, plugin.Sender(), {}).ok);
+    ASSERT_TRUE(session.FetchCatalogPage(false, "", 0, session.ConnectionGeneration(), Later(), plugin.Sender()));
+
+    const std::vector<Request> requests = plugin.Requests();
+    const std::vector<std::uint32_t> calls = plugin.CallIds();
+    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], requests[0].sequence + 1);
+    EXPECT_EQ(requests[1].sequence, calls[0] + 1);
+}
+
+}  // namespace
+}  // namespace vn::app::extension
