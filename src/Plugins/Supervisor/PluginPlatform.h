@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Plugins/Channel/PluginChannelCore.h"
+#include "Plugins/Protocol/PluginProtocol.h"
 #include "Settings/PluginRegistration.h"
 
 namespace vn::config {
@@ -48,6 +49,17 @@ public:
     virtual std::uint16_t NegotiatedVersion() const = 0;
     virtual std::uint32_t AcceptedCapabilities() const = 0;
 };
+
+// A script-extension message (a call, an engine run, a catalogue request or a call-back answer) queued
+// under the first accepted of ScriptBuiltins, ScriptEngine and Events; false, dropping it, when it is
+// empty or none of the three is accepted.
+inline bool SendExtensionMessage(IPluginChannel& channel, std::vector<std::uint8_t> message) {
+    if (message.empty()) return false;
+    const std::uint32_t bit = ExtensionGateBit(channel.AcceptedCapabilities());
+    if (bit == 0) return false;
+    channel.Send(bit, std::move(message));
+    return true;
+}
 
 // A started plugin process, inside its kill-on-close job when it could join one.
 class IPluginProcess {

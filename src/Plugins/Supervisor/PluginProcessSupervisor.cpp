@@ -224,6 +224,9 @@ void PluginProcessSupervisor::StopPluginProcess(ManagedPlugin& plugin) {
     plugin.exitAnnouncedAt = {};
     plugin.ownedRoles.store(0);
     ForgetStyles(plugin);
+    // Every call still waiting for it ends as disconnected; its catalogues belong to this connection.
+    plugin.extension.Disconnect();
+    plugin.events.Reset();
     ownershipRefreshNeeded_.store(true);
     if (ended) {
         plugin.channel->Reset();
@@ -278,6 +281,24 @@ void PluginProcessSupervisor::DispatchPluginMessage(ManagedPlugin& plugin, std::
         sync.answeredChanged.notify_all();
         return;
     }
+    case PresentationMessageType::ExtensionCatalogReply:
+        plugin.extension.OnCatalogPage(payload);
+        return;
+    case PresentationMessageType::CallResult:
+        plugin.extension.OnCallResult(payload);
+        return;
+    case PresentationMessageType::CallText:
+        plugin.extension.OnCallText(payload);
+        return;
+    case PresentationMessageType::CallbackRequest:
+        // Answers to refused call-backs go out at once, under the same gate as the calls.
+        plugin.extension.OnCallbackRequest(payload, [&plugin](std::vector<std::uint8_t> message) {
+            return SendExtensionMessage(*plugin.channel, std::move(message));
+        });
+        return;
+    case PresentationMessageType::EventCatalogReply:
+        plugin.events.OnEventPage(payload);
+        return;
     case PresentationMessageType::StyleCatalogPage:
         if ((plugin.channel->AcceptedCapabilities() & Bit(Capability::Styles)) != 0) AcceptStylePage(plugin, payload);
         return;
@@ -490,6 +511,12 @@ void PluginProcessSupervisor::AcceptStylePage(ManagedPlugin& plugin, std::span<c
     const std::string_view problem = StylePageProblemText(outcome);
     base::PrintSystemLine(base::FormatMessageText(base::LoadLocalizedString(base::StringId::PluginStyleListRefused, 1024),
                                                   {plugin.registration.display_name, base::Utf8ToUtf16(problem)}));
+}
+
+extension::PluginExtensionSession::Sender PluginProcessSupervisor::ExtensionSender(
+    const std::shared_ptr<ManagedPlugin>& plugin) {
+    // The callable keeps the plugin's record, and so its channel, alive while a call holds it.
+    return [plugin](std::vector<std::uint8_t> message) { return SendExtensionMessage(*plugin->channel, std::move(message)); };
 }
 
 void PluginProcessSupervisor::ForgetStyles(ManagedPlugin& plugin) {

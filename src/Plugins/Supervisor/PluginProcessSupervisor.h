@@ -29,6 +29,8 @@
 #include "Plugins/Supervisor/PluginPlatform.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
 #include "Input/Gestures/ShuffleStylePicker.h"
+#include "Plugins/Extension/PluginEventTable.h"
+#include "Plugins/Extension/PluginExtensionSession.h"
 #include "Plugins/Supervisor/PresentationOwnership.h"
 #include "Plugins/Supervisor/StyleCatalog.h"
 #include "Settings/PluginRegistration.h"
@@ -138,6 +140,12 @@ public:
         std::mutex styleMutex;
         StyleCatalogAssembly styles;
         AtomicTime lastStyleRefusalAt{0};  // the refusal line is printed at most once a second
+
+        // What it adds to scripts: its builtins and engine with the calls waiting for it, and its events.
+        // Both guard themselves; both forget the connection when its process stops.
+        extension::PluginExtensionSession extension;
+        extension::PluginEventTable events;
+        std::atomic<bool> catalogueRefused{false};  // for this connection
     };
 
     using Progress = std::function<void(std::u16string_view displayName)>;
@@ -274,6 +282,8 @@ private:
     std::vector<std::uint8_t> CurrentTrailSettingsMessage();
     std::vector<std::uint8_t> CurrentLanguageMessage();
     void AcceptStylePage(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
+    // The sender of the plugin's script-extension messages (calls, engine runs, catalogue requests).
+    static extension::PluginExtensionSession::Sender ExtensionSender(const std::shared_ptr<ManagedPlugin>& plugin);
     static void ForgetStyles(ManagedPlugin& plugin);
     // The plugin is found through the senders' table, and must be connected and granted Styles.
     std::shared_ptr<ManagedPlugin> FindStyledPlugin(std::string_view pluginIdUtf8) const;

@@ -91,9 +91,12 @@ private:
         arrived_.notify_all();
         return true;
     }
+    // Polls as well as waits: under Wine a wait that also watches the stop token can miss a wake-up
+    // and sleep through every later message.
     void Serve(std::stop_token stop) {
         std::unique_lock lock(mutex_);
-        while (arrived_.wait(lock, stop, [this] { return !inbox_.empty(); })) {
+        while (!stop.stop_requested()) {
+            if (!arrived_.wait_for(lock, 5ms, [this] { return !inbox_.empty(); })) continue;
             Bytes message = std::move(inbox_.front());
             inbox_.pop_front();
             Behaviour behaviour = behaviour_;
