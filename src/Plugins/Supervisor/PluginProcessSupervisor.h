@@ -229,6 +229,11 @@ public:
     void StopPluginProcess(ManagedPlugin& plugin);
     void DispatchPluginMessage(ManagedPlugin& plugin, std::uint8_t kind, std::span<const std::uint8_t> payload);
     void OnCapabilitiesChanged(ManagedPlugin& plugin, std::uint32_t oldBits, std::uint32_t newBits);
+    // Once a connection's handshake is done, with one deadline for both: the extension catalogue,
+    // checked and compared with the registration (or adopted into it while the plugin is added), then
+    // the event catalogue under the installed prefix. A refusal prints its line and installs nothing.
+    void LoadExtensionCatalog(ManagedPlugin& plugin, bool adoptIdentity, std::chrono::steady_clock::time_point deadline);
+    void LoadEventCatalog(ManagedPlugin& plugin, std::chrono::steady_clock::time_point deadline);
     void SchedulePersistPluginRegistrations();
     void ScheduleRendererCleared(std::string pluginIdUtf8);
 

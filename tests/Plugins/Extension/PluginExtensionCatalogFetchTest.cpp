@@ -14,6 +14,7 @@
 
 #include "Base/Strings/StringId.h"
 #include "Base/Text/Utf.h"
+#include "Plugins/Extension/CatalogPageBytes.h"
 #include "Plugins/Extension/ExtensionWireBytes.h"
 #include "Plugins/Extension/PluginExtensionSession.h"
 #include "Support/Eventually.h"
@@ -29,22 +30,16 @@ using scripting::Value;
 using testing::ByteBuilder;
 using testing::Bytes;
 using testing::MessageU32;
+using testing::Entry;
+using testing::Page;
+using testing::PageHead;
+using testing::ReadRequest;
+using testing::Request;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kCatalogRequest = 0x3C;
 constexpr std::uint8_t kBuiltinCall = 0x3E;
 constexpr std::int64_t kCallAnswer = 42;
-
-PluginBuiltinCatalogEntry Entry(std::string name, std::uint8_t minimum = 0, std::vector<std::uint8_t> types = {},
-                                std::uint8_t returnType = 5) {
-    PluginBuiltinCatalogEntry entry;
-    entry.name = std::move(name);
-    entry.minimumArguments = minimum;
-    entry.maximumArguments = static_cast<std::uint8_t>(types.size());
-    entry.parameterTypes = std::move(types);
-    entry.returnType = returnType;
-    return entry;
-}
 
 // Names ExB<first>..ExB<first + count - 1>, none taking arguments, all returning an Integer.
 std::vector<PluginBuiltinCatalogEntry> Entries(std::size_t first, std::size_t count) {
@@ -57,55 +52,6 @@ std::vector<std::string> Names(const std::vector<PluginBuiltinCatalogEntry>& ent
     std::vector<std::string> names;
     for (const PluginBuiltinCatalogEntry& entry : entries) names.push_back(entry.name);
     return names;
-}
-
-struct PageHead {
-    std::uint16_t total = 0;
-    std::uint16_t first = 0;
-    std::string prefix = "Ex";
-    std::string engineKey = "exe";
-    bool documented = false;
-};
-
-// An ExtensionCatalogReply payload, written from the wire table; documented pages carry the entries' texts.
-Bytes Page(std::uint32_t sequence, const PageHead& head, const std::vector<PluginBuiltinCatalogEntry>& entries) {
-    ByteBuilder out;
-    out.U32(sequence).U8(head.documented ? 1 : 0).U16(head.total).U16(head.first).Text(head.prefix).Text(head.engineKey);
-    out.U16(entries.size());
-    for (const PluginBuiltinCatalogEntry& entry : entries) {
-        out.Text(entry.name).U8(entry.minimumArguments).U8(entry.maximumArguments);
-        for (const std::uint8_t type : entry.parameterTypes) out.U8(type);
-        out.U8(entry.returnType);
-        if (!head.documented) continue;
-        out.U8(entry.documentationFlag);
-        for (const std::string& name : entry.parameterNames) out.Text(name);
-        out.Text(entry.description).Text(entry.returnDescription);
-    }
-    return out.Payload();
-}
-
-Bytes Page(std::uint32_t sequence, std::uint16_t total, std::uint16_t first,
-           const std::vector<PluginBuiltinCatalogEntry>& entries) {
-    return Page(sequence, PageHead{total, first}, entries);
-}
-
-struct Request {
-    std::uint32_t sequence = 0;
-    bool documentation = false;
-    std::uint16_t first = 0;
-    std::string language;
-};
-
-// What the session sent: a whole ExtensionCatalogRequest message.
-Request ReadRequest(const Bytes& message) {
-    EXPECT_GE(message.size(), 13u);
-    if (message.size() < 13) return {};
-    Request request;
-    request.sequence = MessageU32(message, 0);
-    request.documentation = message[8] == 1;
-    request.first = static_cast<std::uint16_t>(message[9] | (message[10] << 8));
-    request.language.assign(message.begin() + 13, message.end());
-    return request;
 }
 
 // The plugin's end of the channel: takes the session's messages on a thread of its own, answers each
