@@ -71,6 +71,7 @@ public:
     bool InvokeOnMainThread(std::function<void()>, std::chrono::milliseconds) override { return false; }
     void SavePluginRegistrations(std::vector<config::PluginRegistration>) override {}
     void UpdatePresentationSettings(const std::function<void(config::Settings&)>&) override {}
+    void PostPluginEvent(std::string, std::string, std::vector<config::PluginEventValue>) override {}
 
 private:
     std::shared_ptr<const config::Settings> settings_;

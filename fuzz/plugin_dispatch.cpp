@@ -78,6 +78,7 @@ public:
     bool InvokeOnMainThread(std::function<void()>, std::chrono::milliseconds) override { return false; }
     void SavePluginRegistrations(std::vector<vn::config::PluginRegistration>) override {}
     void UpdatePresentationSettings(const std::function<void(vn::config::Settings&)>&) override {}
+    void PostPluginEvent(std::string, std::string, std::vector<vn::config::PluginEventValue>) override {}
 
 private:
     std::shared_ptr<const vn::config::Settings> settings_ = std::make_shared<const vn::config::Settings>();

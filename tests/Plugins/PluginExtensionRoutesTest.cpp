@@ -55,6 +55,28 @@ TEST(PluginExtensionRoutes, AResultReachesItsCallAndAStoppedProcessEndsTheCallsS
     EXPECT_TRUE(plugin->extension.Prefix().empty());  // the catalogue went with the connection
 }
 
+TEST(PluginExtensionRoutes, AFiredEventGoesToTheShellWithItsSourceAndValues) {
+    plugin_fakes::FakeSupervisorRig rig;
+    plugin_fakes::ScriptedPlugin& peer = rig.Add("p", 0x400);
+    rig.Start();
+    const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
+    ASSERT_TRUE(plugin && plugin->connected.load());
+    plugin->events.Install("Tp", {{"ping", {1, 3}}});
+    peer.Sends(PluginMessageWriter(PresentationMessageType::EventFire)
+                   .U16(0).U8(2).U8(1).U32(5).U32(0).U8(3).U16(2).Bytes(std::vector<std::uint8_t>{'h', 'i'})
+                   .Finish());
+    peer.Sends(PluginMessageWriter(PresentationMessageType::EventFire).U16(7).U8(0).Finish());  // no such event
+    std::lock_guard lock(rig.host.eventsMutex);
+    ASSERT_EQ(rig.host.firedEvents.size(), 1u);
+    const auto& fired = rig.host.firedEvents[0];
+    EXPECT_EQ(fired.source, "Tp");
+    EXPECT_EQ(fired.event, "ping");
+    ASSERT_EQ(fired.values.size(), 2u);
+    EXPECT_EQ(fired.values[0].integer_value, 5);
+    EXPECT_EQ(fired.values[1].type, config::PluginEventValue::Type::Text);
+    EXPECT_EQ(fired.values[1].text_value, u"hi");
+}
+
 TEST(PluginExtensionRoutes, ExtensionMessagesNeedOneOfTheThreeCapabilities) {
     plugin_fakes::FakeSupervisorRig rig;
     rig.Add("styles", 0x80);

@@ -344,6 +344,10 @@ public:
         call();
         return true;
     }
+    void PostPluginEvent(std::string source, std::string event, std::vector<config::PluginEventValue> values) override {
+        std::lock_guard lock(eventsMutex);
+        firedEvents.push_back({std::move(source), std::move(event), std::move(values)});
+    }
     void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) override {
         config::Settings copy = *CurrentSettings();
         change(copy);
@@ -359,6 +363,13 @@ public:
 
     std::u16string programFolder = u"C:\\Program Files\\Vantrel";
     std::u16string configPath = u"C:\\Users\\Ann\\AppData\\Roaming\\Vantrel\\settings.toml";
+    struct FiredEvent {
+        std::string source;
+        std::string event;
+        std::vector<config::PluginEventValue> values;
+    };
+    std::mutex eventsMutex;
+    std::vector<FiredEvent> firedEvents;  // guarded by eventsMutex: posted from the reader thread
     bool acceptPosts = true;
     bool mainThreadAnswers = true;
     int presentationUpdates = 0;

@@ -244,6 +244,10 @@ public:
     // Main thread: ends a running preview or demo; whether one ran. The hooks and the plugin host forget
     // the preview either way.
     bool StopPluginPreview();
+    // Main thread: a plugin's fired event runs its plugin-event trigger.
+    void RunPluginEvent(std::string_view sourceUtf8, std::string_view eventUtf8, std::vector<config::PluginEventValue> values) {
+        input_->OnPluginEvent(sourceUtf8, eventUtf8, std::move(values));
+    }
     // The plugin host (the configuration window's requests reach it).
     PluginProcessSupervisor& PluginSupervisor() { return *pluginSupervisor_; }
     // Any thread: the preview session (the configuration window reads its state).

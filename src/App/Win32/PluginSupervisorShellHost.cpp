@@ -21,6 +21,15 @@ void PluginSupervisorShellHost::UpdatePresentationSettings(const std::function<v
     controller_.UpdatePresentationSettings(change);
 }
 
+void PluginSupervisorShellHost::PostPluginEvent(std::string sourceUtf8, std::string eventUtf8,
+                                                std::vector<config::PluginEventValue> values) {
+    ApplicationController& controller = controller_;
+    (void)controller.PostToMainThread(
+        [&controller, source = std::move(sourceUtf8), event = std::move(eventUtf8), values = std::move(values)]() mutable {
+            controller.RunPluginEvent(source, event, std::move(values));
+        });
+}
+
 void PluginSupervisorShellHost::SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) {
     controller_.UpdateSettings([&](config::Settings& settings) { settings.plugins = std::move(registrations); });
     controller_.QueueSettingsSave();

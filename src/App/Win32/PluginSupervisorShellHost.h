@@ -18,6 +18,7 @@ public:
     bool InvokeOnMainThread(std::function<void()> call, std::chrono::milliseconds timeout) override;
     void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) override;
     void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) override;
+    void PostPluginEvent(std::string sourceUtf8, std::string eventUtf8, std::vector<config::PluginEventValue> values) override;
 
 private:
     ApplicationController& controller_;

@@ -14,6 +14,7 @@
 #include "Plugins/Channel/PluginChannelCore.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Settings/PluginRegistration.h"
+#include "Settings/TriggerContext.h"
 
 namespace vn::config {
 struct Settings;
@@ -120,6 +121,10 @@ public:
     virtual void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) = 0;
     // Main thread: applies the change to a copy of the settings, publishes it and queues its save.
     virtual void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) = 0;
+    // Any thread: a plugin fired one of its events (source: the prefix it is known under); the
+    // plugin-event trigger runs on the main thread. Nothing happens when that cannot be posted.
+    virtual void PostPluginEvent(std::string sourceUtf8, std::string eventUtf8,
+                                 std::vector<config::PluginEventValue> values) = 0;
 };
 
 }  // namespace vn::app

@@ -299,6 +299,9 @@ void PluginProcessSupervisor::DispatchPluginMessage(ManagedPlugin& plugin, std::
     case PresentationMessageType::EventCatalogReply:
         plugin.events.OnEventPage(payload);
         return;
+    case PresentationMessageType::EventFire:
+        OnEventFire(plugin, payload);
+        return;
     case PresentationMessageType::StyleCatalogPage:
         if ((plugin.channel->AcceptedCapabilities() & Bit(Capability::Styles)) != 0) AcceptStylePage(plugin, payload);
         return;
@@ -517,6 +520,25 @@ extension::PluginExtensionSession::Sender PluginProcessSupervisor::ExtensionSend
     const std::shared_ptr<ManagedPlugin>& plugin) {
     // The callable keeps the plugin's record, and so its channel, alive while a call holds it.
     return [plugin](std::vector<std::uint8_t> message) { return SendExtensionMessage(*plugin->channel, std::move(message)); };
+}
+
+void PluginProcessSupervisor::OnEventFire(ManagedPlugin& plugin, std::span<const std::uint8_t> payload) {
+    const auto nowMs = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.Now().time_since_epoch()).count());
+    std::optional<extension::PluginFiredEvent> fired = plugin.events.TakeFiredEvent(payload, nowMs);
+    if (!fired) return;
+    std::vector<config::PluginEventValue> values;
+    for (extension::WireValue& wire : fired->values) {
+        config::PluginEventValue value;
+        value.type = static_cast<config::PluginEventValue::Type>(wire.type);
+        value.bool_value = wire.boolValue;
+        value.integer_value = wire.integerValue;
+        value.real_value = wire.realValue;
+        value.text_value = base::Utf8ToUtf16(wire.text);
+        value.window_value = reinterpret_cast<config::WindowHandle>(static_cast<std::uintptr_t>(wire.window));
+        values.push_back(std::move(value));
+    }
+    host_.PostPluginEvent(std::move(fired->sourcePrefix), std::move(fired->eventKey), std::move(values));
 }
 
 void PluginProcessSupervisor::ForgetStyles(ManagedPlugin& plugin) {

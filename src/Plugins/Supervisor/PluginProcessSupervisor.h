@@ -287,6 +287,8 @@ private:
     std::vector<std::uint8_t> CurrentTrailSettingsMessage();
     std::vector<std::uint8_t> CurrentLanguageMessage();
     void AcceptStylePage(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
+    // A fired event within the plugin's rate goes to the shell as the plugin-event trigger's data.
+    void OnEventFire(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
     // The sender of the plugin's script-extension messages (calls, engine runs, catalogue requests).
     static extension::PluginExtensionSession::Sender ExtensionSender(const std::shared_ptr<ManagedPlugin>& plugin);
     static void ForgetStyles(ManagedPlugin& plugin);

@@ -60,6 +60,7 @@ public:
         saved_.push_back(std::move(registrations));
     }
     // The change is applied at once: it may refer to what lives only during the call that makes it.
+    void PostPluginEvent(std::string, std::string, std::vector<config::PluginEventValue>) override {}
     void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) override {
         config::Settings copy = *CurrentSettings();
         change(copy);
