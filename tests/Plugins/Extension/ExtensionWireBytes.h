@@ -30,6 +30,7 @@ public:
     ByteBuilder& Text(std::string_view utf8) { return U16(utf8.size()).Raw(utf8); }
 
     const Bytes& Payload() const { return bytes_; }
+    Bytes Take() { return std::move(bytes_); }
     // The whole message: length, kind, version byte 2, payload.
     Bytes Message(std::uint8_t kind) const {
         Bytes message{static_cast<std::uint8_t>(bytes_.size()), static_cast<std::uint8_t>(bytes_.size() >> 8), kind, 2};

@@ -1,4 +1,5 @@
 #include "Plugins/Extension/PluginCatalogPages.h"
+#include "Plugins/Extension/ExtensionWireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Payloads as a plugin writes them, from the decoded form, so a row can break one field at a time.
-class Payload {
-public:
-    Payload& U8(std::uint8_t value) {
-        bytes_.push_back(value);
-        return *this;
-    }
-    Payload& U16(std::uint16_t value) { return Le(value, 2); }
-    Payload& U32(std::uint32_t value) { return Le(value, 4); }
-    Payload& U64(std::uint64_t value) { return Le(value, 8); }
-    Payload& Text(const std::string& text) {
-        U16(static_cast<std::uint16_t>(text.size()));
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
-    Bytes Take() { return std::move(bytes_); }
-
-private:
-    Payload& Le(std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        return *this;
-    }
-    Bytes bytes_;
-};
+// Payloads as a plugin writes them, so a row can break one field at a time.
+using Payload = testing::ByteBuilder;
 
 // The documented byte is written as given, so a row may send 2.
 Bytes Encode(const PluginCatalogPage& page, std::uint8_t documented) {

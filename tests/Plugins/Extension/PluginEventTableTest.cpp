@@ -1,4 +1,5 @@
 #include "Plugins/Extension/PluginEventTable.h"
+#include "Plugins/Extension/ExtensionWireBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,29 +25,8 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = PluginEventTable::Clock;
 
-class Payload {
-public:
-    Payload& U8(std::uint8_t value) {
-        bytes_.push_back(value);
-        return *this;
-    }
-    Payload& U16(std::uint16_t value) { return Le(value, 2); }
-    Payload& U32(std::uint32_t value) { return Le(value, 4); }
-    Payload& U64(std::uint64_t value) { return Le(value, 8); }
-    Payload& Text(const std::string& text) {
-        U16(static_cast<std::uint16_t>(text.size()));
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
-        return *this;
-    }
-    Bytes Take() { return std::move(bytes_); }
-
-private:
-    Payload& Le(std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        return *this;
-    }
-    Bytes bytes_;
-};
+// Payloads as a plugin writes them, so a row can break one field at a time.
+using Payload = testing::ByteBuilder;
 
 PluginEventEntry Event(std::string key, std::vector<std::uint8_t> types = {}) {
     return {std::move(key), std::move(types), {}, {}, {}};
@@ -297,7 +277,7 @@ TEST(PluginEventTableFetch, AResetEndsAFetchInProgress) {
     PluginEventTable table;
     FakePlugin plugin(table, Silent());
     std::thread stopper([&] {
-        ASSERT_TRUE(testing::Eventually([&] { return !plugin.Requests().empty(); }));
+        ASSERT_TRUE(vn::testing::Eventually([&] { return !plugin.Requests().empty(); }));
         table.Reset();
     });
     const auto started = Clock::now();
