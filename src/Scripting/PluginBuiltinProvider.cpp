@@ -9,12 +9,6 @@ std::atomic<IPluginBuiltinProvider*> g_provider{nullptr};
 
 }  // namespace
 
-BuiltinResult NullPluginBuiltinProvider::Invoke(const PluginBuiltinRef&, std::span<const Value>, ExecutionContext&) {
-    BuiltinResult result;
-    result.Fail(base::StringId::PluginNoLongerAvailable);
-    return result;
-}
-
 void SetPluginBuiltinProvider(IPluginBuiltinProvider* provider) noexcept { g_provider.store(provider); }
 
 IPluginBuiltinProvider* GetPluginBuiltinProvider() noexcept { return g_provider.load(); }

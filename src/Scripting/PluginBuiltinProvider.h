@@ -1,7 +1,8 @@
 #pragma once
 // How the script engine reaches plugins: the compilers resolve builtin names, the virtual machine
 // calls plugin builtins, and the action runner asks for and runs plugin engines, all through this
-// interface. The plugin host implements it; NullPluginBuiltinProvider stands in where there is none.
+// interface. The plugin host implements it; without one (no host, or after it shut down) no plugin
+// name is found, no engine exists and a compiled call fails with "the plugin is no longer available".
 //
 // Thread: any. Every operation may be called from any compile or run thread at once.
 #include <cstdint>
@@ -37,21 +38,6 @@ public:
     virtual PluginBuiltinLookup RunEngineScript(std::string_view engineKey, std::string_view scriptText,
                                                 std::optional<std::int32_t> timeoutMs, ExecutionContext& context,
                                                 BuiltinResult& result, std::string& pluginDisplayName) = 0;
-};
-
-// No plugins: nothing is found, no engine exists, and a call fails honestly with "the plugin is no
-// longer available".
-class NullPluginBuiltinProvider final : public IPluginBuiltinProvider {
-public:
-    PluginBuiltinLookup LookupBuiltin(std::string_view, PluginBuiltinRef&, std::string&) override {
-        return PluginBuiltinLookup::NotFound;
-    }
-    BuiltinResult Invoke(const PluginBuiltinRef&, std::span<const Value>, ExecutionContext&) override;
-    bool HasEngine(std::string_view) override { return false; }
-    PluginBuiltinLookup RunEngineScript(std::string_view, std::string_view, std::optional<std::int32_t>,
-                                        ExecutionContext&, BuiltinResult&, std::string&) override {
-        return PluginBuiltinLookup::NotFound;
-    }
 };
 
 // The process-wide provider: the plugin host sets it when it starts and clears it (null) before it

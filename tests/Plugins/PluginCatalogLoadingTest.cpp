@@ -25,28 +25,6 @@ using extension::testing::ReadRequest;
 
 constexpr std::uint32_t kBuiltinsAndEngine = 0x30;
 
-// The plugin's reader: answers each extension catalogue request with one page of the catalogue (or
-// nothing at all when silent), until the test ends.
-class CatalogueAnswers {
-public:
-    CatalogueAnswers(plugin_fakes::ScriptedPlugin& peer, PageHead head, bool silent)
-        : thread_([&peer, head, silent, this](std::stop_token stop) {
-              while (!stop.stop_requested()) {
-                  for (const plugin_fakes::Message& message : peer.channel->TakeAll()) {
-                      if (silent || message[2] != plugin_fakes::K(PresentationMessageType::ExtensionCatalogRequest)) continue;
-                      const auto request = ReadRequest(message);
-                      peer.Sends(PluginMessageWriter(PresentationMessageType::ExtensionCatalogReply)
-                                     .Bytes(Page(request.sequence, head, {Entry(head.prefix + "Echo", 0, {5}, 3)}))
-                                     .Finish());
-                  }
-                  std::this_thread::sleep_for(1ms);
-              }
-          }) {}
-
-private:
-    std::jthread thread_;
-};
-
 struct LoadingCase {
     const char* what;
     std::string registeredPrefix;
@@ -77,12 +55,14 @@ TEST(PluginCatalogLoading, TheCatalogueIsInstalledOnlyWhenItMatchesTheRegistrati
         rig.Start();
         const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
         ASSERT_TRUE(plugin && plugin->connected.load());
-        peer.AllReceived();
+        // What it delivers at this connection, as it starts.
+        peer.prefix = row.deliveredPrefix;
+        peer.engineKey = row.deliveredKey;
+        peer.builtins = {Entry(row.deliveredPrefix + "Echo", 0, {5}, 3)};
+        peer.answersCatalogues = !row.silent;
+        plugin->catalogueRefused.store(false);
         testing::CapturedLines lines;
-        {
-            CatalogueAnswers answers(peer, PageHead{1, 0, row.deliveredPrefix, row.deliveredKey}, row.silent);
-            rig.supervisor.LoadExtensionCatalog(*plugin, row.adopt, std::chrono::steady_clock::now() + 300ms);
-        }
+        rig.supervisor.LoadExtensionCatalog(*plugin, row.adopt, std::chrono::steady_clock::now() + 300ms);
         if (!row.problem) {
             EXPECT_TRUE(lines.System().empty());
             EXPECT_FALSE(plugin->catalogueRefused.load());
@@ -105,19 +85,66 @@ TEST(PluginCatalogLoading, TheCatalogueIsInstalledOnlyWhenItMatchesTheRegistrati
     }
 }
 
+TEST(PluginCatalogLoading, AConnectionLoadsTheCataloguesOfWhatItWasGrantedAndAStopForgetsThem) {
+    constexpr std::uint32_t kScripting = 0x430;  // builtins, engine, events
+    plugin_fakes::FakeSupervisorRig rig;
+    auto scripting = [&](const std::string& id, std::string delivered) -> plugin_fakes::ScriptedPlugin& {
+        plugin_fakes::ScriptedPlugin& peer = rig.Add(id, kScripting | 0x80);
+        rig.Registration(id).builtin_prefix = "Tp";
+        rig.Registration(id).engine_key = "tp";
+        peer.prefix = delivered;
+        peer.engineKey = "tp";
+        peer.builtins = {Entry(delivered + "Echo", 1, {5}, 5)};
+        peer.events = {extension::testing::Event("ping"), extension::testing::Event("pong", {1, 3})};
+        return peer;
+    };
+    plugin_fakes::ScriptedPlugin& loaded = scripting("p.loaded", "Tp");
+    plugin_fakes::ScriptedPlugin& changed = scripting("p.changed", "Tq");
+    plugin_fakes::ScriptedPlugin& styles = rig.Add("p.styles", 0x80);
+    testing::CapturedLines lines;
+    rig.Start();
+
+    const auto requests = [](plugin_fakes::ScriptedPlugin& peer) {
+        const std::vector<plugin_fakes::Message> received = peer.AllReceived();
+        return std::pair{plugin_fakes::CountOf(received, 0x3C), plugin_fakes::CountOf(received, 0x64)};
+    };
+    const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p.loaded");
+    ASSERT_TRUE(plugin->connected.load());
+    EXPECT_EQ(requests(loaded), (std::pair<std::size_t, std::size_t>{1, 1}));
+    EXPECT_EQ(plugin->extension.Prefix(), "Tp");
+    EXPECT_EQ(plugin->extension.EngineKey(), "tp");
+    ASSERT_EQ(plugin->extension.Builtins().size(), 1u);
+    EXPECT_EQ(plugin->extension.Builtins()[0].name, "TpEcho");
+    EXPECT_TRUE(plugin->events.IsLoaded());
+    EXPECT_EQ(plugin->events.SourcePrefix(), "Tp");
+    EXPECT_EQ(plugin->events.Entries().size(), 2u);
+
+    // A refused catalogue leaves the plugin running, and its events are not asked for.
+    EXPECT_TRUE(rig.Managed("p.changed")->connected.load());
+    EXPECT_EQ(requests(changed), (std::pair<std::size_t, std::size_t>{1, 0}));
+    EXPECT_TRUE(rig.Managed("p.changed")->catalogueRefused.load());
+    EXPECT_EQ(lines.System(), (std::vector<std::u16string>{
+                                  u"Plugin Plugin p.changed: its script functions and script engine are unavailable until "
+                                  u"it is added again -- its prefix changed from 'Tp' to 'Tq'",
+                                  u"Plugin Plugin p.changed: its events are unavailable until it starts again -- its "
+                                  u"prefix was refused"}));
+    EXPECT_EQ(requests(styles), (std::pair<std::size_t, std::size_t>{0, 0}));
+
+    rig.supervisor.StopPluginProcess(*plugin);
+    EXPECT_FALSE(plugin->extension.CatalogueInstalled());
+    EXPECT_FALSE(plugin->events.IsLoaded());
+}
+
 TEST(PluginCatalogLoading, ControlCharactersFromThePluginDoNotForgeLines) {
     plugin_fakes::FakeSupervisorRig rig;
     plugin_fakes::ScriptedPlugin& peer = rig.Add("p", kBuiltinsAndEngine);
     rig.Registration("p").builtin_prefix = "Tp";
     rig.Registration("p").engine_key = "tp";
-    rig.Start();
-    const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
-    ASSERT_TRUE(plugin && plugin->connected.load());
+    peer.prefix = "Tp";
+    peer.engineKey = "t\r\nVn: x";
+    peer.builtins = {Entry("TpEcho")};
     testing::CapturedLines lines;
-    {
-        CatalogueAnswers answers(peer, PageHead{1, 0, "Tp", "t\r\nVn: x"}, false);
-        rig.supervisor.LoadExtensionCatalog(*plugin, false, std::chrono::steady_clock::now() + 300ms);
-    }
+    rig.Start();
     ASSERT_EQ(lines.System().size(), 1u);
     EXPECT_EQ(lines.System()[0].find(u'\n'), std::u16string::npos) << base::Utf16ToUtf8(lines.System()[0]);
     EXPECT_NE(lines.System()[0].find(u"\xFFFD\xFFFD"), std::u16string::npos);

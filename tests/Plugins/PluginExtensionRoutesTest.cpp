@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Plugins/Extension/CatalogPageBytes.h"
 #include "Plugins/PluginSupervisorFakes.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 
@@ -28,6 +29,7 @@ std::uint32_t AwaitBuiltinCall(plugin_fakes::ScriptedPlugin& peer) {
 TEST(PluginExtensionRoutes, AResultReachesItsCallAndAStoppedProcessEndsTheCallsStillWaiting) {
     plugin_fakes::FakeSupervisorRig rig;
     plugin_fakes::ScriptedPlugin& peer = rig.Add("p", kScriptBuiltins);
+    peer.answersCalls = false;  // the case answers them itself
     rig.Start();
     const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
     ASSERT_TRUE(plugin && plugin->connected.load());
@@ -61,7 +63,7 @@ TEST(PluginExtensionRoutes, AFiredEventGoesToTheShellWithItsSourceAndValues) {
     rig.Start();
     const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
     ASSERT_TRUE(plugin && plugin->connected.load());
-    plugin->events.Install("Tp", {{"ping", {1, 3}}});
+    plugin->events.Install("Tp", {extension::testing::Event("ping", {1, 3})});
     peer.Sends(PluginMessageWriter(PresentationMessageType::EventFire)
                    .U16(0).U8(2).U8(1).U32(5).U32(0).U8(3).U16(2).Bytes(std::vector<std::uint8_t>{'h', 'i'})
                    .Finish());

@@ -208,6 +208,64 @@ TEST(PluginRegistrationsAdd, AnAddedPluginGoesFirstWithWhatItWasGrantedAndTakesT
     }
 }
 
+TEST(PluginRegistrationsAdd, TheAddedPluginsCatalogueGivesItsPrefixAndEngineKeyUnlessTheyClash) {
+    constexpr std::uint32_t kBuiltinsAndEngine = 0xB0;
+    const struct {
+        const char* what;
+        std::string prefix;
+        std::string engineKey;
+        bool answers;
+        AddPluginCode code;
+        std::vector<std::u16string> clashing;
+    } kCases[] = {
+        {"adopted", "Ne", "ne", true, AddPluginCode::Added, {}},
+        {"no catalogue", "Ne", "ne", false, AddPluginCode::CatalogueRefused, {}},
+        {"a prefix the rules refuse", "N", "ne", true, AddPluginCode::CatalogueRefused, {}},
+        {"it begins a registered prefix in another case", "Ab", "ne", true, AddPluginCode::PrefixClash, {u"Plugin p.a"}},
+        {"a registered prefix begins it", "ZqxYz", "ne", true, AddPluginCode::PrefixClash, {u"Plugin p.b"}},
+        {"a registered engine key", "Ne", "py", true, AddPluginCode::EngineKeyClash, {u"Plugin p.a", u"Plugin p.b"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        ScriptedPlugin& added = rig.launcher.Add(kNewExe, u"Vantrel.New");
+        added.requested = kBuiltinsAndEngine;
+        added.prefix = c.prefix;
+        added.engineKey = c.engineKey;
+        added.builtins = {extension::testing::Entry(c.prefix + "Echo", 1, {5}, 5)};
+        added.answersCatalogues = c.answers;
+        for (const char* id : {"p.a", "p.b"}) {
+            rig.Add(id);
+            rig.Registration(id).engine_key = "py";
+        }
+        rig.Registration("p.a").builtin_prefix = "abc";  // as config.toml may hold it
+        rig.Registration("p.b").builtin_prefix = "ZqxY";
+        rig.Start();
+        rig.supervisor.SetCatalogueWait(100ms);
+
+        const AddPluginResult result = rig.supervisor.TryAddPlugin(u"New\\n.exe");
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.clashingPlugins, c.clashing);
+        if (c.code != AddPluginCode::Added) {
+            // Refused after it connected: ended, and nothing of it is kept.
+            ASSERT_EQ(added.processes.size(), 1u);
+            EXPECT_EQ(added.Process()->terminatedWhileRunning, 1);
+            EXPECT_FALSE(added.channel->open);
+            EXPECT_EQ(rig.Managed(kFirstGuid), nullptr);
+            continue;
+        }
+        const std::shared_ptr<ManagedPlugin> plugin = rig.Managed(kFirstGuid);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->registration.builtin_prefix, "Ne");
+        EXPECT_EQ(plugin->registration.engine_key, "ne");
+        EXPECT_EQ(plugin->extension.Prefix(), "Ne");
+        rig.RunPosted();
+        ASSERT_FALSE(rig.host.saved.empty());
+        EXPECT_EQ(rig.host.saved.back()[0].builtin_prefix, "Ne");
+        EXPECT_EQ(rig.host.saved.back()[0].engine_key, "ne");
+    }
+}
+
 TEST(PluginRegistrationsAdd, AddingTheSameExecutableAgainNamesThePluginThatHasItsChannel) {
     AddRig rig;
     ASSERT_EQ(rig.supervisor.TryAddPlugin(u"New\\n.exe").code, AddPluginCode::Added);
@@ -452,11 +510,14 @@ TEST(PluginRegistrationsList, EachPluginIsListedWithItsRunStateAndWhatItCanBeOff
         {"p.engine",
          [](auto& r, auto& p) {
              r.engine_key = "js";
-             r.builtin_prefix = "Eng";
+             r.builtin_prefix = "Qs";
              r.allow_engine_callbacks = true;
              p.requested = 0xB1;
+             p.prefix = "Qs";
+             p.engineKey = "js";
+             p.builtins = {extension::testing::Entry("QsRun")};
          },
-         [](ManagedPlugin& m) { m.ownedRoles.store(0x1); }, true, false, true, false, false, false, 0xA1, 0xB1, 0x1},
+         [](ManagedPlugin& m) { m.ownedRoles.store(0x1); }, true, false, true, false, false, false, 0xB1, 0xB1, 0x1},
         {"p.noengine", [](auto&, auto& p) { p.requested = 0xB0; }, nullptr, true, false, true, false, false, false, 0x80, 0xB0, 0},
         {"p.missed", nullptr, [](ManagedPlugin& m) { m.missedHeartbeats.store(1); }, true, false, false, false, false, false, 0x80, 0x80,
          0},

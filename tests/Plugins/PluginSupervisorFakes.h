@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Plugins/Channel/PluginChannelCore.h"
+#include "Plugins/Extension/CatalogPageBytes.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Supervisor/PluginPlatform.h"
 #include "Plugins/Supervisor/PluginProcessSupervisor.h"
@@ -85,6 +86,8 @@ struct ChannelRecord {
     std::vector<std::u16string> creates;
     int resets = 0;
     int closes = 0;
+    // The bound plugin's quick answers: it sees each message the gates let through as it is queued.
+    std::function<void(const Message&)> answerAtOnce;
 
     // Everything queued so far, as the writer thread would hand it over: a stop already requested makes
     // the take return at once, with a message while the queue has one.
@@ -120,8 +123,18 @@ public:
         ++record_->resets;
         record_->core.Forget();
     }
-    void Send(std::uint32_t bit, Message message) override { record_->core.Send(bit, std::move(message)); }
-    bool SendIfSupported(std::uint32_t bit, Message message) override { return record_->core.SendIfSupported(bit, std::move(message)); }
+    void Send(std::uint32_t bit, Message message) override {
+        const bool passes = record_->core.NegotiatedVersion() != 0 && (record_->core.AcceptedCapabilities() & bit) != 0;
+        const Message copy = passes && record_->answerAtOnce ? message : Message{};
+        record_->core.Send(bit, std::move(message));
+        if (!copy.empty()) record_->answerAtOnce(copy);
+    }
+    bool SendIfSupported(std::uint32_t bit, Message message) override {
+        const Message copy = record_->answerAtOnce ? message : Message{};
+        const bool queued = record_->core.SendIfSupported(bit, std::move(message));
+        if (queued && !copy.empty()) record_->answerAtOnce(copy);
+        return queued;
+    }
     void SendRaw(Message message) override { record_->core.SendRaw(std::move(message)); }
     std::uint16_t NegotiatedVersion() const override { return record_->core.NegotiatedVersion(); }
     std::uint32_t AcceptedCapabilities() const override { return record_->core.AcceptedCapabilities(); }
@@ -160,6 +173,16 @@ struct ScriptedPlugin {
     bool endsOnTerminate = true;
     // Asked for its channel name: what it answers (by default its channel name).
     std::optional<ChannelNameProbe> probe;
+    // What it adds to scripts. Each catalogue is answered with one page on the asking thread, as a quick
+    // plugin's reader hands it over before the host starts to wait; a silent plugin never answers.
+    std::string prefix;
+    std::string engineKey;
+    std::vector<extension::PluginBuiltinCatalogEntry> builtins;
+    std::vector<extension::PluginEventEntry> events;
+    bool answersCatalogues = true;
+    // Builtin calls are answered at once with the Integer 42; an engine run with the line "ran" and the
+    // Integer 1.
+    bool answersCalls = true;
 
     std::shared_ptr<ChannelRecord> channel;  // the one created with its name
     std::vector<std::shared_ptr<ProcessRecord>> processes;
@@ -176,6 +199,36 @@ struct ScriptedPlugin {
     }
     // The peer's side of the reader thread: a message from the plugin through the real core.
     void Sends(const Message& message) { channel->core.OnMessage(message); }
+
+    void AnswerAtOnce(const Message& message) {
+        using presentation::PresentationMessageType;
+        if (!Running() || Process()->hung || message.size() < 8) return;
+        if (message[2] == K(PresentationMessageType::BuiltinCall) || message[2] == K(PresentationMessageType::EngineRun)) {
+            if (!answersCalls) return;
+            const std::uint32_t callId = extension::testing::MessageU32(message, 0);
+            const bool engine = message[2] == K(PresentationMessageType::EngineRun);
+            if (engine)
+                Sends(PluginMessageWriter(PresentationMessageType::CallText).Bytes(extension::testing::CallText(callId, "ran")).Finish());
+            Sends(PluginMessageWriter(PresentationMessageType::CallResult)
+                      .Bytes(extension::testing::CallResultInteger(callId, engine ? 1 : 42))
+                      .Finish());
+            return;
+        }
+        const bool extensionRequest = message[2] == K(PresentationMessageType::ExtensionCatalogRequest);
+        const bool eventRequest = message[2] == K(PresentationMessageType::EventCatalogRequest);
+        if (!(extensionRequest || eventRequest) || !answersCatalogues) return;
+        const extension::testing::Request request = extension::testing::ReadRequest(message);
+        if (extensionRequest) {
+            const extension::testing::PageHead head{static_cast<std::uint16_t>(builtins.size()), 0, prefix, engineKey};
+            Sends(PluginMessageWriter(PresentationMessageType::ExtensionCatalogReply)
+                      .Bytes(extension::testing::Page(request.sequence, head, builtins))
+                      .Finish());
+        } else {
+            Sends(PluginMessageWriter(PresentationMessageType::EventCatalogReply)
+                      .Bytes(extension::testing::EventPage(request.sequence, static_cast<std::uint16_t>(events.size()), 0, events))
+                      .Finish());
+        }
+    }
 
     // One turn: read what is queued, open with the handshake, answer pings, end on the shutdown request.
     void Act() {
@@ -245,6 +298,7 @@ public:
             if (plugin->channelName != name) continue;
             if (plugin->createFails) return false;
             plugin->channel = record;
+            record->answerAtOnce = [peer = plugin.get()](const Message& message) { peer->AnswerAtOnce(message); };
         }
         return true;
     }

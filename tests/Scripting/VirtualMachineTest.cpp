@@ -316,7 +316,6 @@ TEST_F(VirtualMachine, PluginCallsGoThroughTheProvider) {
 
 TEST_F(VirtualMachine, PluginCallFailures) {
     SummingProvider summing;
-    NullPluginBuiltinProvider none;
     int world = 0;
     const struct {
         const char* name;
@@ -326,7 +325,6 @@ TEST_F(VirtualMachine, PluginCallFailures) {
         std::string error;
     } kRows[] = {
         {"no provider", nullptr, false, "AcmeSum", "AcmeSum: " + Text(base::StringId::PluginNoLongerAvailable)},
-        {"null provider", &none, false, "AcmeSum", "AcmeSum: the plugin is no longer available"},
         {"sandbox", &summing, true, "AcmeSum", "AcmeSum: not available in the sandbox"},
         {"plugin fails", &summing, false, "AcmeFail", "AcmeFail: boom"},
     };

@@ -27,6 +27,37 @@
 //                                                   or after ms milliseconds
 //              trail_echo=yes|no                    no: each TrailPoint is answered with a Pong whose
 //                                                   sequence is the point's milliseconds (for timing)
+//              prefix=<text>, engine_key=<text>     empty: sent in every builtin catalogue page
+//              builtins=<name>:<min>:<max>:<param types>:<return type>,...   none: the builtin
+//                                                   catalogue in order (index = position); the types are
+//                                                   type codes, one digit per parameter, sent as written
+//                                                   (so digits other than max in number make a bad entry)
+//              catalog=answer|silent                answer: silent never answers builtin catalogue requests
+//              catalog_delay_ms=<n>                 0: each catalogue page (builtins and events) goes out n ms
+//                                                   after its request, while pings are still answered
+//              catalog_page=<n>                     0: all entries on one page; else at most n a page (both
+//                                                   catalogues)
+//              events=<name>:<value types>,...      none: the event catalogue in order, one type digit a value
+//              events_catalog=answer|silent         answer: as catalog=, for event catalogue requests
+//              events_delay_ms=<n>, events_page=<n> as catalog_delay_ms and catalog_page, for the event
+//                                                   catalogue only (default: theirs)
+//              engine=echo|silent|fail              echo: an EngineRun gets one CallText per line of its
+//                                                   script, then Integer line count; silent: no answer;
+//                                                   fail: the error "engine failed"
+//            A documented catalogue page carries "<name> does things" as description (" (<lang>)" added when
+//            the request names a language), "<name> result" as return description or "<name> label" as
+//            event label, and the parameter or value names a, b, c...; an undocumented one omits them.
+//            A BuiltinCall is answered by the end of the builtin's name in this catalogue (an index out of
+//            range has the name ?): Echo the first argument (Integer 0 without one); Slow never; Fail the
+//            error "boom"; Lines three CallText lines, then Integer 3; Flood n CallText lines "flood <k>"
+//            (n the first argument, 2000 without; unlogged, and what the ring cannot take is dropped), then
+//            Integer n, which waits for room; Type the value of the first argument's type code (0 true, 1 7,
+//            2 2.5, 3 "seven", 4 0x1234; another code goes out as that type byte and eight zero bytes); Wait
+//            Integer ms after ms milliseconds (the first argument); Back a call-back (id 1) whose script is
+//            the first argument's text, then the call-back's value, or the error "callback failed: <error>";
+//            Many n call-backs (ids 1..n, script "1"), then Integer n once all are answered; any other name
+//            Integer 0. A CallCancel forgets what is still due for the call. Values, in the log and in
+//            commands: b:0|1, i:<n>, r:<real>, t:<text>, w:0x<hex>.
 //   .commands  polled every 50 ms; the complete lines appended since the last poll run in order:
 //              send <hex>              the bytes as one ring B record, as they are (header included)
 //              flood <count> <hex>     that record count times, dropping what does not fit
@@ -41,6 +72,12 @@
 //              sync answer|never|<ms>  as the steer's sync=
 //              pong on|off, pong-until <seq>|none (as pong_until; none answers all again)
 //              hang (never reads or answers again), die <code>, child
+//              fire <event> [value ...]   EventFire of the steer's event of that name (or of that index,
+//                                      given as a number) with the values (texts without spaces)
+//              fire-many <count> <event>  that many EventFire without values, dropping what does not fit
+//              callback <call id> <script...>   a CallbackRequest in that call; its call-back ids count up
+//                                      per call, after those the call's builtin used
+//              result <call id> <value>|e:<error...>   a CallResult now, for any id
 //   .log       one line per event, appended and flushed as it happens (or the steer's log= path); never
 //              truncated, so each launch's lines follow the last one's.
 //   .launches  `launch <pid>` appended at every normal start, before exit_at_start, always beside the
@@ -52,8 +89,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,9 +137,54 @@ constexpr std::uint8_t kOpenSettings = 0x46;
 constexpr std::uint8_t kRoles = 0x47;
 constexpr std::uint8_t kSelectedStyle = 0x49;
 constexpr std::uint8_t kLanguage = 0x50;
+constexpr std::uint8_t kExtensionCatalogRequest = 0x3C;
+constexpr std::uint8_t kExtensionCatalogReply = 0x3D;
+constexpr std::uint8_t kBuiltinCall = 0x3E;
+constexpr std::uint8_t kCallResult = 0x3F;
+constexpr std::uint8_t kCallCancel = 0x40;
+constexpr std::uint8_t kEngineRun = 0x41;
+constexpr std::uint8_t kCallText = 0x42;
+constexpr std::uint8_t kCallbackRequest = 0x43;
+constexpr std::uint8_t kCallbackAnswer = 0x44;
+constexpr std::uint8_t kEventCatalogRequest = 0x64;
+constexpr std::uint8_t kEventCatalogReply = 0x65;
+constexpr std::uint8_t kEventFire = 0x66;
 constexpr std::uint8_t kShutdown = 0xFF;  // host to plugin; the same kind the other way is ExitNotice
+// Value type codes on the wire; 5 (Any) is only ever declared.
+constexpr std::uint8_t kBool = 0;
+constexpr std::uint8_t kInteger = 1;
+constexpr std::uint8_t kReal = 2;
+constexpr std::uint8_t kText = 3;
+constexpr std::uint8_t kWindow = 4;
+constexpr std::size_t kMaxCallArguments = 16;
+constexpr std::size_t kMaxEventValues = 4;
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kOpenPatienceMs = 5000;
+
+struct BuiltinEntry {
+    std::string name;
+    std::uint8_t min = 0;
+    std::uint8_t max = 0;
+    std::vector<std::uint8_t> parameters;
+    std::uint8_t result = 0;
+};
+
+struct EventEntry {
+    std::string name;
+    std::vector<std::uint8_t> values;
+};
+
+enum class Engine { Echo, Silent, Fail };
+
+// A script value as it travels; only the field of its type means anything.
+struct Value {
+    std::uint8_t type = kInteger;
+    bool flag = false;
+    std::int64_t integer = 0;
+    double real = 0.0;
+    std::string text;
+    std::uint64_t window = 0;
+};
 
 struct Steering {
     std::string channel = "VantrelPluginPeer";
@@ -120,6 +204,45 @@ struct Steering {
     DWORD handshakeDelayMs = 0;
     std::optional<std::string> styles;
     bool trailEcho = false;
+    std::string prefix;
+    std::string engineKey;
+    std::vector<BuiltinEntry> builtins;
+    bool catalogAnswers = true;
+    DWORD catalogDelayMs = 0;
+    std::uint32_t catalogPage = 0;
+    std::vector<EventEntry> events;
+    bool eventsCatalogAnswers = true;
+    std::optional<DWORD> eventsDelayMs;
+    std::optional<std::uint32_t> eventsPage;
+    Engine engine = Engine::Echo;
+};
+
+// A message and what its log line says once it has gone.
+struct Outgoing {
+    std::vector<std::uint8_t> message;
+    std::string what;
+};
+
+// One whose time has not come yet. The answers of a call carry its id, so that a CallCancel can take
+// them back.
+struct Deferred {
+    ULONGLONG due = 0;
+    std::uint32_t callId = 0;
+    Outgoing out;
+    bool retry = false;  // kept until the ring has room, instead of dropped
+};
+
+// A call that waits on call-backs, or that the callback command asked one in. Call-back answers carry
+// only the call-back id, so the id finds the call that awaits it.
+enum class CallMode { Commanded, Back, Many };
+
+struct CallState {
+    std::uint32_t callId = 0;
+    CallMode mode = CallMode::Commanded;
+    std::uint32_t own = 0;  // call-back ids 1..own are the builtin's own
+    std::uint32_t answered = 0;
+    std::uint32_t nextCallback = 1;
+    std::vector<std::uint32_t> awaited;
 };
 
 // How PresentationSync is answered: at once, never, or after a delay.
@@ -140,6 +263,9 @@ Channel g_channel;
 bool g_pong = true;
 std::optional<std::uint32_t> g_pongUntil;
 SyncAnswer g_sync;
+const Steering* g_steering = nullptr;
+std::vector<Deferred> g_deferred;
+std::vector<CallState> g_calls;
 
 std::string Utf8(std::wstring_view text) {
     if (text.empty()) return {};
@@ -247,6 +373,136 @@ std::vector<std::string_view> Words(std::string_view text) {
         start = end + 1;
     }
     return words;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Line breaks would split a log line.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out.push_back(c);
+    }
+    return out;
+}
+
+std::string Hex64(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string ValueText(const Value& value) {
+    switch (value.type) {
+    case kBool:
+        return value.flag ? "b:1" : "b:0";
+    case kInteger:
+        return "i:" + std::to_string(value.integer);
+    case kReal: {
+        char text[40];
+        std::snprintf(text, sizeof text, "r:%.17g", value.real);
+        return text;
+    }
+    case kText:
+        return "t:" + Escaped(value.text);
+    case kWindow:
+        return "w:" + Hex64(value.window);
+    default:
+        return "x:" + std::to_string(value.type);
+    }
+}
+
+std::string ValuesText(const std::vector<Value>& values) {
+    std::string out;
+    for (const Value& value : values) out += (out.empty() ? "" : "|") + ValueText(value);
+    return out;
+}
+
+// b:0|1, i:<n>, r:<real>, t:<text>, w:<n> (decimal or 0x hexadecimal); the whole word must be used.
+std::optional<Value> ParseValue(std::string_view word) {
+    if (word.size() < 2 || word[1] != ':') return std::nullopt;
+    const std::string rest(word.substr(2));
+    Value value;
+    char* end = nullptr;
+    switch (word[0]) {
+    case 'b':
+        if (rest != "0" && rest != "1") return std::nullopt;
+        value.type = kBool;
+        value.flag = rest == "1";
+        return value;
+    case 'i':
+        value.type = kInteger;
+        value.integer = std::strtoll(rest.c_str(), &end, 10);
+        break;
+    case 'r':
+        value.type = kReal;
+        value.real = std::strtod(rest.c_str(), &end);
+        break;
+    case 't':
+        value.type = kText;
+        value.text = rest;
+        return value;
+    case 'w': {
+        const bool hex = rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X');
+        value.type = kWindow;
+        value.window = std::strtoull(rest.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (rest.empty() || end != rest.c_str() + rest.size()) return std::nullopt;
+    return value;
+}
+
+// Type digits, one code each.
+std::optional<std::vector<std::uint8_t>> TypeDigits(std::string_view text) {
+    std::vector<std::uint8_t> codes;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        codes.push_back(static_cast<std::uint8_t>(c - '0'));
+    }
+    return codes;
+}
+
+// name:min:max:parameter digits:return type,...; a malformed entry is left out.
+std::vector<BuiltinEntry> ParseBuiltins(std::string_view text) {
+    std::vector<BuiltinEntry> entries;
+    if (text.empty()) return entries;
+    for (const std::string_view item : Split(text, ',')) {
+        const std::vector<std::string_view> parts = Split(item, ':');
+        if (parts.size() != 5) continue;
+        const auto min = Number(parts[1]);
+        const auto max = Number(parts[2]);
+        const auto parameters = TypeDigits(parts[3]);
+        const auto result = Number(parts[4]);
+        if (!min || !max || !parameters || !result) continue;
+        entries.push_back({std::string(parts[0]), static_cast<std::uint8_t>(*min), static_cast<std::uint8_t>(*max),
+                           *parameters, static_cast<std::uint8_t>(*result)});
+    }
+    return entries;
+}
+
+// name:value digits,...; a malformed entry is left out.
+std::vector<EventEntry> ParseEvents(std::string_view text) {
+    std::vector<EventEntry> entries;
+    if (text.empty()) return entries;
+    for (const std::string_view item : Split(text, ',')) {
+        const std::vector<std::string_view> parts = Split(item, ':');
+        const auto values = parts.size() == 2 ? TypeDigits(parts[1]) : std::nullopt;
+        if (values) entries.push_back({std::string(parts[0]), *values});
+    }
+    return entries;
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
@@ -391,6 +647,30 @@ Steering ReadSteering(const std::wstring& exe) {
             steering.styles = std::string(value);
         } else if (key == "sync") {
             if (const auto sync = ParseSync(value)) g_sync = *sync;
+        } else if (key == "prefix") {
+            steering.prefix = value;
+        } else if (key == "engine_key") {
+            steering.engineKey = value;
+        } else if (key == "builtins") {
+            steering.builtins = ParseBuiltins(value);
+        } else if (key == "catalog") {
+            steering.catalogAnswers = value != "silent";
+        } else if (key == "catalog_delay_ms") {
+            if (const auto ms = Number(value)) steering.catalogDelayMs = *ms;
+        } else if (key == "catalog_page") {
+            if (const auto size = Number(value)) steering.catalogPage = *size;
+        } else if (key == "events") {
+            steering.events = ParseEvents(value);
+        } else if (key == "events_catalog") {
+            steering.eventsCatalogAnswers = value != "silent";
+        } else if (key == "events_delay_ms") {
+            if (const auto ms = Number(value)) steering.eventsDelayMs = *ms;
+        } else if (key == "events_page") {
+            if (const auto size = Number(value)) steering.eventsPage = *size;
+        } else if (key == "engine") {
+            if (value == "silent") steering.engine = Engine::Silent;
+            else if (value == "fail") steering.engine = Engine::Fail;
+            else if (value == "echo") steering.engine = Engine::Echo;
         }
     }
     return steering;
@@ -436,6 +716,514 @@ void SendStyles(std::uint32_t total, std::string_view spec, bool whole, std::uin
     Sent(SendKind(kStyleCatalogPage, *page), "StyleCatalogPage total=" + std::to_string(LoadU16(page->data())) +
                                                  " first=" + std::to_string(first) +
                                                  " count=" + std::to_string(LoadU16(page->data() + 4)));
+}
+
+void AppendU64(std::vector<std::uint8_t>& bytes, std::uint64_t value) {
+    AppendU32(bytes, static_cast<std::uint32_t>(value));
+    AppendU32(bytes, static_cast<std::uint32_t>(value >> 32));
+}
+
+// A u16 byte count and the bytes; nothing longer than the count can say is ever asked for here.
+void AppendText(std::vector<std::uint8_t>& bytes, std::string_view text) {
+    AppendU16(bytes, static_cast<std::uint16_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+void AppendValue(std::vector<std::uint8_t>& bytes, const Value& value) {
+    bytes.push_back(value.type);
+    switch (value.type) {
+    case kBool:
+        bytes.push_back(value.flag ? 1 : 0);
+        break;
+    case kInteger:
+        AppendU64(bytes, static_cast<std::uint64_t>(value.integer));
+        break;
+    case kReal:
+        AppendU64(bytes, std::bit_cast<std::uint64_t>(value.real));
+        break;
+    case kText:
+        AppendText(bytes, value.text);
+        break;
+    default:  // Window, and the codes a test sends to see them refused
+        AppendU64(bytes, value.window);
+        break;
+    }
+}
+
+// Reads a payload front to back. The first field that is not all there, or that Fail() refuses, spoils
+// the reader: later reads give zeros and Done() stays false, so a decoder checks once at its end.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint8_t U8() { return Has(1) ? bytes_[at_++] : 0; }
+    std::uint16_t U16() { return Has(2) ? Step(LoadU16(bytes_.data() + at_), 2) : 0; }
+    std::uint32_t U32() { return Has(4) ? Step(LoadU32(bytes_.data() + at_), 4) : 0; }
+    std::uint64_t U64() {
+        if (!Has(8)) return 0;
+        const std::uint64_t low = LoadU32(bytes_.data() + at_);
+        return Step(low | std::uint64_t{LoadU32(bytes_.data() + at_ + 4)} << 32, 8);
+    }
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    std::string Text() {
+        const std::uint16_t size = U16();
+        if (!Has(size)) return {};
+        std::string text(reinterpret_cast<const char*>(bytes_.data() + at_), size);
+        at_ += size;
+        return text;
+    }
+    // A flag byte must be 0 or 1.
+    bool Flag() {
+        const std::uint8_t byte = U8();
+        if (byte > 1) Fail();
+        return byte == 1;
+    }
+    Value ReadValue() {
+        Value value;
+        value.type = U8();
+        switch (value.type) {
+        case kBool:
+            value.flag = Flag();
+            break;
+        case kInteger:
+            value.integer = static_cast<std::int64_t>(U64());
+            break;
+        case kReal:
+            value.real = std::bit_cast<double>(U64());
+            break;
+        case kText:
+            value.text = Text();
+            break;
+        case kWindow:
+            value.window = U64();
+            break;
+        default:
+            Fail();  // Any, or no type at all
+        }
+        return value;
+    }
+    void Fail() { ok_ = false; }
+    bool Ok() const { return ok_; }
+    bool Done() const { return ok_ && at_ == bytes_.size(); }
+
+private:
+    bool Has(std::size_t size) {
+        if (ok_ && bytes_.size() - at_ >= size) return true;
+        ok_ = false;
+        return false;
+    }
+    template <typename T>
+    T Step(T value, std::size_t size) {
+        at_ += size;
+        return value;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+void Short(const char* name, const std::string& version, std::span<const std::uint8_t> payload) {
+    Log(std::string("recv ") + name + version + " short payload=" + Hex(payload));
+}
+
+void Post(const Outgoing& out) { Sent(Send(out.message), out.what); }
+
+void Defer(Outgoing out, DWORD delayMs, std::uint32_t callId = 0, bool retry = false) {
+    g_deferred.push_back({::GetTickCount64() + delayMs, callId, std::move(out), retry});
+}
+
+// Sent now when the ring has room and nothing else waits for it, else as soon as there is room.
+void Keep(Outgoing out, std::uint32_t callId) {
+    const bool waiting =
+        std::any_of(g_deferred.begin(), g_deferred.end(), [](const Deferred& item) { return item.retry; });
+    if (!waiting && Send(out.message)) return Sent(true, out.what);
+    Defer(std::move(out), 0, callId, true);
+}
+
+// Sends what has come due, oldest first. A kept message that still does not fit holds back the rest, so
+// that a call's result never overtakes what went before it.
+void SendDue() {
+    const ULONGLONG now = ::GetTickCount64();
+    for (auto it = g_deferred.begin(); it != g_deferred.end();) {
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        const bool sent = Send(it->out.message);
+        if (!sent && it->retry) return;
+        Sent(sent, it->out.what);
+        it = g_deferred.erase(it);
+    }
+}
+
+// How long the main loop may wait for ring A before something is due.
+DWORD WaitMs() {
+    const ULONGLONG now = ::GetTickCount64();
+    ULONGLONG wait = kPollMs;
+    for (const Deferred& item : g_deferred) wait = std::min(wait, item.due > now ? item.due - now : 0);
+    // Only a result held back for room is ever overdue: it is tried again soon, not in a busy loop.
+    return static_cast<DWORD>(std::max<ULONGLONG>(wait, 1));
+}
+
+Outgoing CallResult(std::uint32_t callId, const Value& value) {
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, callId);
+    payload.push_back(1);
+    AppendValue(payload, value);
+    return {vn::peer::PeerMessage(kCallResult, payload),
+            "CallResult id=" + std::to_string(callId) + " ok=1 value=" + ValueText(value)};
+}
+
+Outgoing CallError(std::uint32_t callId, std::string_view error) {
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, callId);
+    payload.push_back(0);
+    AppendText(payload, error);
+    return {vn::peer::PeerMessage(kCallResult, payload),
+            "CallResult id=" + std::to_string(callId) + " ok=0 error=" + Escaped(error)};
+}
+
+Outgoing CallText(std::uint32_t callId, std::string_view line) {
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, callId);
+    AppendText(payload, line);
+    return {vn::peer::PeerMessage(kCallText, payload),
+            "CallText id=" + std::to_string(callId) + " text=" + Escaped(line)};
+}
+
+Outgoing CallbackRequest(std::uint32_t callId, std::uint32_t callbackId, std::string_view script) {
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, callId);
+    AppendU32(payload, callbackId);
+    AppendText(payload, script);
+    return {vn::peer::PeerMessage(kCallbackRequest, payload), "CallbackRequest id=" + std::to_string(callId) +
+                                                                 " callback=" + std::to_string(callbackId) +
+                                                                 " script=" + Escaped(script)};
+}
+
+Value Integer(std::int64_t number) {
+    Value value;
+    value.integer = number;
+    return value;
+}
+
+std::int64_t FirstInteger(const std::vector<Value>& args, std::int64_t fallback) {
+    return !args.empty() && args[0].type == kInteger ? args[0].integer : fallback;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+CallState& StateOf(std::uint32_t callId) {
+    for (CallState& state : g_calls)
+        if (state.callId == callId) return state;
+    g_calls.push_back({});
+    g_calls.back().callId = callId;
+    return g_calls.back();
+}
+
+void AskCallback(CallState& state, std::string_view script) {
+    const std::uint32_t callbackId = state.nextCallback++;
+    state.awaited.push_back(callbackId);
+    Post(CallbackRequest(state.callId, callbackId, script));
+}
+
+// The documentation texts of a page, when it is documented.
+std::string Description(const std::string& name, std::string_view language) {
+    return name + " does things" + (language.empty() ? std::string() : " (" + std::string(language) + ")");
+}
+
+std::string ParameterName(std::size_t index) {
+    return index < 26 ? std::string(1, static_cast<char>('a' + index)) : "p" + std::to_string(index);
+}
+
+// The page slice [first, first + count) of a catalogue of `total` entries.
+std::size_t PageCount(std::size_t total, std::size_t first, std::uint32_t pageSize) {
+    if (first >= total) return 0;
+    return pageSize == 0 ? total - first : std::min<std::size_t>(total - first, pageSize);
+}
+
+Outgoing ExtensionCatalogPage(const Steering& steering, std::uint32_t seq, bool docs, std::uint16_t first,
+                              std::string_view language) {
+    const std::size_t total = steering.builtins.size();
+    const std::size_t count = PageCount(total, first, steering.catalogPage);
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, seq);
+    payload.push_back(docs ? 1 : 0);
+    AppendU16(payload, static_cast<std::uint16_t>(total));
+    AppendU16(payload, first);
+    AppendText(payload, steering.prefix);
+    AppendText(payload, steering.engineKey);
+    AppendU16(payload, static_cast<std::uint16_t>(count));
+    for (std::size_t i = first; i < first + count; ++i) {
+        const BuiltinEntry& entry = steering.builtins[i];
+        AppendText(payload, entry.name);
+        payload.push_back(entry.min);
+        payload.push_back(entry.max);
+        payload.insert(payload.end(), entry.parameters.begin(), entry.parameters.end());
+        payload.push_back(entry.result);
+        if (!docs) continue;
+        payload.push_back(1);
+        for (std::size_t p = 0; p < entry.max; ++p) AppendText(payload, ParameterName(p));
+        AppendText(payload, Description(entry.name, language));
+        AppendText(payload, entry.name + " result");
+    }
+    return {vn::peer::PeerMessage(kExtensionCatalogReply, payload),
+            "ExtensionCatalogReply seq=" + std::to_string(seq) + " total=" + std::to_string(total) +
+                " first=" + std::to_string(first) + " count=" + std::to_string(count)};
+}
+
+Outgoing EventCatalogPage(const Steering& steering, std::uint32_t seq, bool docs, std::uint16_t first,
+                          std::string_view language) {
+    const std::size_t total = steering.events.size();
+    const std::size_t count = PageCount(total, first, steering.eventsPage.value_or(steering.catalogPage));
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, seq);
+    payload.push_back(docs ? 1 : 0);
+    AppendU16(payload, static_cast<std::uint16_t>(total));
+    AppendU16(payload, first);
+    AppendU16(payload, static_cast<std::uint16_t>(count));
+    for (std::size_t i = first; i < first + count; ++i) {
+        const EventEntry& entry = steering.events[i];
+        AppendText(payload, entry.name);
+        payload.push_back(static_cast<std::uint8_t>(entry.values.size()));
+        payload.insert(payload.end(), entry.values.begin(), entry.values.end());
+        if (!docs) continue;
+        AppendText(payload, entry.name + " label");
+        AppendText(payload, Description(entry.name, language));
+        for (std::size_t v = 0; v < entry.values.size(); ++v) AppendText(payload, ParameterName(v));
+    }
+    return {vn::peer::PeerMessage(kEventCatalogReply, payload),
+            "EventCatalogReply seq=" + std::to_string(seq) + " total=" + std::to_string(total) +
+                " first=" + std::to_string(first) + " count=" + std::to_string(count)};
+}
+
+// Both catalogue requests: u32 sequence, documentation flag, u16 first index, text language.
+void OnCatalogRequest(std::span<const std::uint8_t> payload, const std::string& version, const Steering& steering,
+                      bool events) {
+    const char* name = events ? "EventCatalogRequest" : "ExtensionCatalogRequest";
+    Reader in(payload);
+    const std::uint32_t seq = in.U32();
+    const bool docs = in.Flag();
+    const std::uint16_t first = in.U16();
+    const std::string language = in.Text();
+    if (!in.Done()) return Short(name, version, payload);
+    Log(std::string("recv ") + name + version + " seq=" + std::to_string(seq) + " docs=" + (docs ? "1" : "0") +
+        " first=" + std::to_string(first) + " lang=" + Escaped(language));
+    const char* reply = events ? "EventCatalogReply" : "ExtensionCatalogReply";
+    if (!(events ? steering.eventsCatalogAnswers : steering.catalogAnswers))
+        return Log(std::string("skip ") + reply + " seq=" + std::to_string(seq));
+    Outgoing page = events ? EventCatalogPage(steering, seq, docs, first, language)
+                           : ExtensionCatalogPage(steering, seq, docs, first, language);
+    const DWORD delayMs = events ? steering.eventsDelayMs.value_or(steering.catalogDelayMs) : steering.catalogDelayMs;
+    if (delayMs == 0) Post(page);
+    else Defer(std::move(page), delayMs);
+}
+
+// The answer of a builtin goes by the end of its name.
+void AnswerCall(std::uint32_t callId, const std::string& name, const std::vector<Value>& args) {
+    if (EndsWith(name, "Echo")) {
+        Post(CallResult(callId, args.empty() ? Integer(0) : args[0]));
+    } else if (EndsWith(name, "Slow")) {
+        Log("hold call id=" + std::to_string(callId));
+    } else if (EndsWith(name, "Fail")) {
+        Post(CallError(callId, "boom"));
+    } else if (EndsWith(name, "Lines")) {
+        for (const char* line : {"line 1", "line 2", "line 3"}) Post(CallText(callId, line));
+        Post(CallResult(callId, Integer(3)));
+    } else if (EndsWith(name, "Flood")) {
+        // Lines as fast as the ring takes them, unlogged; the result waits for room instead.
+        const std::int64_t count = std::clamp<std::int64_t>(FirstInteger(args, 2000), 0, 10000000);
+        std::int64_t sent = 0;
+        for (std::int64_t k = 1; k <= count; ++k) sent += Send(CallText(callId, "flood " + std::to_string(k)).message);
+        Log("flood-text sent=" + std::to_string(sent));
+        Keep(CallResult(callId, Integer(count)), callId);
+    } else if (EndsWith(name, "Type")) {
+        const std::int64_t type = FirstInteger(args, 0);
+        Value value;
+        value.type = static_cast<std::uint8_t>(type);
+        if (type == kBool) value.flag = true;
+        else if (type == kInteger) value.integer = 7;
+        else if (type == kReal) value.real = 2.5;
+        else if (type == kText) value.text = "seven";
+        else if (type == kWindow) value.window = 0x1234;
+        // Any other code goes out with eight zero bytes after it: a value the host must not take.
+        Post(CallResult(callId, value));
+    } else if (EndsWith(name, "Wait")) {
+        const std::int64_t ms = std::clamp<std::int64_t>(FirstInteger(args, 0), 0, 0x7FFFFFFF);
+        Log("wait call id=" + std::to_string(callId) + " ms=" + std::to_string(ms));
+        Defer(CallResult(callId, Integer(ms)), static_cast<DWORD>(ms), callId);
+    } else if (EndsWith(name, "Back")) {
+        CallState& state = StateOf(callId);
+        state.mode = CallMode::Back;
+        state.own = 1;
+        state.awaited.push_back(1);
+        state.nextCallback = std::max<std::uint32_t>(state.nextCallback, 2);
+        Post(CallbackRequest(callId, 1, !args.empty() && args[0].type == kText ? args[0].text : std::string()));
+    } else if (EndsWith(name, "Many")) {
+        const std::int64_t count = std::clamp<std::int64_t>(FirstInteger(args, 0), 0, 100000);
+        if (count == 0) return Post(CallResult(callId, Integer(0)));
+        CallState& state = StateOf(callId);
+        state.mode = CallMode::Many;
+        state.own = static_cast<std::uint32_t>(count);
+        state.answered = 0;
+        for (std::uint32_t id = 1; id <= state.own; ++id) state.awaited.push_back(id);
+        state.nextCallback = std::max(state.nextCallback, state.own + 1);
+        for (std::uint32_t id = 1; id <= state.own; ++id) Post(CallbackRequest(callId, id, "1"));
+    } else {
+        Post(CallResult(callId, Integer(0)));
+    }
+}
+
+// u32 call id, u16 builtin index, u8 argument count (at most 16), the arguments.
+void OnBuiltinCall(std::span<const std::uint8_t> payload, const std::string& version, const Steering& steering) {
+    Reader in(payload);
+    const std::uint32_t callId = in.U32();
+    const std::uint16_t index = in.U16();
+    const std::uint8_t count = in.U8();
+    if (count > kMaxCallArguments) in.Fail();
+    std::vector<Value> args;
+    for (std::uint8_t i = 0; i < count && in.Ok(); ++i) args.push_back(in.ReadValue());
+    if (!in.Done()) return Short("BuiltinCall", version, payload);
+    const std::string name = index < steering.builtins.size() ? steering.builtins[index].name : "?";
+    Log("recv BuiltinCall" + version + " id=" + std::to_string(callId) + " index=" + std::to_string(index) +
+        " name=" + name + " args=" + ValuesText(args));
+    AnswerCall(callId, name, args);
+}
+
+void OnCallCancel(std::span<const std::uint8_t> payload, const std::string& version) {
+    Reader in(payload);
+    const std::uint32_t callId = in.U32();
+    if (!in.Done()) return Short("CallCancel", version, payload);
+    Log("recv CallCancel" + version + " id=" + std::to_string(callId));
+    std::erase_if(g_deferred, [callId](const Deferred& item) { return item.callId == callId; });
+    std::erase_if(g_calls, [callId](const CallState& state) { return state.callId == callId; });
+}
+
+// The trigger's own fields, as " key=value" pairs.
+std::string TriggerFields(Reader& in, std::uint8_t kind) {
+    const auto text = [&in](const char* key) { return std::string(" ") + key + "=" + Escaped(in.Text()); };
+    const auto number = [](const char* key, std::int64_t value) {
+        return std::string(" ") + key + "=" + std::to_string(value);
+    };
+    const auto window = [&in]() { return " window=" + Hex64(in.U64()); };
+    std::string out;
+    switch (kind) {
+    case 1: {
+        out = text("gesture");
+        out += number("button", in.U8());
+        std::string coords;
+        for (int i = 0; i < 8; ++i) coords += (i == 0 ? "" : ",") + std::to_string(in.I32());
+        out += " coords=" + coords;
+        return out + window();
+    }
+    case 2:
+        out = number("button", in.U8());
+        out += number("released", in.Flag() ? 1 : 0);
+        out += number("x", in.I32());
+        out += number("y", in.I32());
+        return out + window();
+    case 3:
+        out = number("horizontal", in.Flag() ? 1 : 0);
+        out += number("delta", static_cast<std::int16_t>(in.U16()));
+        out += number("x", in.I32());
+        out += number("y", in.I32());
+        return out + window();
+    case 4:
+        out = text("pattern");
+        return out + window();
+    case 5:
+        out = number("vk", in.U32());
+        out += " modifiers=" + HexNumber(in.U16());
+        return out + window();
+    case 6:
+        out = text("watch");
+        out += text("folder_action");
+        return out + text("path");
+    case 7:
+        out = text("monitor");
+        out += text("port");
+        return out + text("line");
+    case 8: {
+        out = text("source");
+        out += text("event");
+        const std::uint8_t count = in.U8();
+        if (count > kMaxEventValues) in.Fail();
+        std::vector<Value> values;
+        for (std::uint8_t i = 0; i < count && in.Ok(); ++i) values.push_back(in.ReadValue());
+        out += " values=" + ValuesText(values);
+        return out + window();
+    }
+    default:
+        return out;
+    }
+}
+
+// The script's lines: split at line feeds (a carriage return before one goes with it); a last line
+// feed ends the last line rather than starting another, and an empty script has none.
+std::vector<std::string> ScriptLines(std::string_view script) {
+    std::vector<std::string> lines;
+    while (!script.empty()) {
+        const std::size_t end = std::min(script.find('\n'), script.size());
+        std::string_view line = script.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        script.remove_prefix(std::min(end + 1, script.size()));
+    }
+    return lines;
+}
+
+// u32 call id, the trigger (kind, action, group, the kind's fields), text script.
+void OnEngineRun(std::span<const std::uint8_t> payload, const std::string& version, const Steering& steering) {
+    Reader in(payload);
+    const std::uint32_t callId = in.U32();
+    const std::uint8_t kind = in.U8();
+    const std::string action = in.Text();
+    const std::string group = in.Text();
+    const std::string fields = TriggerFields(in, kind);
+    const std::string script = in.Text();
+    if (!in.Done()) return Short("EngineRun", version, payload);
+    Log("recv EngineRun" + version + " id=" + std::to_string(callId) + " kind=" + std::to_string(kind) +
+        " action=" + Escaped(action) + " group=" + Escaped(group) + fields + " script=" + Escaped(script));
+    if (steering.engine == Engine::Silent) return Log("hold call id=" + std::to_string(callId));
+    if (steering.engine == Engine::Fail) return Post(CallError(callId, "engine failed"));
+    const std::vector<std::string> lines = ScriptLines(script);
+    for (const std::string& line : lines) Post(CallText(callId, line));
+    Post(CallResult(callId, Integer(static_cast<std::int64_t>(lines.size()))));
+}
+
+// u32 call-back id, flag ok, then the value or the error text.
+void OnCallbackAnswer(std::span<const std::uint8_t> payload, const std::string& version) {
+    Reader in(payload);
+    const std::uint32_t callbackId = in.U32();
+    const bool ok = in.Flag();
+    Value value;
+    std::string error;
+    if (ok) value = in.ReadValue();
+    else error = in.Text();
+    if (!in.Done()) return Short("CallbackAnswer", version, payload);
+    // The oldest call that awaits this call-back id.
+    auto state = std::find_if(g_calls.begin(), g_calls.end(), [callbackId](const CallState& call) {
+        return std::find(call.awaited.begin(), call.awaited.end(), callbackId) != call.awaited.end();
+    });
+    const bool known = state != g_calls.end();
+    Log("recv CallbackAnswer" + version + " id=" + (known ? std::to_string(state->callId) : std::string("?")) +
+        " callback=" + std::to_string(callbackId) + " ok=" + (ok ? "1" : "0") +
+        " value=" + (ok ? ValueText(value) : std::string()) + " error=" + Escaped(error));
+    if (!known) return;
+    std::erase(state->awaited, callbackId);
+    if (callbackId > state->own) return;  // one the callback command asked: logged only
+    if (state->mode == CallMode::Back) {
+        Post(ok ? CallResult(state->callId, value) : CallError(state->callId, "callback failed: " + error));
+        state->mode = CallMode::Commanded;
+        state->own = 0;
+    } else if (state->mode == CallMode::Many && ++state->answered == state->own) {
+        Post(CallResult(state->callId, Integer(state->own)));
+        state->mode = CallMode::Commanded;
+        state->own = 0;
+    }
 }
 
 bool Exiting(const Steering& steering) {
@@ -590,6 +1378,22 @@ bool Handle(const std::vector<std::uint8_t>& message, const Steering& steering) 
     case kOpenSettings:
         Log("recv OpenSettings" + version);
         return false;
+    case kExtensionCatalogRequest:
+    case kEventCatalogRequest:
+        OnCatalogRequest(payload, version, steering, kind == kEventCatalogRequest);
+        return false;
+    case kBuiltinCall:
+        OnBuiltinCall(payload, version, steering);
+        return false;
+    case kCallCancel:
+        OnCallCancel(payload, version);
+        return false;
+    case kEngineRun:
+        OnEngineRun(payload, version, steering);
+        return false;
+    case kCallbackAnswer:
+        OnCallbackAnswer(payload, version);
+        return false;
     case kShutdown:
         Log("recv Shutdown" + version);
         return Exiting(steering);
@@ -622,6 +1426,24 @@ void StartChild() {
     Log("child-started pid=" + std::to_string(process.dwProcessId));
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
+}
+
+// The steer's event of that name, or the index given as a number (which may be out of range on purpose).
+std::optional<std::uint16_t> EventIndex(std::string_view event) {
+    const std::vector<EventEntry>& events = g_steering->events;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].name == event) return static_cast<std::uint16_t>(i);
+    if (const auto number = Number(event)) return static_cast<std::uint16_t>(*number);
+    return std::nullopt;
+}
+
+// u16 event index, u8 value count, the values.
+std::vector<std::uint8_t> EventFire(std::uint16_t index, const std::vector<Value>& values) {
+    std::vector<std::uint8_t> payload;
+    AppendU16(payload, index);
+    payload.push_back(static_cast<std::uint8_t>(values.size()));
+    for (const Value& value : values) AppendValue(payload, value);
+    return vn::peer::PeerMessage(kEventFire, payload);
 }
 
 void Command(std::string_view line) {
@@ -700,6 +1522,40 @@ void Command(std::string_view line) {
         const auto sync = words.size() >= 2 ? ParseSync(words[1]) : std::nullopt;
         if (!sync) return Log("bad sync");
         g_sync = *sync;
+    } else if (verb == "fire") {
+        const auto index = words.size() >= 2 ? EventIndex(words[1]) : std::nullopt;
+        if (!index) return Log("bad fire");
+        std::vector<Value> values;
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            const auto value = ParseValue(words[i]);
+            if (!value) return Log("bad fire");
+            values.push_back(*value);
+        }
+        Sent(Send(EventFire(*index, values)),
+             "EventFire event=" + std::string(words[1]) + " values=" + std::to_string(values.size()));
+    } else if (verb == "fire-many") {
+        const auto count = number(1);
+        const auto index = words.size() >= 3 ? EventIndex(words[2]) : std::nullopt;
+        if (!count || !index) return Log("bad fire-many");
+        const std::vector<std::uint8_t> message = EventFire(*index, {});
+        std::uint32_t sent = 0;
+        for (std::uint32_t i = 0; i < *count; ++i) sent += Send(message) ? 1 : 0;
+        Log("fire-many sent=" + std::to_string(sent));
+    } else if (verb == "callback") {
+        const auto callId = number(1);
+        if (!callId || words.size() < 3) return Log("bad callback");
+        std::string_view script = rest(2);
+        script.remove_prefix(std::min(script.find_first_not_of(' '), script.size()));
+        AskCallback(StateOf(*callId), script);
+    } else if (verb == "result") {
+        const auto callId = number(1);
+        if (!callId || words.size() < 3) return Log("bad result");
+        std::string_view text = rest(2);
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+        if (text.substr(0, 2) == "e:") return Post(CallError(*callId, text.substr(2)));
+        const auto value = ParseValue(words[2]);
+        if (!value) return Log("bad result");
+        Post(CallResult(*callId, *value));
     } else if (verb == "hang") {
         ::Sleep(INFINITE);
     } else if (verb == "die") {
@@ -834,6 +1690,7 @@ void CountLaunch(const std::wstring& exe) {
 int Run() {
     const std::wstring exe = OwnPath();
     const Steering steering = ReadSteering(exe);
+    g_steering = &steering;
     OpenLog(steering.log);
     g_pong = steering.pong;
     g_pongUntil = steering.pongUntil;
@@ -898,7 +1755,8 @@ int Run() {
         SendHandshake(steering.minVersion, steering.maxVersion, steering.caps);
     }
     for (;;) {
-        ::WaitForSingleObject(g_channel.primaryReady, kPollMs);
+        // Woken in time for what is due, so delayed answers go out while pings are still answered.
+        ::WaitForSingleObject(g_channel.primaryReady, WaitMs());
         // Drained on every turn, not only when woken: a message may have come after the last drain but
         // with the event set before it.
         while (auto message = vn::peer::PeerRead(vn::peer::RingA(g_channel.view))) {
@@ -906,6 +1764,7 @@ int Run() {
                 ::ExitProcess(0);
             }
         }
+        SendDue();
         const ULONGLONG now = ::GetTickCount64();
         if (now >= nextPoll) {
             nextPoll = now + kPollMs;

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "Builtins/System/KeepAwakeControl.h"
+#include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/Toasts/ToastKit.h"
 #include "Console/ConsoleState.h"
 #include "App/Shell/ActiveGestureProfile.h"
@@ -403,7 +404,11 @@ public:
     void CloseCapturePreviews() override { c_.capturePreviews_->CloseAllAndJoin(); }
     void CloseDisplayMessages() override { c_.displayMessages_->CloseAllAndJoin(); }
     void StopPluginPreview() override { (void)c_.StopPluginPreview(); }
-    void ClearProcessPluginSupervisor() override { ProcessPluginSupervisor().store(nullptr, std::memory_order_release); }
+    // Scripts still running meet no plugin from here on: a call fails, a name is not found.
+    void ClearProcessPluginSupervisor() override {
+        scripting::SetPluginBuiltinProvider(nullptr);
+        ProcessPluginSupervisor().store(nullptr, std::memory_order_release);
+    }
     void ShutDownPlugins() override { c_.pluginSupervisor_->Shutdown(); }
     void StopConfigWindowSession() override { c_.configChannel_->Shutdown(); }
     void FlushSaveQueue() override {

@@ -429,6 +429,18 @@ std::uint32_t PluginExtensionSession::InstallBuiltins(std::string prefixUtf8, st
     return ++catalogueGeneration_;
 }
 
+BuiltinSearch PluginExtensionSession::FindBuiltin(std::string_view nameUtf8, InstalledBuiltin& found) const {
+    std::lock_guard lock(mutex_);
+    if (!catalogueInstalled_) return BuiltinSearch::NoCatalogue;
+    for (std::size_t index = 0; index < builtins_.size(); ++index) {
+        const PluginBuiltinSpec& builtin = builtins_[index];
+        if (builtin.name != nameUtf8) continue;
+        found = {catalogueGeneration_, static_cast<std::uint16_t>(index), builtin.minimumArguments, builtin.maximumArguments};
+        return BuiltinSearch::Listed;
+    }
+    return BuiltinSearch::NotListed;
+}
+
 bool PluginExtensionSession::CatalogueInstalled() const {
     std::lock_guard lock(mutex_);
     return catalogueInstalled_;

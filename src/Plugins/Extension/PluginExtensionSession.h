@@ -78,6 +78,16 @@ inline constexpr std::uint32_t kMaxQueuedTextLines = 1000;
 inline constexpr std::uint32_t kMaxCallbacksPerSecond = 100;
 inline constexpr std::uint32_t kMaxWaitingCallbacks = 100;
 
+// Where a builtin stands in the installed catalogue, as a compiled call keeps it.
+struct InstalledBuiltin {
+    std::uint32_t catalogueGeneration = 0;
+    std::uint16_t index = 0;
+    std::uint16_t minimumArguments = 0;
+    std::uint16_t maximumArguments = 0;
+};
+
+enum class BuiltinSearch : std::uint8_t { NoCatalogue, NotListed, Listed };
+
 class PluginExtensionSession {
 public:
     // Queues one whole message on the plugin's channel; whether it was queued.
@@ -158,6 +168,9 @@ public:
     // generation, as InstallBuiltins does.
     std::uint32_t InstallCatalog(std::string prefixUtf8, const std::vector<PluginBuiltinCatalogEntry>& entries,
                                  std::string engineKeyUtf8);
+
+    // The builtin of exactly that name in the installed catalogue.
+    BuiltinSearch FindBuiltin(std::string_view nameUtf8, InstalledBuiltin& found) const;
 
     // Copies taken under the mutex.
     bool CatalogueInstalled() const;

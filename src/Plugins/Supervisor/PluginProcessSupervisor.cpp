@@ -22,7 +22,12 @@ PluginProcessSupervisor::PluginProcessSupervisor(IPluginSupervisorHost& host, IP
                                                  WatchdogThread watchdog)
     : host_(host), launcher_(launcher), clock_(clock), watchdogThread_(watchdog) {}
 
-PluginProcessSupervisor::~PluginProcessSupervisor() { Shutdown(); }
+PluginProcessSupervisor::~PluginProcessSupervisor() {
+    // The shell clears the provider before it shuts plugins down; one that did not must not leave
+    // scripts a pointer to a supervisor that is gone.
+    if (scripting::GetPluginBuiltinProvider() == this) scripting::SetPluginBuiltinProvider(nullptr);
+    Shutdown();
+}
 
 void PluginProcessSupervisor::SetPluginStoppedCallback(PluginStoppedCallback callback) {
     std::lock_guard lock(listMutex_);
@@ -35,6 +40,8 @@ std::vector<std::shared_ptr<PluginProcessSupervisor::ManagedPlugin>> PluginProce
 }
 
 void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
+    // Scripts compiled from now on resolve plugin builtins here (Unavailable while a plugin starts).
+    scripting::SetPluginBuiltinProvider(this);
     bool persist = false;
     PluginList candidates;
     {
@@ -45,6 +52,7 @@ void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
         for (const config::PluginRegistration& registration : settings->plugins) {
             auto plugin = std::make_shared<ManagedPlugin>();
             plugin->registration = registration;
+            plugin->allowEngineCallbacks.store(registration.allow_engine_callbacks);
             plugin->channel = launcher_.MakeChannel();
             // A registration written with an absolute path into the program's folder follows the
             // folder when the program is moved: it is stored relative to it from now on (one outside
@@ -131,8 +139,8 @@ bool PluginProcessSupervisor::WaitUntil(PluginClockPoint deadline, const std::fu
     }
 }
 
-bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout, bool,
-                                                      std::stop_token stop) {
+bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std::chrono::milliseconds timeout,
+                                                      bool adoptIdentity, std::stop_token stop) {
     plugin.exitAnnounced.store(false);
     plugin.exitAnnouncedAt = {};
     // A catalogue belongs to one connection: the new process sends its own.
@@ -173,12 +181,35 @@ bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std
         return false;
     }
     SendStartupMessages(plugin);
+    if (!LoadCatalogues(plugin, adoptIdentity, stop)) {
+        FailLaunch(plugin, std::move(process));
+        return false;
+    }
     plugin.processId = process->Id();
     plugin.process = std::move(process);
     plugin.connected.store(true);
     plugin.missedHeartbeats.store(0);
     plugin.connectedAt = clock_.Now();
     return true;
+}
+
+bool PluginProcessSupervisor::LoadCatalogues(ManagedPlugin& plugin, bool adoptIdentity, const std::stop_token& stop) {
+    plugin.catalogueRefused.store(false);
+    const std::uint32_t granted = plugin.channel->AcceptedCapabilities();
+    const std::uint32_t scripting = Bit(Capability::ScriptBuiltins) | Bit(Capability::ScriptEngine) | Bit(Capability::Events);
+    if ((granted & scripting) == 0) return true;
+    {
+        // A launch asked to stop (the program exits) must not sit out the catalogues' deadline: ending
+        // this connection's fetches is what a stop does to them anyway.
+        const std::stop_callback endFetches(stop, [&plugin] {
+            plugin.extension.Disconnect();
+            plugin.events.Reset();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(catalogueWait_.load());
+        LoadExtensionCatalog(plugin, adoptIdentity, deadline);
+        if ((granted & Bit(Capability::Events)) != 0) LoadEventCatalog(plugin, deadline);
+    }
+    return !stop.stop_requested();
 }
 
 void PluginProcessSupervisor::SendStartupMessages(ManagedPlugin& plugin) {

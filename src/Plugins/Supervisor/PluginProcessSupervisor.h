@@ -33,6 +33,7 @@
 #include "Plugins/Extension/PluginExtensionSession.h"
 #include "Plugins/Supervisor/PresentationOwnership.h"
 #include "Plugins/Supervisor/StyleCatalog.h"
+#include "Scripting/PluginBuiltinProvider.h"
 #include "Settings/PluginRegistration.h"
 
 namespace vn::app {
@@ -83,7 +84,11 @@ struct PluginListEntry {
     bool allowEngineCallbacks = false;
 };
 
-class PluginProcessSupervisor final : public IPresentationPluginLink, public input::IShuffleStylePicker {
+// Scripts reach plugins through it first of all: it is the process's plugin builtin provider from the
+// start of StartRegisteredPlugins until the shell clears the provider before shutting plugins down.
+class PluginProcessSupervisor final : public scripting::IPluginBuiltinProvider,
+                                      public IPresentationPluginLink,
+                                      public input::IShuffleStylePicker {
 public:
     // A time kept in an atomic: steady-clock ticks, 0 for unset.
     using AtomicTime = std::atomic<std::int64_t>;
@@ -146,6 +151,8 @@ public:
         extension::PluginExtensionSession extension;
         extension::PluginEventTable events;
         std::atomic<bool> catalogueRefused{false};  // for this connection
+        // The registration's allow_engine_callbacks, read by script threads without the list mutex.
+        std::atomic<bool> allowEngineCallbacks{false};
     };
 
     using Progress = std::function<void(std::u16string_view displayName)>;
@@ -166,6 +173,10 @@ public:
     static constexpr std::uint32_t kFailuresThatDisable = 3;
     static constexpr std::chrono::seconds kFailureForgiveness{300};
     static constexpr std::chrono::milliseconds kOnDemandWait{7000};
+    // Both catalogues together, from the end of the handshake (on the steady clock itself: the fetches
+    // wait for the reader thread). Tests of silent plugins shorten it.
+    static constexpr std::chrono::milliseconds kCatalogueWait{5000};
+    void SetCatalogueWait(std::chrono::milliseconds wait) { catalogueWait_.store(wait.count()); }
 
     // With a watchdog thread the rounds run by themselves twice a second once the plugins are started;
     // without one (tests) the caller runs them with RunWatchdogRound.
@@ -259,6 +270,19 @@ public:
     // Marks the plugin a preview or style demo runs on (an empty id clears the mark of all).
     void SetPreviewPlugin(std::string_view pluginIdUtf8);
 
+    // The plugin builtin provider (any thread; none takes the list mutex). A name belongs to the first
+    // plugin in the list whose prefix it extends; an engine key to the first plugin registered with it.
+    scripting::PluginBuiltinLookup LookupBuiltin(std::string_view name, scripting::PluginBuiltinRef& reference,
+                                                 std::string& pluginDisplayName) override;
+    scripting::BuiltinResult Invoke(const scripting::PluginBuiltinRef& reference, std::span<const scripting::Value> args,
+                                    scripting::ExecutionContext& context) override;
+    // Whether some registration, running or not, has the key.
+    bool HasEngine(std::string_view engineKey) override;
+    scripting::PluginBuiltinLookup RunEngineScript(std::string_view engineKey, std::string_view scriptText,
+                                                   std::optional<std::int32_t> timeoutMs,
+                                                   scripting::ExecutionContext& context, scripting::BuiltinResult& result,
+                                                   std::string& pluginDisplayName) override;
+
     // A copy of the list, for inspection.
     std::vector<std::shared_ptr<ManagedPlugin>> Plugins() const;
     bool OwnershipRefreshNeeded() const noexcept { return ownershipRefreshNeeded_.load(); }
@@ -281,6 +305,9 @@ private:
     // Codes 5, 9 and 10 against the registered plugins (list mutex held).
     AddPluginResult FindClash(const ManagedPlugin& candidate, bool checkChannel) const;
     void SendStartupMessages(ManagedPlugin& plugin);
+    // The catalogues of a plugin granted builtins, an engine or events, under one deadline; false when
+    // the launch was asked to stop meanwhile.
+    bool LoadCatalogues(ManagedPlugin& plugin, bool adoptIdentity, const std::stop_token& stop);
     void FailLaunch(ManagedPlugin& plugin, std::shared_ptr<IPluginProcess> process);
     bool WaitUntil(PluginClockPoint deadline, const std::function<bool()>& done, const std::function<bool()>& failed);
     std::vector<std::uint8_t> CurrentHintSettingsMessage();
@@ -318,6 +345,7 @@ private:
     mutable std::mutex ownershipMutex_;  // after listMutex_ when both are held
     std::shared_ptr<const OwnershipSnapshot> ownership_ = std::make_shared<const OwnershipSnapshot>();
 
+    std::atomic<std::int64_t> catalogueWait_{kCatalogueWait.count()};  // milliseconds
     std::atomic<bool> ownershipRefreshNeeded_{false};
     std::atomic<bool> claimsCheckNeeded_{false};
     std::atomic<bool> started_{false};

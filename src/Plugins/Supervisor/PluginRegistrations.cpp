@@ -100,7 +100,12 @@ AddPluginResult PluginProcessSupervisor::TryAddPlugin(std::u16string_view exePat
     {
         std::lock_guard lock(listMutex_);
         // Checked again with the insertion: another add may have run meanwhile.
-        result = FindClash(*plugin, true);
+        if (plugin->catalogueRefused.load()) {
+            result = AddPluginResult{AddPluginCode::CatalogueRefused, {}, {}, false};
+        } else {
+            // The adopted prefix and engine key are compared now.
+            result = FindClash(*plugin, true);
+        }
         if (result.code == AddPluginCode::Added && shuttingDown_.load()) result.code = AddPluginCode::NotConnected;
         if (result.code != AddPluginCode::Added) {
             StopPluginProcess(*plugin);
@@ -199,6 +204,7 @@ bool PluginProcessSupervisor::SetAllowEngineCallbacks(std::string_view pluginIdU
     const std::shared_ptr<ManagedPlugin> plugin = FindLocked(pluginIdUtf8);
     if (!plugin) return false;
     plugin->registration.allow_engine_callbacks = allowed;
+    plugin->allowEngineCallbacks.store(allowed);
     SchedulePersistPluginRegistrations();
     return true;
 }
@@ -246,8 +252,10 @@ std::vector<PluginListEntry> PluginProcessSupervisor::ListPlugins() {
         entry.dormant = plugin->dormant;
         entry.idle = eligible && !connected && !wanted;
         // No plugin's builtin catalogue is read yet; an engine without its key cannot be asked for.
-        std::uint32_t capabilities = plugin->channel->AcceptedCapabilities() & ~Bit(Capability::ScriptBuiltins);
-        if (registration.engine_key.empty()) capabilities &= ~Bit(Capability::ScriptEngine);
+        // Builtins and an engine are offered once the catalogue that holds them is installed.
+        std::uint32_t capabilities = plugin->channel->AcceptedCapabilities();
+        if (!plugin->extension.CatalogueInstalled()) capabilities &= ~Bit(Capability::ScriptBuiltins);
+        if (plugin->extension.EngineKey().empty()) capabilities &= ~Bit(Capability::ScriptEngine);
         entry.capabilities = capabilities;
         entry.lastKnownClaims = registration.last_known_claims;
         entry.roles = plugin->ownedRoles.load();

@@ -1,6 +1,6 @@
 #pragma once
-// Extension catalogue pages and requests as a plugin writes and reads them, for the tests of the
-// session's fetch and of the supervisor's catalogue loading.
+// Extension and event catalogue pages and requests as a plugin writes and reads them, for the tests of
+// the session's and the event table's fetches and of the supervisor's catalogue loading.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "Plugins/Extension/ExtensionWireBytes.h"
 #include "Plugins/Extension/PluginCatalogPages.h"
+#include "Plugins/Extension/PluginEventTable.h"
 
 namespace vn::app::extension::testing {
 
@@ -60,16 +61,36 @@ struct Request {
     std::string language;
 };
 
-// What the session sent: a whole ExtensionCatalogRequest message.
+// What the host sent: a whole ExtensionCatalogRequest or EventCatalogRequest message (same layout).
 inline Request ReadRequest(const Bytes& message) {
     EXPECT_GE(message.size(), 13u);
     if (message.size() < 13) return {};
+    EXPECT_TRUE(message[2] == 0x3C || message[2] == 0x64) << int(message[2]);
     Request request;
     request.sequence = MessageU32(message, 0);
     request.documentation = message[8] == 1;
     request.first = static_cast<std::uint16_t>(message[9] | (message[10] << 8));
     request.language.assign(message.begin() + 13, message.end());
     return request;
+}
+
+inline PluginEventEntry Event(std::string key, std::vector<std::uint8_t> types = {}) {
+    return {std::move(key), std::move(types), {}, {}, {}};
+}
+
+// An EventCatalogReply payload; documented pages carry the entries' texts.
+inline Bytes EventPage(std::uint32_t sequence, std::uint16_t total, std::uint16_t first,
+                       const std::vector<PluginEventEntry>& entries, bool documented = false) {
+    ByteBuilder out;
+    out.U32(sequence).U8(documented ? 1 : 0).U16(total).U16(first).U16(static_cast<std::uint16_t>(entries.size()));
+    for (const PluginEventEntry& entry : entries) {
+        out.Text(entry.key).U8(static_cast<std::uint8_t>(entry.valueTypes.size()));
+        for (const std::uint8_t type : entry.valueTypes) out.U8(type);
+        if (!documented) continue;
+        out.Text(entry.label).Text(entry.description);
+        for (const std::string& name : entry.valueNames) out.Text(name);
+    }
+    return out.Take();
 }
 
 }  // namespace vn::app::extension::testing

@@ -1,5 +1,5 @@
 #include "Plugins/Extension/PluginEventTable.h"
-#include "Plugins/Extension/ExtensionWireBytes.h"
+#include "Plugins/Extension/CataloguePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +24,13 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Clock = PluginEventTable::Clock;
+using testing::Event;
+using testing::ReadRequest;
+using testing::Request;
+using testing::EventPage;
 
 // Payloads as a plugin writes them, so a row can break one field at a time.
 using Payload = testing::ByteBuilder;
-
-PluginEventEntry Event(std::string key, std::vector<std::uint8_t> types = {}) {
-    return {std::move(key), std::move(types), {}, {}, {}};
-}
 
 // Keys e<first>..e<first + count - 1>, each without values.
 std::vector<PluginEventEntry> Events(std::size_t first, std::size_t count) {
@@ -45,107 +45,18 @@ std::vector<std::string> Keys(const std::vector<PluginEventEntry>& entries) {
     return keys;
 }
 
-// An EventCatalogReply payload; documented pages carry the entries' texts.
-Bytes Page(std::uint32_t sequence, std::uint16_t total, std::uint16_t first, const std::vector<PluginEventEntry>& entries,
-           bool documented = false) {
-    Payload out;
-    out.U32(sequence).U8(documented ? 1 : 0).U16(total).U16(first).U16(static_cast<std::uint16_t>(entries.size()));
-    for (const PluginEventEntry& entry : entries) {
-        out.Text(entry.key).U8(static_cast<std::uint8_t>(entry.valueTypes.size()));
-        for (const std::uint8_t type : entry.valueTypes) out.U8(type);
-        if (!documented) continue;
-        out.Text(entry.label).Text(entry.description);
-        for (const std::string& name : entry.valueNames) out.Text(name);
-    }
-    return out.Take();
-}
-
-struct Request {
-    std::uint32_t sequence = 0;
-    bool documentation = false;
-    std::uint16_t first = 0;
-    std::string language;
-};
-
-// What the table sent: a whole EventCatalogRequest message.
-Request ReadRequest(const Bytes& message) {
-    EXPECT_GE(message.size(), 13u);
-    EXPECT_EQ(message[2], 0x64);
-    if (message.size() < 13) return {};
-    const auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(message[at] | (message[at + 1] << 8)); };
-    Request request;
-    request.sequence = static_cast<std::uint32_t>(u16(4) | (static_cast<std::uint32_t>(u16(6)) << 16));
-    request.documentation = message[8] == 1;
-    request.first = u16(9);
-    request.language.assign(message.begin() + 13, message.end());
-    return request;
-}
-
-// The plugin's end of the channel: takes the table's requests on a thread of its own and answers each
-// with the payloads the responder gives, in order, as the channel's reader would hand them over.
-class FakePlugin {
+// The plugin's end of the channel, handing its pages to the table.
+class FakePlugin : public testing::CataloguePeer {
 public:
-    // (request, its number from 0) -> payloads to deliver.
-    using Responder = std::function<std::vector<Bytes>(const Request&, std::size_t)>;
-
     FakePlugin(PluginEventTable& table, Responder responder)
-        : table_(table), responder_(std::move(responder)), thread_([this] { Run(); }) {}
-    ~FakePlugin() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    PluginEventTable::Sender Sender() {
-        return [this](Bytes message) {
-            std::lock_guard lock(mutex_);
-            inbox_.push_back(std::move(message));
-            wake_.notify_all();
-            return true;
-        };
-    }
-
-    std::vector<Request> Requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (!stop_) {
-            if (inbox_.empty()) {
-                wake_.wait_for(lock, 50ms);
-                continue;
-            }
-            const Request request = ReadRequest(inbox_.front());
-            inbox_.pop_front();
-            const std::size_t number = requests_.size();
-            requests_.push_back(request);
-            lock.unlock();
-            for (const Bytes& payload : responder_(request, number)) table_.OnEventPage(payload);
-            lock.lock();
-        }
-    }
-
-    PluginEventTable& table_;
-    const Responder responder_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Bytes> inbox_;
-    std::vector<Request> requests_;
-    bool stop_ = false;
-    std::thread thread_;  // last: it reaches everything above
+        : CataloguePeer(0x64, std::move(responder), [&table](const Bytes& page) { table.OnEventPage(page); }) {}
 };
 
 // A plugin with `total` events e0.. that answers every request with up to `perPage` of them.
 FakePlugin::Responder Catalogue(std::uint16_t total, std::size_t perPage) {
     return [=](const Request& request, std::size_t) {
         const std::size_t count = std::min<std::size_t>(perPage, total - std::min<std::size_t>(total, request.first));
-        return std::vector<Bytes>{Page(request.sequence, total, request.first, Events(request.first, count))};
+        return std::vector<Bytes>{EventPage(request.sequence, total, request.first, Events(request.first, count))};
     };
 }
 
@@ -193,22 +104,22 @@ TEST(PluginEventTableFetch, AWholeFetchFailsOnAMissingOrDisagreeingPage) {
         FakePlugin::Responder responder;
     } kRows[] = {
         {"the second page reports another total",
-         [](const Request& r, std::size_t n) { return Pages{Page(r.sequence, n == 0 ? 4 : 5, r.first, Events(r.first, 2))}; }},
+         [](const Request& r, std::size_t n) { return Pages{EventPage(r.sequence, n == 0 ? 4 : 5, r.first, Events(r.first, 2))}; }},
         {"a later page holds no entries",
-         [](const Request& r, std::size_t n) { return Pages{Page(r.sequence, 4, r.first, Events(r.first, n == 0 ? 2 : 0))}; }},
+         [](const Request& r, std::size_t n) { return Pages{EventPage(r.sequence, 4, r.first, Events(r.first, n == 0 ? 2 : 0))}; }},
         {"the first page holds none of a total of 3",
-         [](const Request& r, std::size_t) { return Pages{Page(r.sequence, 3, 0, {})}; }},
+         [](const Request& r, std::size_t) { return Pages{EventPage(r.sequence, 3, 0, {})}; }},
         {"a page that starts elsewhere than asked",
          [](const Request& r, std::size_t n) {
-             return Pages{Page(r.sequence, 4, n == 0 ? 0 : 1, Events(n == 0 ? 0 : 1, 2))};
+             return Pages{EventPage(r.sequence, 4, n == 0 ? 0 : 1, Events(n == 0 ? 0 : 1, 2))};
          }},
         {"a documented page for an undocumented request",
-         [](const Request& r, std::size_t) { return Pages{Page(r.sequence, 1, 0, Events(0, 1), true)}; }},
+         [](const Request& r, std::size_t) { return Pages{EventPage(r.sequence, 1, 0, Events(0, 1), true)}; }},
         {"only a page of another sequence",
-         [](const Request& r, std::size_t) { return Pages{Page(r.sequence + 1, 1, 0, Events(0, 1))}; }},
+         [](const Request& r, std::size_t) { return Pages{EventPage(r.sequence + 1, 1, 0, Events(0, 1))}; }},
         {"a page with a trailing byte",
          [](const Request& r, std::size_t) {
-             Bytes page = Page(r.sequence, 1, 0, Events(0, 1));
+             Bytes page = EventPage(r.sequence, 1, 0, Events(0, 1));
              page.push_back(0);
              return Pages{page};
          }},
@@ -233,10 +144,10 @@ TEST(PluginEventTableFetch, LateRepeatedAndForeignPagesAreDropped) {
         // twice; the fourth nothing.
         std::vector<Bytes> pages;
         if (n == 0 || n > 2) return pages;
-        pages.push_back(Page(r.sequence - 1, 1, 0, {Event("late")}));
-        pages.push_back(Page(r.sequence + 1000, 1, 0, {Event("foreign")}));
-        if (n == 2) pages.push_back(Page(r.sequence, 1, 0, {Event("wanted")}));
-        if (n == 2) pages.push_back(Page(r.sequence, 1, 0, {Event("again")}));
+        pages.push_back(EventPage(r.sequence - 1, 1, 0, {Event("late")}));
+        pages.push_back(EventPage(r.sequence + 1000, 1, 0, {Event("foreign")}));
+        if (n == 2) pages.push_back(EventPage(r.sequence, 1, 0, {Event("wanted")}));
+        if (n == 2) pages.push_back(EventPage(r.sequence, 1, 0, {Event("again")}));
         return pages;
     });
     const std::uint32_t generation = table.Generation();
@@ -249,7 +160,7 @@ TEST(PluginEventTableFetch, LateRepeatedAndForeignPagesAreDropped) {
     ASSERT_EQ(page->entries.size(), 1u);
     EXPECT_TRUE(page->entries[0].key == "wanted" || page->entries[0].key == "again") << page->entries[0].key;
     // With nothing awaited, a page of any sequence is dropped.
-    table.OnEventPage(Page(plugin.Requests().back().sequence, 1, 0, {Event("after")}));
+    table.OnEventPage(EventPage(plugin.Requests().back().sequence, 1, 0, {Event("after")}));
     EXPECT_FALSE(table.FetchEventPage(false, "", 0, generation, Clock::now(), plugin.Sender()));
 }
 
@@ -260,7 +171,7 @@ TEST(PluginEventTableFetch, ADocumentedPageKeepsItsTextsAndALongLanguageGoesOutE
     entry.description = "A key went down";
     entry.valueNames = {"note", "velocity"};
     FakePlugin plugin(table, [&](const Request& r, std::size_t) {
-        return std::vector<Bytes>{Page(r.sequence, 9, r.first, {entry}, r.documentation)};
+        return std::vector<Bytes>{EventPage(r.sequence, 9, r.first, {entry}, r.documentation)};
     });
     const std::optional<PluginEventPage> page =
         table.FetchEventPage(true, std::string(90, 'x'), 8, table.Generation(), Later(), plugin.Sender());

@@ -14,7 +14,7 @@
 
 #include "Base/Strings/StringId.h"
 #include "Base/Text/Utf.h"
-#include "Plugins/Extension/CatalogPageBytes.h"
+#include "Plugins/Extension/CataloguePeer.h"
 #include "Plugins/Extension/ExtensionWireBytes.h"
 #include "Plugins/Extension/PluginExtensionSession.h"
 #include "Support/Eventually.h"
@@ -54,81 +54,38 @@ std::vector<std::string> Names(const std::vector<PluginBuiltinCatalogEntry>& ent
     return names;
 }
 
-// The plugin's end of the channel: takes the session's messages on a thread of its own, answers each
-// catalogue request with the payloads the responder gives, in order, as the channel's reader would hand
-// them over, and every builtin call with the Integer 42.
+// The plugin's end of the channel: its catalogue pages go to the session, and every builtin call is
+// answered with the Integer 42.
 class FakePlugin {
 public:
-    // (request, its number from 0) -> payloads to deliver.
-    using Responder = std::function<std::vector<Bytes>(const Request&, std::size_t)>;
+    using Responder = testing::CataloguePeer::Responder;
 
     FakePlugin(PluginExtensionSession& session, Responder responder)
-        : session_(session), responder_(std::move(responder)), thread_([this] { Run(); }) {}
-    ~FakePlugin() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
+        : peer_(kCatalogRequest, std::move(responder), [&session](const Bytes& page) { session.OnCatalogPage(page); },
+                [this, &session](const Bytes& message) {
+                    if (message.size() < 8 || message[2] != kBuiltinCall) {
+                        ADD_FAILURE() << "unexpected kind " << int(message[2]);
+                        return;
+                    }
+                    const std::uint32_t callId = MessageU32(message, 0);
+                    {
+                        std::lock_guard lock(mutex_);
+                        callIds_.push_back(callId);
+                    }
+                    session.OnCallResult(testing::CallResultInteger(callId, kCallAnswer));
+                }) {}
 
-    PluginExtensionSession::Sender Sender() {
-        return [this](Bytes message) {
-            std::lock_guard lock(mutex_);
-            inbox_.push_back(std::move(message));
-            wake_.notify_all();
-            return true;
-        };
-    }
-
-    std::vector<Request> Requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
+    PluginExtensionSession::Sender Sender() { return peer_.Sender(); }
+    std::vector<Request> Requests() const { return peer_.Requests(); }
     std::vector<std::uint32_t> CallIds() const {
         std::lock_guard lock(mutex_);
         return callIds_;
     }
 
 private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (!stop_) {
-            if (inbox_.empty()) {
-                wake_.wait_for(lock, 50ms);
-                continue;
-            }
-            const Bytes message = std::move(inbox_.front());
-            inbox_.pop_front();
-            if (message.size() < 8) continue;
-            if (message[2] == kBuiltinCall) {
-                const std::uint32_t callId = MessageU32(message, 0);
-                callIds_.push_back(callId);
-                lock.unlock();
-                session_.OnCallResult(testing::CallResultInteger(callId, kCallAnswer));
-                lock.lock();
-                continue;
-            }
-            EXPECT_EQ(message[2], kCatalogRequest);
-            const Request request = ReadRequest(message);
-            const std::size_t number = requests_.size();
-            requests_.push_back(request);
-            lock.unlock();
-            for (const Bytes& payload : responder_(request, number)) session_.OnCatalogPage(payload);
-            lock.lock();
-        }
-    }
-
-    PluginExtensionSession& session_;
-    const Responder responder_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Bytes> inbox_;
-    std::vector<Request> requests_;
     std::vector<std::uint32_t> callIds_;
-    bool stop_ = false;
-    std::thread thread_;  // last: it reaches everything above
+    testing::CataloguePeer peer_;  // last: its thread reaches the ids
 };
 
 // A plugin with `total` builtins ExB0.. under prefix Ex and engine key exe that answers every request with
