@@ -162,13 +162,7 @@ TEST_F(ControllerPluginPreviewTest, ThePluginsDeathEndsThePreview) {
             return style && style->ends_with(" style=9");
         },
         5s));
-    const std::optional<std::string> pid = peer_.LoggedAfter("pid ");
-    ASSERT_TRUE(pid);
-    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(*pid)));
-    ASSERT_NE(process, nullptr);
-    ASSERT_TRUE(::TerminateProcess(process, 9));
-    ::WaitForSingleObject(process, 5000);
-    ::CloseHandle(process);
+    ASSERT_TRUE(peer_.Kill());
     EXPECT_TRUE(PumpUntil([&] { return !controller_.PluginPreview().IsActive(); }, 10s));
     EXPECT_EQ(Mode(), input::CaptureMode::None);
     EXPECT_EQ(controller_.StartPluginPreview(std::string(kPluginId), std::nullopt), PluginPreviewCode::NotConnected);

@@ -121,13 +121,7 @@ TEST(ExtensionPluginProgram, ThePluginsBuiltinsEngineAndEventsServeScriptsUntilI
     // A script waiting for the plugin when it is killed fails at once, not at its time-out.
     ASSERT_TRUE(peer.Command("fire slow"));
     ASSERT_TRUE(Eventually([&] { return peer.CountStartingWith("hold call id=") == 1; }, 10s, 20ms)) << Joined(peer.LogLines());
-    const std::optional<std::string> pid = peer.LoggedAfter("pid ");
-    ASSERT_TRUE(pid);
-    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(*pid)));
-    ASSERT_NE(process, nullptr);
-    ASSERT_TRUE(::TerminateProcess(process, 9));
-    ::WaitForSingleObject(process, 5000);
-    ::CloseHandle(process);
+    ASSERT_TRUE(peer.Kill());
     EXPECT_TRUE(Eventually([&] { return AnyContains(system(), "TpSlow: the plugin disconnected before answering"); }, 5s, 20ms))
         << Joined(system());
     EXPECT_EQ(CountOf(printed(), "after"), 0u);

@@ -138,15 +138,9 @@ TEST(PresentationPluginProgram, TheRendererDrawsSelectsItsStyleFallsBackWhenKill
     EXPECT_FALSE(ColourAlong(kBuiltInTrail, kColumn, 310, 590)) << "the built-in trail draws nothing";
 
     // Killed in the middle of the next drag: the next drag after it is the built-in trail's.
-    const std::optional<std::string> pid = peer.LoggedAfter("pid ");
-    ASSERT_TRUE(pid);
-    const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(*pid)));
-    ASSERT_NE(process, nullptr);
     DrawUpStroke(kColumn);
     const auto killedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(::TerminateProcess(process, 9));
-    ::WaitForSingleObject(process, 5000);
-    ::CloseHandle(process);
+    ASSERT_TRUE(peer.Kill());
     SendPumping({Mouse(MOUSEEVENTF_RIGHTUP, POINT{kColumn, 300})});
     TargetWindow::Pump(1500ms);
     const std::size_t beginsBefore = peer.CountStartingWith("recv TrailBegin ");

@@ -52,6 +52,18 @@ public:
             if (logged == line) return true;
         return false;
     }
+    // Ends its latest launch's process as a crash would, and waits for it to be gone.
+    bool Kill() const {
+        std::optional<std::string> pid;
+        for (const std::string& line : LogLines())
+            if (line.rfind("pid ", 0) == 0) pid = line.substr(4);
+        if (!pid) return false;
+        const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(*pid)));
+        if (process == nullptr) return false;
+        const bool ended = ::TerminateProcess(process, 9) && ::WaitForSingleObject(process, 5000) == WAIT_OBJECT_0;
+        ::CloseHandle(process);
+        return ended;
+    }
     // The `launch <pid>` lines, one per normal start (probes are not counted); none before the first.
     std::vector<std::string> Launches() const {
         std::vector<std::string> lines;
