@@ -135,6 +135,28 @@ TEST(PluginCatalogLoading, AConnectionLoadsTheCataloguesOfWhatItWasGrantedAndASt
     EXPECT_FALSE(plugin->events.IsLoaded());
 }
 
+TEST(PluginCatalogLoading, BothCataloguesShareOneDeadline) {
+    plugin_fakes::FakeSupervisorRig rig;
+    plugin_fakes::ScriptedPlugin& peer = rig.Add("p", 0x410);
+    rig.Registration("p").builtin_prefix = "Tp";
+    peer.prefix = "Tp";
+    peer.builtins = {Entry("TpEcho")};
+    peer.events = {extension::testing::Event("ping")};
+    // Each in time on its own; the events miss what the builtins left of the wait.
+    peer.extensionCatalogueDelay = 250ms;
+    peer.eventCatalogueDelay = 150ms;
+    rig.supervisor.SetCatalogueWait(300ms);
+    testing::CapturedLines lines;
+    rig.Start();
+    peer.lateAnswers.clear();  // joins them
+
+    const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
+    EXPECT_TRUE(plugin->extension.CatalogueInstalled());
+    EXPECT_FALSE(plugin->events.IsLoaded());
+    EXPECT_EQ(lines.System(), std::vector<std::u16string>{u"Plugin Plugin p: its events are unavailable until it starts "
+                                                          u"again -- it did not deliver its event catalog in time"});
+}
+
 TEST(PluginCatalogLoading, ControlCharactersFromThePluginDoNotForgeLines) {
     plugin_fakes::FakeSupervisorRig rig;
     plugin_fakes::ScriptedPlugin& peer = rig.Add("p", kBuiltinsAndEngine);

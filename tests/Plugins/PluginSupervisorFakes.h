@@ -18,6 +18,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Plugins/Channel/PluginChannelCore.h"
@@ -183,6 +184,10 @@ struct ScriptedPlugin {
     // Builtin calls are answered at once with the Integer 42; an engine run with the line "ran" and the
     // Integer 1.
     bool answersCalls = true;
+    // A slow plugin answers each catalogue after these, from a thread of its own, as its reader would.
+    std::chrono::milliseconds extensionCatalogueDelay{0};
+    std::chrono::milliseconds eventCatalogueDelay{0};
+    std::vector<std::jthread> lateAnswers;  // joined by the case before the supervisor goes
 
     std::shared_ptr<ChannelRecord> channel;  // the one created with its name
     std::vector<std::shared_ptr<ProcessRecord>> processes;
@@ -200,11 +205,16 @@ struct ScriptedPlugin {
     // The peer's side of the reader thread: a message from the plugin through the real core.
     void Sends(const Message& message) { channel->core.OnMessage(message); }
 
+    // Only the script-extension kinds are looked at: other messages are sent from many threads at once
+    // while the case changes the plugin's state.
     void AnswerAtOnce(const Message& message) {
         using presentation::PresentationMessageType;
-        if (!Running() || Process()->hung || message.size() < 8) return;
-        if (message[2] == K(PresentationMessageType::BuiltinCall) || message[2] == K(PresentationMessageType::EngineRun)) {
-            if (!answersCalls) return;
+        const bool call = message[2] == K(PresentationMessageType::BuiltinCall) || message[2] == K(PresentationMessageType::EngineRun);
+        const bool extensionRequest = message[2] == K(PresentationMessageType::ExtensionCatalogRequest);
+        const bool eventRequest = message[2] == K(PresentationMessageType::EventCatalogRequest);
+        if (!(call || extensionRequest || eventRequest) || message.size() < 8) return;
+        if (!(call ? answersCalls : answersCatalogues) || !Running() || Process()->hung) return;
+        if (call) {
             const std::uint32_t callId = extension::testing::MessageU32(message, 0);
             const bool engine = message[2] == K(PresentationMessageType::EngineRun);
             if (engine)
@@ -214,20 +224,24 @@ struct ScriptedPlugin {
                       .Finish());
             return;
         }
-        const bool extensionRequest = message[2] == K(PresentationMessageType::ExtensionCatalogRequest);
-        const bool eventRequest = message[2] == K(PresentationMessageType::EventCatalogRequest);
-        if (!(extensionRequest || eventRequest) || !answersCatalogues) return;
         const extension::testing::Request request = extension::testing::ReadRequest(message);
+        Message reply;
         if (extensionRequest) {
             const extension::testing::PageHead head{static_cast<std::uint16_t>(builtins.size()), 0, prefix, engineKey};
-            Sends(PluginMessageWriter(PresentationMessageType::ExtensionCatalogReply)
-                      .Bytes(extension::testing::Page(request.sequence, head, builtins))
-                      .Finish());
+            reply = PluginMessageWriter(PresentationMessageType::ExtensionCatalogReply)
+                        .Bytes(extension::testing::Page(request.sequence, head, builtins))
+                        .Finish();
         } else {
-            Sends(PluginMessageWriter(PresentationMessageType::EventCatalogReply)
-                      .Bytes(extension::testing::EventPage(request.sequence, static_cast<std::uint16_t>(events.size()), 0, events))
-                      .Finish());
+            reply = PluginMessageWriter(PresentationMessageType::EventCatalogReply)
+                        .Bytes(extension::testing::EventPage(request.sequence, static_cast<std::uint16_t>(events.size()), 0, events))
+                        .Finish();
         }
+        const std::chrono::milliseconds delay = extensionRequest ? extensionCatalogueDelay : eventCatalogueDelay;
+        if (delay.count() == 0) return Sends(reply);
+        lateAnswers.emplace_back([this, delay, reply] {
+            std::this_thread::sleep_for(delay);
+            Sends(reply);
+        });
     }
 
     // One turn: read what is queued, open with the handshake, answer pings, end on the shutdown request.
