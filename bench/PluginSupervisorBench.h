@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/Channel/PluginChannelCore.h"
+#include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Supervisor/PluginPlatform.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
 #include "Settings/Settings.h"
@@ -46,9 +48,62 @@ public:
     std::string NewGuidText() override { return {}; }
 };
 
+// A channel over the real core (so the send gate and the queue are the program's own) whose plugin
+// negotiates version 2 with the given bits when it is created and answers each ping as it is sent.
+class QueueChannel final : public app::IPluginChannel {
+public:
+    QueueChannel(std::uint32_t bits, app::PluginChannelCore*& published) : bits_(bits) { published = &core_; }
+    void SetMessageHandler(app::ChannelMessageHandler handler) override { core_.SetMessageHandler(std::move(handler)); }
+    void SetCapabilityChangeCallback(app::CapabilityChangeCallback callback) override {
+        core_.SetCapabilityChangeCallback(std::move(callback));
+    }
+    bool Create(std::u16string_view) override {
+        const std::vector<std::uint8_t> padding(128, 0);
+        core_.OnMessage(
+            app::PluginMessageWriter(presentation::PresentationMessageType::Handshake).U16(1).U16(2).U32(bits_).Bytes(padding).Finish());
+        return true;
+    }
+    void Close() override { core_.Forget(); }
+    void Reset() override { core_.Forget(); }
+    void Send(std::uint32_t bit, std::vector<std::uint8_t> message) override { core_.Send(bit, std::move(message)); }
+    bool SendIfSupported(std::uint32_t bit, std::vector<std::uint8_t> message) override {
+        return core_.SendIfSupported(bit, std::move(message));
+    }
+    void SendRaw(std::vector<std::uint8_t> message) override {
+        using presentation::PresentationMessageType;
+        const bool ping = message.size() == app::kMessageHeaderSize + 4 && message[2] == static_cast<std::uint8_t>(PresentationMessageType::Ping);
+        if (ping)
+            core_.OnMessage(
+                app::PluginMessageWriter(PresentationMessageType::Pong).U32(app::ReadU32(message, app::kMessageHeaderSize)).Finish());
+        core_.SendRaw(std::move(message));
+    }
+    std::uint16_t NegotiatedVersion() const override { return core_.NegotiatedVersion(); }
+    std::uint32_t AcceptedCapabilities() const override { return core_.AcceptedCapabilities(); }
+
+private:
+    const std::uint32_t bits_;
+    app::PluginChannelCore core_;
+};
+
+class QueueChannelLauncher final : public InstantLauncherBase {
+public:
+    explicit QueueChannelLauncher(std::uint32_t bits) : bits_(bits) {}
+    std::unique_ptr<app::IPluginChannel> MakeChannel() override { return std::make_unique<QueueChannel>(bits_, core); }
+
+    app::PluginChannelCore* core = nullptr;  // the last channel's, owned by the supervisor's record
+
+private:
+    const std::uint32_t bits_;
+};
+
 // Settings that register `plugins` plugins, "plugin.0" on.
 class QuietHost final : public app::IPluginSupervisorHost {
 public:
+    explicit QuietHost(std::vector<config::PluginRegistration> registrations) {
+        auto settings = std::make_shared<config::Settings>();
+        settings->plugins = std::move(registrations);
+        settings_ = std::move(settings);
+    }
     explicit QuietHost(int plugins) {
         auto settings = std::make_shared<config::Settings>();
         for (int i = 0; i < plugins; ++i) {

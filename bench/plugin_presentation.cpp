@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "PluginSupervisorBench.h"
-#include "Plugins/Channel/PluginChannelCore.h"
 #include "Plugins/Presentation/PluginPresentationForwarder.h"
 #include "Plugins/Protocol/PluginProtocol.h"
 #include "Plugins/Supervisor/PluginProcessSupervisor.h"
@@ -34,53 +33,12 @@ using vn::presentation::PresentationMessageType;
 
 constexpr std::uint32_t kDrawingBits = 0x87;  // trail, hints, display messages, styles
 
-std::vector<std::uint8_t> Handshake() {
-    const std::vector<std::uint8_t> padding(128, 0);
-    return PluginMessageWriter(PresentationMessageType::Handshake).U16(1).U16(2).U32(kDrawingBits).Bytes(padding).Finish();
-}
-
-// The real core, so the send gate and the queue are the program's own.
-class QueueChannel final : public IPluginChannel {
-public:
-    explicit QueueChannel(PluginChannelCore*& published) { published = &core_; }
-    void SetMessageHandler(ChannelMessageHandler handler) override { core_.SetMessageHandler(std::move(handler)); }
-    void SetCapabilityChangeCallback(CapabilityChangeCallback callback) override {
-        core_.SetCapabilityChangeCallback(std::move(callback));
-    }
-    bool Create(std::u16string_view) override {
-        core_.OnMessage(Handshake());
-        return true;
-    }
-    void Close() override { core_.Forget(); }
-    void Reset() override { core_.Forget(); }
-    void Send(std::uint32_t bit, std::vector<std::uint8_t> message) override { core_.Send(bit, std::move(message)); }
-    bool SendIfSupported(std::uint32_t bit, std::vector<std::uint8_t> message) override {
-        return core_.SendIfSupported(bit, std::move(message));
-    }
-    void SendRaw(std::vector<std::uint8_t> message) override {
-        const bool ping = message.size() == kMessageHeaderSize + 4 && message[2] == static_cast<std::uint8_t>(PresentationMessageType::Ping);
-        if (ping)
-            core_.OnMessage(PluginMessageWriter(PresentationMessageType::Pong).U32(ReadU32(message, kMessageHeaderSize)).Finish());
-        core_.SendRaw(std::move(message));
-    }
-    std::uint16_t NegotiatedVersion() const override { return core_.NegotiatedVersion(); }
-    std::uint32_t AcceptedCapabilities() const override { return core_.AcceptedCapabilities(); }
-
-private:
-    PluginChannelCore core_;
-};
-
-class InstantLauncher final : public vn::bench::InstantLauncherBase {
-public:
-    std::unique_ptr<IPluginChannel> MakeChannel() override { return std::make_unique<QueueChannel>(core); }
-
-    PluginChannelCore* core = nullptr;  // the last channel's, owned by the supervisor's record
-};
+using InstantLauncher = vn::bench::QueueChannelLauncher;
 
 struct Bench {
     StillClock clock;
     QuietHost host{8};  // so the sender table is searched as with a few installed; the drawing one last
-    InstantLauncher launcher;
+    InstantLauncher launcher{kDrawingBits};
     PluginProcessSupervisor supervisor{host, launcher, clock, PluginProcessSupervisor::WatchdogThread::None};
     std::stop_source stopped;
 

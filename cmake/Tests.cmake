@@ -30,6 +30,12 @@ if(WIN32)
   target_link_libraries(vn_bench_plugin_latency PRIVATE vn_platform)
   target_link_options(vn_bench_plugin_latency PRIVATE -municode)
   add_dependencies(vn_bench_plugin_latency VantrelPluginPeer)
+  # A script command's round trip through the plugin supervisor to the test plugin, run by hand under Wine.
+  add_executable(vn_bench_plugin_commands EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/Win32/plugin_command_latency.cpp)
+  target_include_directories(vn_bench_plugin_commands PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(vn_bench_plugin_commands PRIVATE vn_platform)
+  target_link_options(vn_bench_plugin_commands PRIVATE -municode)
+  add_dependencies(vn_bench_plugin_commands VantrelPluginPeer)
 endif()
 
 # Under Wine every test program runs on a desktop of its own (scripts/wine-run.sh), so they all run side

@@ -187,10 +187,19 @@ void RunTable(std::span<const std::uint8_t> input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
-    if (const std::optional<PluginCatalogPage> page = DecodeExtensionCatalogPage(input)) CheckBuiltinPage(*page);
+    if (const std::optional<PluginCatalogPage> page = DecodeExtensionCatalogPage(input)) {
+        CheckBuiltinPage(*page);
+        // A page the configuration window is given holds entries, all under the prefix.
+        if (AcceptsQueriedCatalogPage(*page, page->prefix)) {
+            Check(!page->entries.empty() && page->first < page->total && !page->prefix.empty());
+            for (const PluginBuiltinCatalogEntry& entry : page->entries)
+                Check(entry.name.size() > page->prefix.size() && entry.name.starts_with(page->prefix));
+        }
+    }
     if (const std::optional<PluginEventPage> page = DecodeEventCatalogPage(input)) {
         Check(page->total <= kMaxCatalogEvents && std::size_t{page->first} + page->entries.size() <= page->total);
         CheckEventEntries(page->entries, page->documented);
+        if (AcceptsQueriedEventPage(*page)) Check(!page->entries.empty() && page->first < page->total);
     }
     if (const std::optional<PluginEventFire> fire = DecodeEventFire(input)) CheckFire(*fire);
     RunTable(input);

@@ -1,5 +1,7 @@
 #include "Settings/ConfigText.h"
 
+#include "Base/Text/Utf.h"
+
 #include <charconv>
 #include <sstream>
 #include <vector>
@@ -10,44 +12,11 @@
 namespace vn::config {
 namespace {
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsWellFormedUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t minimum = 0;
-        char32_t codePoint = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            if (!IsContinuation(byte)) return false;
-            codePoint = (codePoint << 6) | (byte & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
 
 // toml++ prints a text with a line feed as a multi-line string. It reads back the same unless the text
 // starts with a line feed or, printed as a literal string, holds three single quotes in a row.
 bool NeedsOwnPrinting(std::string_view text) {
-    if (text.find('\n') == std::string_view::npos || !IsWellFormedUtf8(text)) return false;
+    if (text.find('\n') == std::string_view::npos || !base::IsWellFormedUtf8(text)) return false;
     return text.front() == '\n' || text.find("'''") != std::string_view::npos;
 }
 

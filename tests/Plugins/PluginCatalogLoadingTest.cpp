@@ -148,7 +148,7 @@ TEST(PluginCatalogLoading, BothCataloguesShareOneDeadline) {
     rig.supervisor.SetCatalogueWait(300ms);
     testing::CapturedLines lines;
     rig.Start();
-    peer.lateAnswers.clear();  // joins them
+    peer.JoinAnswers();
 
     const std::shared_ptr<PluginProcessSupervisor::ManagedPlugin> plugin = rig.Managed("p");
     EXPECT_TRUE(plugin->extension.CatalogueInstalled());

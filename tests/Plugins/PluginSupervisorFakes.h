@@ -56,6 +56,13 @@ inline Message HandshakeRequest(std::uint16_t lowest, std::uint16_t highest, std
         .Finish();
 }
 
+inline Message CommandReply(std::uint32_t sequence, std::string_view reply) {
+    return PluginMessageWriter(presentation::PresentationMessageType::CommandReply)
+        .U32(sequence)
+        .Bytes({reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()})
+        .Finish();
+}
+
 inline Message PongMessage(std::uint32_t sequence) {
     return PluginMessageWriter(presentation::PresentationMessageType::Pong).U32(sequence).Finish();
 }
@@ -187,7 +194,16 @@ struct ScriptedPlugin {
     // A slow plugin answers each catalogue after these, from a thread of its own, as its reader would.
     std::chrono::milliseconds extensionCatalogueDelay{0};
     std::chrono::milliseconds eventCatalogueDelay{0};
+    // Commands are answered with what this gives for the message (none: no answer), after the delay,
+    // from a thread of their own (the host holds the command's mutex while it sends).
+    std::function<std::optional<std::string>(const std::string& message)> answerCommand;
+    std::chrono::milliseconds commandReplyDelay{0};
+    // A settings request is answered at once with the payload this gives for the request's payload (none:
+    // no answer).
+    std::function<std::optional<Message>(const Message& requestPayload)> answerSettings;
+    std::mutex lateAnswersMutex;
     std::vector<std::jthread> lateAnswers;  // joined by the case before the supervisor goes
+    std::vector<std::uint32_t> commandSequences;  // as the commands arrived, under lateAnswersMutex
 
     std::shared_ptr<ChannelRecord> channel;  // the one created with its name
     std::vector<std::shared_ptr<ProcessRecord>> processes;
@@ -205,10 +221,37 @@ struct ScriptedPlugin {
     // The peer's side of the reader thread: a message from the plugin through the real core.
     void Sends(const Message& message) { channel->core.OnMessage(message); }
 
-    // Only the script-extension kinds are looked at: other messages are sent from many threads at once
+    // Joins the answers still on their way.
+    void JoinAnswers() {
+        std::vector<std::jthread> answers;
+        {
+            std::lock_guard lock(lateAnswersMutex);
+            answers = std::move(lateAnswers);
+            lateAnswers.clear();
+        }
+    }
+
+    // Only the script-extension kinds and commands are looked at: other messages are sent from many threads at once
     // while the case changes the plugin's state.
     void AnswerAtOnce(const Message& message) {
         using presentation::PresentationMessageType;
+        if (message[2] == K(PresentationMessageType::SettingsRequest) && answerSettings) {
+            if (std::optional<Message> reply = answerSettings(Message(message.begin() + 4, message.end())))
+                Sends(PluginMessageWriter(PresentationMessageType::SettingsReply).Bytes(*reply).Finish());
+            return;
+        }
+        if (message[2] == K(PresentationMessageType::Command) && answerCommand && message.size() >= 8) {
+            const std::uint32_t sequence = extension::testing::MessageU32(message, 0);
+            std::optional<std::string> reply = answerCommand(std::string(message.begin() + 8, message.end()));
+            std::lock_guard lock(lateAnswersMutex);
+            commandSequences.push_back(sequence);
+            if (!reply) return;
+            lateAnswers.emplace_back([this, sequence, reply = std::move(*reply)] {
+                std::this_thread::sleep_for(commandReplyDelay);
+                Sends(CommandReply(sequence, reply));
+            });
+            return;
+        }
         const bool call = message[2] == K(PresentationMessageType::BuiltinCall) || message[2] == K(PresentationMessageType::EngineRun);
         const bool extensionRequest = message[2] == K(PresentationMessageType::ExtensionCatalogRequest);
         const bool eventRequest = message[2] == K(PresentationMessageType::EventCatalogRequest);
@@ -226,18 +269,26 @@ struct ScriptedPlugin {
         }
         const extension::testing::Request request = extension::testing::ReadRequest(message);
         Message reply;
+        // One page from the index asked for to the end, documented when asked.
+        const auto from = [&](const auto& all) {
+            using List = std::decay_t<decltype(all)>;
+            return request.first >= all.size() ? List{} : List(all.begin() + request.first, all.end());
+        };
         if (extensionRequest) {
-            const extension::testing::PageHead head{static_cast<std::uint16_t>(builtins.size()), 0, prefix, engineKey};
+            extension::testing::PageHead head{static_cast<std::uint16_t>(builtins.size()), request.first, prefix, engineKey};
+            head.documented = request.documentation;
             reply = PluginMessageWriter(PresentationMessageType::ExtensionCatalogReply)
-                        .Bytes(extension::testing::Page(request.sequence, head, builtins))
+                        .Bytes(extension::testing::Page(request.sequence, head, from(builtins)))
                         .Finish();
         } else {
             reply = PluginMessageWriter(PresentationMessageType::EventCatalogReply)
-                        .Bytes(extension::testing::EventPage(request.sequence, static_cast<std::uint16_t>(events.size()), 0, events))
+                        .Bytes(extension::testing::EventPage(request.sequence, static_cast<std::uint16_t>(events.size()),
+                                                             request.first, from(events), request.documentation))
                         .Finish();
         }
         const std::chrono::milliseconds delay = extensionRequest ? extensionCatalogueDelay : eventCatalogueDelay;
         if (delay.count() == 0) return Sends(reply);
+        std::lock_guard lock(lateAnswersMutex);
         lateAnswers.emplace_back([this, delay, reply] {
             std::this_thread::sleep_for(delay);
             Sends(reply);
@@ -484,6 +535,10 @@ struct FakeSupervisorRig {
     FakeSupervisorRig() {
         clock.tick = [this] { Tick(); };
         supervisor.SetPluginStoppedCallback([this](std::string id) { stopped.push_back(std::move(id)); });
+    }
+    // The plugins' answers still on their way reach the supervisor: they end before it does.
+    ~FakeSupervisorRig() {
+        for (const std::unique_ptr<ScriptedPlugin>& peer : launcher.plugins) peer->JoinAnswers();
     }
     FakeSupervisorRig(const FakeSupervisorRig&) = delete;
     FakeSupervisorRig& operator=(const FakeSupervisorRig&) = delete;

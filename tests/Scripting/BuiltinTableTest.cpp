@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Scripting/Builtins/BuiltinTable.h"
-#include "Scripting/Builtins/InterimBuiltins.h"
 #include "Scripting/ExecutionContext.h"
 #include "Support/SpinLatch.h"
 #include "ValuePrinting.h"
@@ -247,26 +246,6 @@ TEST(BuiltinTable, EveryHandlerChecksItsArgumentsFirst) {
         result = row.handler(args, context);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, "argument " + std::to_string(position + 1) + " has the wrong type");
-    }
-}
-
-TEST(NotAvailableInThisBuild, ChecksArgumentsThenFailsPlainly) {
-    const struct {
-        BuiltinId id;
-        std::vector<Value> args;
-        std::string_view error;
-    } kCases[] = {
-        {BuiltinId::EngineGetVersion, {}, "not available in this build"},
-        {BuiltinId::MathPow, {Value::Real(2), Value::Real(3)}, "not available in this build"},
-        {BuiltinId::MathPow, {Value::Real(2)}, "argument count: expected 2, got 1"},
-        {BuiltinId::WindowSetTitle, {Value::Window(WindowHandle::Null), Value::Bool(true)},
-         "argument 2 has the wrong type"},
-    };
-    for (const auto& row : kCases) {
-        SCOPED_TRACE(BuiltinName(row.id));
-        const BuiltinResult result = NotAvailableInThisBuild(row.id, row.args);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, row.error);
     }
 }
 

@@ -44,6 +44,10 @@
 //              engine=echo|silent|fail              echo: an EngineRun gets one CallText per line of its
 //                                                   script, then Integer line count; silent: no answer;
 //                                                   fail: the error "engine failed"
+//              command_delay_ms=<n>                 0: every CommandReply goes out n ms late (on top of
+//                                                   slow's own wait), while pings are still answered
+//              settings=answer|silent|malformed|late|oldseq|status<N>   answer: how a SettingsRequest is
+//                                                   answered (below)
 //            A documented catalogue page carries "<name> does things" as description (" (<lang>)" added when
 //            the request names a language), "<name> result" as return description or "<name> label" as
 //            event label, and the parameter or value names a, b, c...; an undocumented one omits them.
@@ -58,6 +62,23 @@
 //            Many n call-backs (ids 1..n, script "1"), then Integer n once all are answered; any other name
 //            Integer 0. A CallCancel forgets what is still due for the call. Values, in the log and in
 //            commands: b:0|1, i:<n>, r:<real>, t:<text>, w:0x<hex>.
+//            A Command is answered by its whole text: slow "slow done" after 500 ms; never not at all
+//            (logged hold); empty an empty reply; flood 20 replies "late <k>" (k 1 to 20, sequence the
+//            command's + 1000 + k, so that none matches), then "flooded"; any other "reply: <text>".
+//            A SettingsRequest is checked as strictly as the host must build it (operation 1 to 4, keys of
+//            1-64 bytes of a-z 0-9 _, tagged values 0 to 6, texts at most 2,048 bytes of well-formed UTF-8,
+//            nothing after the last field, at most 32,768 bytes in all); a bad one is logged short and not
+//            answered. settings=answer answers operation 1 with the pages general ("General", number 1, no
+//            second key, flag 0) and colors ("Colours", 2, colors_more, 1); operation 2 for general with
+//            total 3, the first index asked and the settings from there on: enabled (type 0, "Enabled",
+//            0..1, default false, current true), count (type 1, "Count", 0..10, default 1, current 5), mode
+//            (type 6, "Mode", 0..0, choices fast "Fast" and slow "Slow", default fast, current slow), hint
+//            and options 0 (a first index past the end gets count 0, which the host must refuse);
+//            operation 2 for another page with status 1; operation 3 with status 0 and the value it was
+//            sent; operation 4 with status 0. silent answers nothing (logged skip), late gives the answer
+//            after 4,000 ms, oldseq with the sequence minus 1, malformed with a zero byte more; status<N>
+//            (0-255; above 5 to see the host refuse it) gives status N, with answer's body of status 0 when
+//            N is 0 or 4 (for a page other than general an empty one: total, first and count 0), else none.
 //   .commands  polled every 50 ms; the complete lines appended since the last poll run in order:
 //              send <hex>              the bytes as one ring B record, as they are (header included)
 //              flood <count> <hex>     that record count times, dropping what does not fit
@@ -78,6 +99,8 @@
 //              callback <call id> <script...>   a CallbackRequest in that call; its call-back ids count up
 //                                      per call, after those the call's builtin used
 //              result <call id> <value>|e:<error...>   a CallResult now, for any id
+//              reply <seq> [text...]   a CommandReply with that sequence now (no text: an empty reply)
+//              settings <mode>         as the steer's settings=, for the requests from then on
 //   .log       one line per event, appended and flushed as it happens (or the steer's log= path); never
 //              truncated, so each launch's lines follow the last one's.
 //   .launches  `launch <pid>` appended at every normal start, before exit_at_start, always beside the
@@ -90,6 +113,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +121,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "PluginPeerRing.h"
@@ -149,6 +174,12 @@ constexpr std::uint8_t kCallbackAnswer = 0x44;
 constexpr std::uint8_t kEventCatalogRequest = 0x64;
 constexpr std::uint8_t kEventCatalogReply = 0x65;
 constexpr std::uint8_t kEventFire = 0x66;
+constexpr std::uint8_t kCommand = 0x32;
+constexpr std::uint8_t kCommandReply = 0x33;
+constexpr std::uint8_t kSettingsRequest = 0x4B;
+constexpr std::uint8_t kSettingsReply = 0x4C;
+constexpr std::uint8_t kActionStarted = 0x6E;
+constexpr std::uint8_t kActionFinished = 0x6F;
 constexpr std::uint8_t kShutdown = 0xFF;  // host to plugin; the same kind the other way is ExitNotice
 // Value type codes on the wire; 5 (Any) is only ever declared.
 constexpr std::uint8_t kBool = 0;
@@ -158,6 +189,20 @@ constexpr std::uint8_t kText = 3;
 constexpr std::uint8_t kWindow = 4;
 constexpr std::size_t kMaxCallArguments = 16;
 constexpr std::size_t kMaxEventValues = 4;
+constexpr std::size_t kMaxActionName = 256;
+constexpr DWORD kSlowCommandMs = 500;
+constexpr std::uint32_t kFloodReplies = 20;
+constexpr std::uint32_t kFloodSeqOffset = 1000;
+// Settings value tags; 4 to 6 are all texts, 7 and 8 have no value form.
+constexpr std::uint8_t kTagBool = 0;
+constexpr std::uint8_t kTagInt64 = 1;
+constexpr std::uint8_t kTagReal = 2;
+constexpr std::uint8_t kTagInt32 = 3;
+constexpr std::uint8_t kTagChoice = 6;
+constexpr std::size_t kMaxKey = 64;
+constexpr std::size_t kMaxSettingText = 2048;
+constexpr std::size_t kMaxSettingsMessage = 32768;
+constexpr DWORD kLateSettingsMs = 4000;
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kOpenPatienceMs = 5000;
 
@@ -175,6 +220,41 @@ struct EventEntry {
 };
 
 enum class Engine { Echo, Silent, Fail };
+
+// How a SettingsRequest is answered; status is used by Status only.
+enum class SettingsMode { Answer, Silent, Malformed, Late, OldSeq, Status };
+
+struct SettingsAnswer {
+    SettingsMode mode = SettingsMode::Answer;
+    std::uint8_t status = 0;
+};
+
+// A settings value as it travels; only the field of its tag means anything.
+struct Tagged {
+    std::uint8_t tag = kTagBool;
+    std::int64_t number = 0;  // tags 0, 1 and 3
+    double real = 0.0;        // tag 2
+    std::string text;         // tags 4 to 6
+};
+
+struct SettingsRequest {
+    std::uint32_t seq = 0;
+    std::uint8_t op = 0;
+    std::string key;
+    std::uint16_t first = 0;
+    Tagged value;
+};
+
+struct SettingDescriptor {
+    std::uint8_t type = 0;
+    std::string key;
+    std::string label;
+    double min = 0.0;
+    double max = 0.0;
+    std::vector<std::pair<std::string, std::string>> choices;  // value, label
+    Tagged initial;
+    Tagged current;
+};
 
 // A script value as it travels; only the field of its type means anything.
 struct Value {
@@ -215,6 +295,7 @@ struct Steering {
     std::optional<DWORD> eventsDelayMs;
     std::optional<std::uint32_t> eventsPage;
     Engine engine = Engine::Echo;
+    DWORD commandDelayMs = 0;
 };
 
 // A message and what its log line says once it has gone.
@@ -263,6 +344,7 @@ Channel g_channel;
 bool g_pong = true;
 std::optional<std::uint32_t> g_pongUntil;
 SyncAnswer g_sync;
+SettingsAnswer g_settings;
 const Steering* g_steering = nullptr;
 std::vector<Deferred> g_deferred;
 std::vector<CallState> g_calls;
@@ -539,6 +621,19 @@ std::optional<SyncAnswer> ParseSync(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<SettingsAnswer> ParseSettings(std::string_view text) {
+    if (text == "answer") return SettingsAnswer{};
+    if (text == "silent") return SettingsAnswer{SettingsMode::Silent};
+    if (text == "malformed") return SettingsAnswer{SettingsMode::Malformed};
+    if (text == "late") return SettingsAnswer{SettingsMode::Late};
+    if (text == "oldseq") return SettingsAnswer{SettingsMode::OldSeq};
+    if (text.substr(0, 6) == "status") {
+        const auto status = Number(text.substr(6));
+        if (status && *status <= 0xFF) return SettingsAnswer{SettingsMode::Status, static_cast<std::uint8_t>(*status)};
+    }
+    return std::nullopt;
+}
+
 // A UTF-16 field of the host's records as UTF-8 (up to its terminating zero).
 std::string TextField(const std::uint8_t* field, std::size_t units) {
     std::wstring text;
@@ -671,6 +766,10 @@ Steering ReadSteering(const std::wstring& exe) {
             if (value == "silent") steering.engine = Engine::Silent;
             else if (value == "fail") steering.engine = Engine::Fail;
             else if (value == "echo") steering.engine = Engine::Echo;
+        } else if (key == "command_delay_ms") {
+            if (const auto ms = Number(value)) steering.commandDelayMs = *ms;
+        } else if (key == "settings") {
+            if (const auto settings = ParseSettings(value)) g_settings = *settings;
         }
     }
     return steering;
@@ -765,8 +864,9 @@ public:
         return Step(low | std::uint64_t{LoadU32(bytes_.data() + at_ + 4)} << 32, 8);
     }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-    std::string Text() {
-        const std::uint16_t size = U16();
+    std::string Text() { return Chars(U16()); }
+    // That many bytes, as they are.
+    std::string Chars(std::size_t size) {
         if (!Has(size)) return {};
         std::string text(reinterpret_cast<const char*>(bytes_.data() + at_), size);
         at_ += size;
@@ -1226,6 +1326,312 @@ void OnCallbackAnswer(std::span<const std::uint8_t> payload, const std::string& 
     }
 }
 
+// Sent now, or after delayMs while the loop goes on answering pings.
+void Later(Outgoing out, DWORD delayMs) {
+    if (delayMs == 0) Post(out);
+    else Defer(std::move(out), delayMs);
+}
+
+Outgoing CommandReply(std::uint32_t seq, std::string_view text) {
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, seq);
+    payload.insert(payload.end(), text.begin(), text.end());
+    return {vn::peer::PeerMessage(kCommandReply, payload),
+            "CommandReply seq=" + std::to_string(seq) + " text=" + Escaped(text)};
+}
+
+// The answer goes by the whole message text.
+void AnswerCommand(std::uint32_t seq, const std::string& text, DWORD delayMs) {
+    if (text == "never") return Log("hold command seq=" + std::to_string(seq));
+    if (text == "slow") return Later(CommandReply(seq, "slow done"), kSlowCommandMs + delayMs);
+    if (text == "empty") return Later(CommandReply(seq, ""), delayMs);
+    if (text == "flood") {
+        // Replies the host waits for under no sequence, to see it print late ones only so often.
+        for (std::uint32_t k = 1; k <= kFloodReplies; ++k)
+            Later(CommandReply(seq + kFloodSeqOffset + k, "late " + std::to_string(k)), delayMs);
+        return Later(CommandReply(seq, "flooded"), delayMs);
+    }
+    Later(CommandReply(seq, "reply: " + text), delayMs);
+}
+
+// u32 sequence, then the message to the end of the payload.
+void OnCommand(std::span<const std::uint8_t> payload, const std::string& version, const Steering& steering) {
+    if (payload.size() < 4) return Short("Command", version, payload);
+    const std::uint32_t seq = LoadU32(payload.data());
+    const std::string text(payload.begin() + 4, payload.end());
+    Log("recv Command" + version + " seq=" + std::to_string(seq) + " text=" + Escaped(text));
+    AnswerCommand(seq, text, steering.commandDelayMs);
+}
+
+// u32 token, u8 event code, u64 window, u16 lengths of the action and group names (each at most 256),
+// then the two names. A name the host did not cut to its limit counts as malformed.
+void OnActionStarted(std::span<const std::uint8_t> payload, const std::string& version) {
+    Reader in(payload);
+    const std::uint32_t token = in.U32();
+    const std::uint8_t code = in.U8();
+    const std::uint64_t window = in.U64();
+    const std::uint16_t actionSize = in.U16();
+    const std::uint16_t groupSize = in.U16();
+    if (actionSize > kMaxActionName || groupSize > kMaxActionName) in.Fail();
+    const std::string action = in.Chars(actionSize);
+    const std::string group = in.Chars(groupSize);
+    if (!in.Done()) return Short("ActionStarted", version, payload);
+    Log("recv ActionStarted" + version + " token=" + std::to_string(token) + " code=" + std::to_string(code) +
+        " window=" + Hex64(window) + " action=" + Escaped(action) + " group=" + Escaped(group));
+}
+
+// u32 token, u8 outcome; the outcome is logged as it came, so that a test sees the host's mapping.
+void OnActionFinished(std::span<const std::uint8_t> payload, const std::string& version) {
+    Reader in(payload);
+    const std::uint32_t token = in.U32();
+    const std::uint8_t outcome = in.U8();
+    if (!in.Done()) return Short("ActionFinished", version, payload);
+    Log("recv ActionFinished" + version + " token=" + std::to_string(token) +
+        " outcome=" + std::to_string(outcome));
+}
+
+// RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool WellFormedUtf8(std::string_view text) {
+    const auto byte = [text](std::size_t at) { return static_cast<std::uint8_t>(text[at]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint8_t lead = byte(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t size = 0;
+        std::uint8_t low = 0x80;
+        std::uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            size = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            size = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            size = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i < size || byte(i + 1) < low || byte(i + 1) > high) return false;
+        for (std::size_t k = 2; k < size; ++k)
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+        i += size;
+    }
+    return true;
+}
+
+bool IsKey(std::string_view key) {
+    if (key.empty() || key.size() > kMaxKey) return false;
+    return std::all_of(key.begin(), key.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+// A tag and its value form; a tag without one (7, 8, above), a flag byte other than 0 or 1, a NaN or a
+// bad text spoils the reader.
+Tagged ReadTagged(Reader& in) {
+    Tagged value;
+    value.tag = in.U8();
+    switch (value.tag) {
+    case kTagBool:
+        value.number = in.Flag() ? 1 : 0;
+        break;
+    case kTagInt64:
+        value.number = static_cast<std::int64_t>(in.U64());
+        break;
+    case kTagReal:
+        value.real = std::bit_cast<double>(in.U64());
+        if (std::isnan(value.real)) in.Fail();
+        break;
+    case kTagInt32:
+        value.number = in.I32();
+        break;
+    case 4:
+    case 5:
+    case kTagChoice:
+        value.text = in.Text();
+        if (value.text.size() > kMaxSettingText || !WellFormedUtf8(value.text)) in.Fail();
+        break;
+    default:
+        in.Fail();
+    }
+    return value;
+}
+
+void AppendTagged(std::vector<std::uint8_t>& bytes, const Tagged& value) {
+    bytes.push_back(value.tag);
+    switch (value.tag) {
+    case kTagBool:
+        bytes.push_back(value.number != 0 ? 1 : 0);
+        break;
+    case kTagInt64:
+        AppendU64(bytes, static_cast<std::uint64_t>(value.number));
+        break;
+    case kTagReal:
+        AppendU64(bytes, std::bit_cast<std::uint64_t>(value.real));
+        break;
+    case kTagInt32:
+        AppendU32(bytes, static_cast<std::uint32_t>(value.number));
+        break;
+    default:
+        AppendText(bytes, value.text);
+        break;
+    }
+}
+
+// <tag>:<value> in the log: the flag as 0 or 1, numbers in decimal, texts as they are.
+std::string TaggedText(const Tagged& value) {
+    const std::string tag = std::to_string(value.tag) + ":";
+    if (value.tag == kTagReal) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value.real);
+        return tag + text;
+    }
+    if (value.tag > kTagInt32) return tag + Escaped(value.text);
+    return tag + std::to_string(value.number);
+}
+
+Tagged TaggedNumber(std::uint8_t tag, std::int64_t number) {
+    Tagged value;
+    value.tag = tag;
+    value.number = number;
+    return value;
+}
+
+Tagged TaggedChoice(std::string text) {
+    Tagged value;
+    value.tag = kTagChoice;
+    value.text = std::move(text);
+    return value;
+}
+
+// The settings of the page general, in order.
+const std::vector<SettingDescriptor>& GeneralSettings() {
+    static const std::vector<SettingDescriptor> settings = {
+        {kTagBool, "enabled", "Enabled", 0.0, 1.0, {}, TaggedNumber(kTagBool, 0), TaggedNumber(kTagBool, 1)},
+        {kTagInt64, "count", "Count", 0.0, 10.0, {}, TaggedNumber(kTagInt64, 1), TaggedNumber(kTagInt64, 5)},
+        {kTagChoice, "mode", "Mode", 0.0, 0.0, {{"fast", "Fast"}, {"slow", "Slow"}}, TaggedChoice("fast"),
+         TaggedChoice("slow")},
+    };
+    return settings;
+}
+
+void AppendDescriptor(std::vector<std::uint8_t>& bytes, const SettingDescriptor& setting) {
+    bytes.push_back(setting.type);
+    AppendText(bytes, setting.key);
+    AppendText(bytes, setting.label);
+    if (setting.type > kTagChoice) return;  // items without values
+    AppendU64(bytes, std::bit_cast<std::uint64_t>(setting.min));
+    AppendU64(bytes, std::bit_cast<std::uint64_t>(setting.max));
+    bytes.push_back(0);  // hint
+    bytes.push_back(0);  // options
+    bytes.push_back(static_cast<std::uint8_t>(setting.choices.size()));
+    for (const auto& [value, label] : setting.choices) {
+        AppendText(bytes, value);
+        AppendText(bytes, label);
+    }
+    AppendTagged(bytes, setting.initial);
+    AppendTagged(bytes, setting.current);
+}
+
+std::vector<std::uint8_t> PagesBody() {
+    std::vector<std::uint8_t> body;
+    AppendU16(body, 2);
+    AppendText(body, "general");
+    AppendText(body, "General");
+    AppendU32(body, 1);
+    AppendText(body, "");
+    body.push_back(0);
+    AppendText(body, "colors");
+    AppendText(body, "Colours");
+    AppendU32(body, 2);
+    AppendText(body, "colors_more");
+    body.push_back(1);
+    return body;
+}
+
+// total, first, count and the settings from first on; another page than general has none at all.
+std::vector<std::uint8_t> SettingsPageBody(const std::string& page, std::uint16_t first) {
+    const std::vector<SettingDescriptor> none;
+    const std::vector<SettingDescriptor>& settings = page == "general" ? GeneralSettings() : none;
+    const std::size_t count = PageCount(settings.size(), first, 0);
+    std::vector<std::uint8_t> body;
+    AppendU16(body, static_cast<std::uint16_t>(settings.size()));
+    AppendU16(body, settings.empty() ? 0 : first);
+    AppendU16(body, static_cast<std::uint16_t>(count));
+    for (std::size_t i = first; i < first + count; ++i) AppendDescriptor(body, settings[i]);
+    return body;
+}
+
+// The body of a status 0 answer to the request.
+std::vector<std::uint8_t> SettingsBody(const SettingsRequest& request) {
+    std::vector<std::uint8_t> body;
+    if (request.op == 1) body = PagesBody();
+    else if (request.op == 2) body = SettingsPageBody(request.key, request.first);
+    else if (request.op == 3) AppendTagged(body, request.value);
+    return body;
+}
+
+Outgoing SettingsReply(std::uint32_t seq, std::uint8_t op, std::uint8_t status, std::span<const std::uint8_t> body,
+                       bool extraByte) {
+    std::vector<std::uint8_t> payload;
+    AppendU32(payload, seq);
+    payload.push_back(op);
+    payload.push_back(status);
+    payload.insert(payload.end(), body.begin(), body.end());
+    if (extraByte) payload.push_back(0);
+    return {vn::peer::PeerMessage(kSettingsReply, payload),
+            "SettingsReply seq=" + std::to_string(seq) + " op=" + std::to_string(op) +
+                " status=" + std::to_string(status) + " bytes=" + std::to_string(payload.size())};
+}
+
+void AnswerSettings(const SettingsRequest& request) {
+    const SettingsAnswer answer = g_settings;
+    if (answer.mode == SettingsMode::Silent) return Log("skip SettingsReply seq=" + std::to_string(request.seq));
+    std::uint8_t status = 0;
+    std::vector<std::uint8_t> body;
+    if (answer.mode == SettingsMode::Status) {
+        status = answer.status;
+        if (status == 0 || status == 4) body = SettingsBody(request);
+    } else if (request.op == 2 && request.key != "general") {
+        status = 1;
+    } else {
+        body = SettingsBody(request);
+    }
+    const std::uint32_t seq = answer.mode == SettingsMode::OldSeq ? request.seq - 1 : request.seq;
+    Outgoing reply = SettingsReply(seq, request.op, status, body, answer.mode == SettingsMode::Malformed);
+    if (answer.mode != SettingsMode::Late) return Post(reply);
+    Log("late SettingsReply seq=" + std::to_string(request.seq) + " ms=" + std::to_string(kLateSettingsMs));
+    Defer(std::move(reply), kLateSettingsMs);
+}
+
+// u32 sequence, operation, then by operation: nothing (1); key and u16 first index (2); key and tagged
+// value (3); key (4).
+void OnSettingsRequest(std::span<const std::uint8_t> payload, const std::string& version) {
+    Reader in(payload);
+    SettingsRequest request;
+    request.seq = in.U32();
+    request.op = in.U8();
+    if (request.op < 1 || request.op > 4) in.Fail();
+    if (request.op != 1) {
+        request.key = in.Text();
+        if (!IsKey(request.key)) in.Fail();
+    }
+    if (request.op == 2) request.first = in.U16();
+    if (request.op == 3) request.value = ReadTagged(in);
+    if (!in.Done() || vn::peer::kMessageHeaderSize + payload.size() > kMaxSettingsMessage)
+        return Short("SettingsRequest", version, payload);
+    std::string line = "recv SettingsRequest" + version + " seq=" + std::to_string(request.seq) +
+                       " op=" + std::to_string(request.op);
+    if (request.op != 1) line += " key=" + request.key;
+    if (request.op == 2) line += " first=" + std::to_string(request.first);
+    if (request.op == 3) line += " value=" + TaggedText(request.value);
+    Log(line);
+    AnswerSettings(request);
+}
+
 bool Exiting(const Steering& steering) {
     if (!steering.exitOnShutdown) return false;
     Log("exit 0");
@@ -1394,6 +1800,18 @@ bool Handle(const std::vector<std::uint8_t>& message, const Steering& steering) 
     case kCallbackAnswer:
         OnCallbackAnswer(payload, version);
         return false;
+    case kCommand:
+        OnCommand(payload, version, steering);
+        return false;
+    case kActionStarted:
+        OnActionStarted(payload, version);
+        return false;
+    case kActionFinished:
+        OnActionFinished(payload, version);
+        return false;
+    case kSettingsRequest:
+        OnSettingsRequest(payload, version);
+        return false;
     case kShutdown:
         Log("recv Shutdown" + version);
         return Exiting(steering);
@@ -1556,6 +1974,16 @@ void Command(std::string_view line) {
         const auto value = ParseValue(words[2]);
         if (!value) return Log("bad result");
         Post(CallResult(*callId, *value));
+    } else if (verb == "reply") {
+        const auto seq = number(1);
+        if (!seq) return Log("bad reply");
+        std::string_view text = rest(2);
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+        Post(CommandReply(*seq, text));
+    } else if (verb == "settings") {
+        const auto settings = words.size() >= 2 ? ParseSettings(words[1]) : std::nullopt;
+        if (!settings) return Log("bad settings");
+        g_settings = *settings;
     } else if (verb == "hang") {
         ::Sleep(INFINITE);
     } else if (verb == "die") {

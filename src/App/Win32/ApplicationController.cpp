@@ -156,6 +156,8 @@ void ApplicationController::CreateServices() {
     inputService_->SetPluginLinks(pluginPreviewAction_.get(), pluginSupervisor_.get());
     styleBuiltinHost_ = std::make_unique<StyleBuiltinShellHost>(*this, *pluginSupervisor_);
     scripting::SetStyleBuiltinHost(styleBuiltinHost_.get());
+    pluginCommandHost_ = std::make_unique<PluginCommandShellHost>(*pluginSupervisor_);
+    scripting::SetPluginCommandHost(pluginCommandHost_.get());
     captureSyncHost_ = std::make_unique<CapturePresentationSyncShellHost>(*pluginSupervisor_);
     scripting::RegisterCapturePresentationSync(captureSyncHost_.get());
     // A preview ends with its plugin's process.

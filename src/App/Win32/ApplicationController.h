@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/Shell/PluginCommandShellHost.h"
 #include "App/Services/ICapturePreviewList.h"
 #include "App/Win32/CapturePreviewWindow.h"
 #include "Console/IConsoleHost.h"
@@ -424,6 +425,7 @@ private:
     std::unique_ptr<PluginPreviewSession> pluginPreview_;
     std::unique_ptr<PluginPreviewAction> pluginPreviewAction_;  // the input chain's last action
     std::unique_ptr<StyleBuiltinShellHost> styleBuiltinHost_;
+    std::unique_ptr<PluginCommandShellHost> pluginCommandHost_;
     std::unique_ptr<CapturePresentationSyncShellHost> captureSyncHost_;
     // Set while the hooks report cursor moves to a running preview.
     bool previewHooks_ = false;

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "Builtins/System/KeepAwakeControl.h"
+#include "Scripting/Actions/ActionRunObserver.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Scripting/Toasts/ToastKit.h"
 #include "Console/ConsoleState.h"
@@ -382,7 +383,8 @@ public:
     }
     void StopForegroundWatcher() override { c_.foregroundWatcher_->Stop(); }
     // The plugin host detaches its run observer here once it is part of this build (it registers none yet).
-    void DetachPluginSupervisorFromRuns() override {}
+    // Runs that start from here on tell no plugin; one telling it now is waited for.
+    void DetachPluginSupervisorFromRuns() override { scripting::DetachActionRunObserver(c_.pluginSupervisor_.get()); }
     void StopInput() override {
         c_.input_->Stop(false);
         // The runs are over: what the Unload script set goes too, and the Window builtins lose the shell.
@@ -393,6 +395,7 @@ public:
         scripting::SetEngineBuiltinHost(nullptr);
         scripting::SetGestureProfileBuiltinHost(nullptr);
         scripting::SetStyleBuiltinHost(nullptr);
+        scripting::SetPluginCommandHost(nullptr);
         scripting::RegisterCapturePresentationSync(nullptr);
         scripting::SetMacroRecordingRequests(nullptr);
         scripting::SetKeepAwakeControl(nullptr);

@@ -123,4 +123,38 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+bool IsWellFormedUtf8(std::string_view text) noexcept {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // The lead byte fixes the length and the smallest code point that may use it, so an overlong
+        // form, a surrogate or anything above U+10FFFF shows in the decoded value.
+        std::size_t length = 0;
+        char32_t minimum = 0;
+        char32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, minimum = 0x80, codePoint = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, minimum = 0x800, codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+        } else {
+            return false;  // a stray continuation byte, C0, C1 or F5 and above
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto byte = static_cast<unsigned char>(text[i + k]);
+            if ((byte & 0xC0) != 0x80) return false;
+            codePoint = (codePoint << 6) | (byte & 0x3F);
+        }
+        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace vn::base

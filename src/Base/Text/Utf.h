@@ -15,4 +15,8 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Appends one code point (at most U+10FFFF) as one unit or a surrogate pair.
 void AppendCodePoint(std::u16string& out, char32_t cp);
 
+// Well-formed UTF-8 as RFC 3629 has it: no overlong form, no surrogate, nothing above U+10FFFF, no
+// sequence cut short. For input that must be refused rather than repaired.
+bool IsWellFormedUtf8(std::string_view text) noexcept;
+
 }  // namespace vn::base

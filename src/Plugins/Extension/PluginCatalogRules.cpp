@@ -154,4 +154,21 @@ std::string DescribeEventKeyProblem(EventKeyProblem problem, std::string_view ke
     return {};
 }
 
+bool AcceptsQueriedCatalogPage(const PluginCatalogPage& page, std::string_view registeredPrefix) {
+    if (registeredPrefix.empty() || page.prefix != registeredPrefix || page.total < 1 || page.total > kMaxCatalogBuiltins)
+        return false;
+    if (page.first >= page.total || page.entries.empty() || page.entries.size() > std::size_t{page.total} - page.first)
+        return false;
+    return std::all_of(page.entries.begin(), page.entries.end(), [&](const PluginBuiltinCatalogEntry& entry) {
+        return IsValidBuiltinName(entry.name, registeredPrefix);
+    });
+}
+
+bool AcceptsQueriedEventPage(const PluginEventPage& page) {
+    if (page.total < 1 || page.total > kMaxCatalogEvents || page.first >= page.total || page.entries.empty() ||
+        page.entries.size() > std::size_t{page.total} - page.first)
+        return false;
+    return CheckEventKeys(page.entries).problem == EventKeyProblem::None;
+}
+
 }  // namespace vn::app::extension

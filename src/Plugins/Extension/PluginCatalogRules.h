@@ -71,4 +71,10 @@ struct EventKeyCheck {
 // Empty for None and for a code outside the enumeration.
 std::string DescribeEventKeyProblem(EventKeyProblem problem, std::string_view key);
 
+// A page asked for on its own (for the configuration window): it lies inside a catalogue of 1 to the
+// limit entries, holds at least one of them, and for builtins comes under the registered prefix with
+// every name a builtin name of it; event pages pass the event key checks.
+bool AcceptsQueriedCatalogPage(const PluginCatalogPage& page, std::string_view registeredPrefix);
+bool AcceptsQueriedEventPage(const PluginEventPage& page);
+
 }  // namespace vn::app::extension

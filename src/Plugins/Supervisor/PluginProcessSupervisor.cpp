@@ -40,7 +40,9 @@ std::vector<std::shared_ptr<PluginProcessSupervisor::ManagedPlugin>> PluginProce
 }
 
 void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
-    // Scripts compiled from now on resolve plugin builtins here (Unavailable while a plugin starts).
+    // Runs are told from now on (only while a connected plugin listens), and scripts compiled from now
+    // on resolve plugin builtins here (Unavailable while a plugin starts).
+    scripting::ProcessActionRunObserver().observer.store(this);
     scripting::SetPluginBuiltinProvider(this);
     bool persist = false;
     PluginList candidates;
@@ -190,6 +192,10 @@ bool PluginProcessSupervisor::LaunchAndAwaitHandshake(ManagedPlugin& plugin, std
     plugin.connected.store(true);
     plugin.missedHeartbeats.store(0);
     plugin.connectedAt = clock_.Now();
+    if ((channel.AcceptedCapabilities() & Bit(Capability::ActionRuns)) != 0 && !plugin.countedAsListener) {
+        scripting::ProcessActionRunObserver().subscribers.fetch_add(1);
+        plugin.countedAsListener = true;
+    }
     return true;
 }
 
@@ -255,9 +261,15 @@ void PluginProcessSupervisor::StopPluginProcess(ManagedPlugin& plugin) {
     plugin.exitAnnouncedAt = {};
     plugin.ownedRoles.store(0);
     ForgetStyles(plugin);
-    // Every call still waiting for it ends as disconnected; its catalogues belong to this connection.
+    // Every command and call still waiting for it ends (a command with an empty reply, a call as
+    // disconnected); its catalogues belong to this connection.
+    ReleaseCommands(plugin);
     plugin.extension.Disconnect();
     plugin.events.Reset();
+    if (plugin.countedAsListener) {
+        scripting::ProcessActionRunObserver().subscribers.fetch_sub(1);
+        plugin.countedAsListener = false;
+    }
     ownershipRefreshNeeded_.store(true);
     if (ended) {
         plugin.channel->Reset();
@@ -269,6 +281,8 @@ void PluginProcessSupervisor::StopPluginProcess(ManagedPlugin& plugin) {
 }
 
 void PluginProcessSupervisor::Shutdown() {
+    // No run reaches this supervisor once this returns.
+    scripting::DetachActionRunObserver(this);
     shuttingDown_.store(true);
     started_.store(false);
     StopWatchdog();
@@ -312,6 +326,12 @@ void PluginProcessSupervisor::DispatchPluginMessage(ManagedPlugin& plugin, std::
         sync.answeredChanged.notify_all();
         return;
     }
+    case PresentationMessageType::SettingsReply:
+        if ((plugin.channel->AcceptedCapabilities() & Bit(Capability::SettingsExchange)) != 0) OnSettingsReply(plugin, payload);
+        return;
+    case PresentationMessageType::CommandReply:
+        OnCommandReply(plugin, payload);
+        return;
     case PresentationMessageType::ExtensionCatalogReply:
         plugin.extension.OnCatalogPage(payload);
         return;
@@ -348,8 +368,7 @@ void PluginProcessSupervisor::DispatchPluginMessage(ManagedPlugin& plugin, std::
         return;
     }
     default:
-        // The kinds of commands, catalogues, calls, styles, settings exchange and events are taken by
-        // their own handlers; until a plugin can be offered those, they are dropped as unexpected.
+        // Anything else a plugin may not send is dropped.
         return;
     }
 }
@@ -468,8 +487,6 @@ void PluginProcessSupervisor::SendSelectedStyles() {
     for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_)
         if (IsNegotiatedAndConnected(*plugin)) plugin->channel->Send(Bit(Capability::Styles), BuildSelectedStyleMessage(*plugin));
 }
-
-std::vector<PluginBuiltinDocs> PluginProcessSupervisor::FetchPluginBuiltinDocs(std::string_view) { return {}; }
 
 void PluginProcessSupervisor::SchedulePersistPluginRegistrations() {
     (void)host_.PostToMainThread([this] {

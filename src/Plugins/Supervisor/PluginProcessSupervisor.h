@@ -14,10 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <stop_token>
@@ -31,8 +33,10 @@
 #include "Input/Gestures/ShuffleStylePicker.h"
 #include "Plugins/Extension/PluginEventTable.h"
 #include "Plugins/Extension/PluginExtensionSession.h"
+#include "Plugins/SettingsExchange/PluginSettingsWire.h"
 #include "Plugins/Supervisor/PresentationOwnership.h"
 #include "Plugins/Supervisor/StyleCatalog.h"
+#include "Scripting/Actions/ActionRunObserver.h"
 #include "Scripting/PluginBuiltinProvider.h"
 #include "Settings/PluginRegistration.h"
 
@@ -42,6 +46,29 @@ namespace vn::app {
 struct PluginBuiltinDocs {
     std::string prefix;
     std::vector<PluginDocEntry> entries;
+};
+
+// One page of a plugin's catalogue for the configuration window, with the documentation in the asked
+// culture. Total, first and entries are filled with status Answered only.
+enum class PluginQueryStatus : std::uint32_t {
+    Answered = 0,
+    NoSuchPlugin = 1,
+    NotReady = 2,  // not connected, its catalogue refused, or the capability not granted
+    Failed = 3,    // no page in time, or one that breaks the rules
+};
+
+struct PluginCatalogQueryResult {
+    PluginQueryStatus status = PluginQueryStatus::Failed;
+    std::uint16_t total = 0;
+    std::uint16_t first = 0;
+    std::vector<extension::PluginBuiltinCatalogEntry> entries;
+};
+
+struct PluginEventQueryResult {
+    PluginQueryStatus status = PluginQueryStatus::Failed;
+    std::uint16_t total = 0;
+    std::uint16_t first = 0;
+    std::vector<extension::PluginEventEntry> entries;
 };
 
 // The outcome of adding a plugin executable.
@@ -63,6 +90,36 @@ struct AddPluginResult {
     std::vector<std::u16string> clashingPlugins;  // display names, for codes 5, 9 and 10
     std::string pluginId;                         // code 0
     bool claimsPresentation = false;              // code 0: granted trail, hints or display messages
+};
+
+// One script command to a plugin, held by its waiting caller and by the plugin's queue or in-flight
+// slot; guarded by the plugin's command mutex, which its condition variable waits with.
+struct PendingPluginCommand {
+    std::uint32_t sequence = 0;  // given when it is sent
+    std::string message;         // UTF-8
+    std::condition_variable answered;
+    bool done = false;  // answered, given up, or ended with the plugin's process
+    std::string reply;  // UTF-8; empty until one arrives
+};
+
+// How a script command went: completed with the reply (empty when none came in time), or not sent at all
+// with a localized reason.
+struct PluginCommandResult {
+    bool completed = false;
+    std::string reply;  // UTF-8
+    std::string error;  // UTF-8, when not completed
+};
+
+// What a plugin answered to a settings request of the configuration window.
+enum class PluginSettingStatus : std::uint32_t {
+    Answered = 0,
+    Unavailable = 1,  // no such plugin, not connected, no settings exchange, or a request that breaks the rules
+    NoAnswer = 2,     // nothing within 3 s
+};
+
+struct PluginSettingReply {
+    PluginSettingStatus status = PluginSettingStatus::Unavailable;
+    std::vector<std::uint8_t> bytes;  // the reply after its sequence: operation, status and body as received
 };
 
 // One registered plugin as the configuration window lists it.
@@ -87,6 +144,7 @@ struct PluginListEntry {
 // Scripts reach plugins through it first of all: it is the process's plugin builtin provider from the
 // start of StartRegisteredPlugins until the shell clears the provider before shutting plugins down.
 class PluginProcessSupervisor final : public scripting::IPluginBuiltinProvider,
+                                      public scripting::IActionRunObserver,
                                       public IPresentationPluginLink,
                                       public input::IShuffleStylePicker {
 public:
@@ -140,6 +198,16 @@ public:
             bool answered = false;
         } sync;
 
+        // One settings exchange at a time (call); the dispatcher stores the reply of the pending sequence.
+        struct SettingsExchangeState {
+            std::mutex call;
+            std::mutex mutex;
+            std::condition_variable replied;
+            std::uint32_t counter = 0;
+            std::uint32_t pending = 0;
+            std::optional<std::vector<std::uint8_t>> reply;
+        } settingsExchange;
+
         // The trail styles it offers: pages are assembled on the reader thread, the kept list read by
         // scripts, the configuration window and the input worker. Emptied when its process stops.
         std::mutex styleMutex;
@@ -153,6 +221,15 @@ public:
         std::atomic<bool> catalogueRefused{false};  // for this connection
         // The registration's allow_engine_callbacks, read by script threads without the list mutex.
         std::atomic<bool> allowEngineCallbacks{false};
+        // Its script commands: one with the plugin at a time, the others waiting in order.
+        struct CommandState {
+            std::mutex mutex;
+            std::shared_ptr<PendingPluginCommand> inFlight;
+            std::deque<std::shared_ptr<PendingPluginCommand>> queue;
+            std::uint32_t sequence = 0;
+        } commands;
+        AtomicTime lastLateReplyLineAt{0};  // a late reply's line is printed at most once a second
+        bool countedAsListener = false;     // in the process's count of connected action-run listeners
     };
 
     using Progress = std::function<void(std::u16string_view displayName)>;
@@ -209,9 +286,14 @@ public:
     std::vector<std::uint8_t> BuildSelectedStyleMessage(const ManagedPlugin& plugin);
     // A culture of 1 to 84 letters, digits, '-' and '_'; sent to every connected plugin when it changed.
     void SetUiLanguage(std::u16string_view cultureName);
-    // No plugin offers documented builtins until plugin catalogues are read; late or invalid answers are
-    // left out. Not on a thread that must stay responsive.
+    // The documented builtins of every plugin with an installed catalogue, asked one after the other
+    // with 5 s each; late or invalid answers are left out. Not on a thread that must stay responsive.
+    // A page of one plugin's builtins or events, with its documentation (5 s at most; one page request
+    // of a plugin at a time). Neither takes the list mutex while it waits.
     std::vector<PluginBuiltinDocs> FetchPluginBuiltinDocs(std::string_view cultureUtf8);
+    PluginCatalogQueryResult QueryPluginCatalog(std::string_view pluginIdUtf8, std::string_view cultureUtf8, std::uint16_t first);
+    PluginEventQueryResult QueryPluginEvents(std::string_view pluginIdUtf8, std::string_view cultureUtf8, std::uint16_t first);
+    static constexpr std::chrono::milliseconds kDocumentationWait{5000};
 
     // Registration management (from the configuration window's thread or the first-run worker; never
     // the main thread, whose calls they may wait for).
@@ -224,6 +306,10 @@ public:
     bool SetAllowEngineCallbacks(std::string_view pluginIdUtf8, bool allowed);
     // Starts the plugin on request when it is not running and asks it to open its settings window.
     bool OpenPluginSettings(std::string_view pluginIdUtf8);
+    // The same start, then the request to the plugin under a new sequence, and up to 3 s for its reply.
+    PluginSettingReply ExchangePluginSettings(std::string_view pluginIdUtf8, settings_exchange::PluginSettingRequest request);
+    static constexpr std::chrono::milliseconds kSettingsReplyWait{3000};
+    void SetSettingsReplyWait(std::chrono::milliseconds wait) { settingsReplyWait_.store(wait.count()); }  // tests
     std::vector<PluginListEntry> ListPlugins();
     // Waits up to 7 s for the watchdog to connect the plugin (started on request for settings, marked as
     // the preview's target otherwise); false at once when not started, disabled or dormant.
@@ -283,6 +369,17 @@ public:
                                                    scripting::ExecutionContext& context, scripting::BuiltinResult& result,
                                                    std::string& pluginDisplayName) override;
 
+    // Action runs, told to every connected plugin that accepted ActionRuns (any run thread; no list
+    // mutex). It is the runner's observer from the start of StartRegisteredPlugins until Shutdown.
+    std::uint32_t OnActionRunStarted(const config::TriggerContext& trigger) override;
+    void OnActionRunFinished(std::uint32_t token, scripting::ActionRunOutcome outcome) override;
+
+    // A script's command to the first connected plugin of that display name that accepts commands; waits
+    // on the run's thread for the reply until the time-out (0 to 10,000 ms; 0 sends and goes on) or the
+    // run's stop, which is tested at least every 50 ms.
+    PluginCommandResult SendPluginCommand(std::u16string_view displayName, std::string_view messageUtf8,
+                                          std::int32_t timeoutMs, std::stop_token stop = {});
+
     // A copy of the list, for inspection.
     std::vector<std::shared_ptr<ManagedPlugin>> Plugins() const;
     bool OwnershipRefreshNeeded() const noexcept { return ownershipRefreshNeeded_.load(); }
@@ -314,6 +411,15 @@ private:
     std::vector<std::uint8_t> CurrentTrailSettingsMessage();
     std::vector<std::uint8_t> CurrentLanguageMessage();
     void AcceptStylePage(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
+    // A SettingsReply of a plugin granted SettingsExchange: kept when it is valid and answers the pending
+    // request, else dropped (the exchange then ends by its time-out).
+    static void OnSettingsReply(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
+    // A CommandReply: the in-flight command's answer, or a late one told on the System stream.
+    void OnCommandReply(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
+    // With the command mutex held: the oldest queued command becomes the one in flight and is sent.
+    static void SendNextCommandLocked(ManagedPlugin& plugin);
+    // The plugin's process stopped: every command waiting for it ends with an empty reply.
+    static void ReleaseCommands(ManagedPlugin& plugin);
     // A fired event within the plugin's rate goes to the shell as the plugin-event trigger's data.
     void OnEventFire(ManagedPlugin& plugin, std::span<const std::uint8_t> payload);
     // The sender of the plugin's script-extension messages (calls, engine runs, catalogue requests).
@@ -346,6 +452,8 @@ private:
     std::shared_ptr<const OwnershipSnapshot> ownership_ = std::make_shared<const OwnershipSnapshot>();
 
     std::atomic<std::int64_t> catalogueWait_{kCatalogueWait.count()};  // milliseconds
+    std::atomic<std::uint32_t> runTokens_{0};
+    std::atomic<std::int64_t> settingsReplyWait_{kSettingsReplyWait.count()};  // milliseconds
     std::atomic<bool> ownershipRefreshNeeded_{false};
     std::atomic<bool> claimsCheckNeeded_{false};
     std::atomic<bool> started_{false};

@@ -231,6 +231,70 @@ bool PluginProcessSupervisor::OpenPluginSettings(std::string_view pluginIdUtf8) 
     return true;
 }
 
+PluginSettingReply PluginProcessSupervisor::ExchangePluginSettings(std::string_view pluginIdUtf8,
+                                                                   settings_exchange::PluginSettingRequest request) {
+    PluginSettingReply result;
+    {
+        std::lock_guard lock(listMutex_);
+        const std::shared_ptr<ManagedPlugin> plugin = FindLocked(pluginIdUtf8);
+        if (!plugin) return result;
+        const std::uint32_t claims = plugin->registration.last_known_claims;
+        // Known not to exchange settings: not started for nothing. One never connected is asked.
+        if (!IsNegotiatedAndConnected(*plugin) && claims != 0 && (claims & Bit(Capability::SettingsExchange)) == 0) return result;
+    }
+    if (!EnsurePluginReady(pluginIdUtf8, true)) return result;
+    std::shared_ptr<ManagedPlugin> plugin;
+    {
+        std::lock_guard lock(listMutex_);
+        plugin = FindLocked(pluginIdUtf8);
+        if (!plugin) return result;
+        if (!plugin->connected.load() || (plugin->channel->AcceptedCapabilities() & Bit(Capability::SettingsExchange)) == 0) {
+            plugin->startedOnRequest = false;
+            return result;
+        }
+    }
+    ManagedPlugin::SettingsExchangeState& exchange = plugin->settingsExchange;
+    std::lock_guard call(exchange.call);
+    {
+        std::lock_guard lock(exchange.mutex);
+        if (++exchange.counter == 0) ++exchange.counter;
+        exchange.pending = exchange.counter;
+        exchange.reply.reset();
+        request.sequence = exchange.pending;
+    }
+    std::vector<std::uint8_t> message = settings_exchange::BuildSettingsRequest(request);
+    if (message.empty()) {
+        std::lock_guard lock(exchange.mutex);
+        exchange.pending = 0;
+        return result;
+    }
+    plugin->channel->Send(Bit(Capability::SettingsExchange), std::move(message));
+    std::unique_lock lock(exchange.mutex);
+    exchange.replied.wait_for(lock, std::chrono::milliseconds(settingsReplyWait_.load()), [&] { return exchange.reply.has_value(); });
+    exchange.pending = 0;
+    if (!exchange.reply) {
+        result.status = PluginSettingStatus::NoAnswer;
+        return result;
+    }
+    result.status = PluginSettingStatus::Answered;
+    result.bytes = std::move(*exchange.reply);
+    exchange.reply.reset();
+    return result;
+}
+
+void PluginProcessSupervisor::OnSettingsReply(ManagedPlugin& plugin, std::span<const std::uint8_t> payload) {
+    std::optional<settings_exchange::DecodedSettingsReply> reply = settings_exchange::DecodeSettingsReply(payload);
+    if (!reply) return;
+    ManagedPlugin::SettingsExchangeState& exchange = plugin.settingsExchange;
+    {
+        std::lock_guard lock(exchange.mutex);
+        // A late reply carries an older sequence than the pending one (or there is none pending).
+        if (exchange.pending == 0 || reply->sequence != exchange.pending) return;
+        exchange.reply = std::move(reply->afterSequence);
+    }
+    exchange.replied.notify_all();
+}
+
 std::vector<PluginListEntry> PluginProcessSupervisor::ListPlugins() {
     const PresentationDemand demand = ReadPresentationDemand(*host_.CurrentSettings());
     const std::u16string programFolder = host_.ExecutableDirectory();
@@ -251,7 +315,6 @@ std::vector<PluginListEntry> PluginProcessSupervisor::ListPlugins() {
         entry.starting = eligible && !connected && wanted;
         entry.dormant = plugin->dormant;
         entry.idle = eligible && !connected && !wanted;
-        // No plugin's builtin catalogue is read yet; an engine without its key cannot be asked for.
         // Builtins and an engine are offered once the catalogue that holds them is installed.
         std::uint32_t capabilities = plugin->channel->AcceptedCapabilities();
         if (!plugin->extension.CatalogueInstalled()) capabilities &= ~Bit(Capability::ScriptBuiltins);

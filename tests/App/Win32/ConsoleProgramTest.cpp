@@ -21,6 +21,7 @@
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Console/ConsoleState.h"
+#include "App/Win32/ConsoleDriving.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
@@ -30,8 +31,6 @@
 namespace vn::testing {
 namespace {
 
-constexpr WPARAM kShowConsole = 40008;
-constexpr wchar_t kConsoleClass[] = L"VantrelDiagnosticTerminal";
 
 std::string ConsoleConfig(std::string_view loadScript) {
     config::Settings settings;
@@ -44,22 +43,6 @@ std::string ConsoleConfig(std::string_view loadScript) {
     return config::SerializeConfig(settings);
 }
 
-std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
-    struct Search {
-        const wchar_t* className;
-        std::vector<HWND> found;
-    } search{className, {}};
-    ::EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (WindowClassName(child) == s->className) s->found.push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The console's text boxes in creation order: System, User, the Script tab's output pane.
 std::vector<HWND> TextBoxes(HWND console) {
     std::vector<HWND> boxes = ChildrenOfClass(console, L"Edit");
@@ -69,29 +52,6 @@ std::vector<HWND> TextBoxes(HWND console) {
 
 // The text of another process's control (GetWindowText would give its creation text).
 std::wstring TextOf(HWND box) { return WindowText(box); }
-
-HWND OpenConsole(const ProgramRun& run, HWND mainWindow) {
-    EXPECT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kShowConsole, 0), 0));
-    HWND console = run.WaitForWindow(kConsoleClass, 20s);
-    if (console) {
-        EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(console) != FALSE; }, 10s, 20ms));
-    }
-    return console;
-}
-
-// Starts the program, waits for its start-up to end, runs `beforeOpen`, and opens the console with the
-// tray's Show Console command.
-void StartWithConsole(const PortableInstall& install, std::optional<ProgramRun>& run, HWND& mainWindow, HWND& console,
-                      const std::function<void()>& beforeOpen = {}) {
-    std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(started);
-    run.emplace(std::move(*started));
-    mainWindow = run->WaitUntilStarted();
-    ASSERT_NE(mainWindow, nullptr);
-    if (beforeOpen) beforeOpen();
-    console = OpenConsole(*run, mainWindow);
-    ASSERT_NE(console, nullptr);
-}
 
 // Starts the program whose Load script opens the console; the console once it shows its three text
 // boxes (the window exists before they do).
@@ -350,54 +310,6 @@ TEST(ConsoleProgram, DISABLED_MeasureHundredThousandPrintedLines) {
     temp.DeleteLogs();
 }
 
-bool TypeText(std::wstring_view text) {
-    for (const wchar_t c : text) {
-        INPUT inputs[2]{};
-        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-        inputs[0].ki.wScan = inputs[1].ki.wScan = c;
-        inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
-        inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        if (::SendInput(2, inputs, sizeof(INPUT)) != 2) return false;
-        std::this_thread::sleep_for(30ms);
-    }
-    return true;
-}
-
-bool TapKey(WORD key, bool control = false) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, bool up) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    if (control) add(VK_CONTROL, false);
-    add(key, false);
-    add(key, true);
-    if (control) add(VK_CONTROL, true);
-    const bool sent = ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-    std::this_thread::sleep_for(100ms);
-    return sent;
-}
-
-bool ClickAt(POINT screen) {
-    const bool sent = vn::testing::ClickAt(screen, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    std::this_thread::sleep_for(200ms);
-    return sent;
-}
-
-bool ClickInto(HWND window) {
-    RECT rect{};
-    if (!::GetWindowRect(window, &rect)) return false;
-    return ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
-}
-
-bool VisibleWindowOfClass(const ProgramRun& run, std::wstring_view className) {
-    const HWND window = run.FindWindowOfClass(className);
-    return window && ::IsWindowVisible(window);
-}
-
 // The System tab's On Message menu opened with a click and driven by keys: its choice is the setting,
 // saved in config.toml.
 TEST(ConsoleProgram, TheOnMessageMenuIsDrivenByKeys) {
@@ -419,11 +331,11 @@ TEST(ConsoleProgram, TheOnMessageMenuIsDrivenByKeys) {
     POINT centre{(button->left + button->right) / 2, (button->top + button->bottom) / 2};
     ::ClientToScreen(toolbar, &centre);
     ASSERT_TRUE(BringToFront(console));
-    ASSERT_TRUE(ClickAt(centre));
+    ASSERT_TRUE(ClickAndSettle(centre));
     ASSERT_TRUE(Eventually([&] { return ::FindWindowW(L"#32768", nullptr) != nullptr; }, 5s, 20ms)) << "the menu";
     // Down three times reaches the third choice, Open Console.
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(TapKey(VK_DOWN));
-    ASSERT_TRUE(TapKey(VK_RETURN));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(PressKey(VK_DOWN));
+    ASSERT_TRUE(PressKey(VK_RETURN));
     auto saved = [&] {
         config::Settings read;
         const auto text = install.Folder().ReadFile(L"config.toml");
@@ -463,20 +375,20 @@ TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
         // Two letters list the builtins; choosing one shows its call tip.
         ASSERT_TRUE(TypeText(L"WindowClos"));
         EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"ListBoxX"); }, 5s, 20ms));
-        ASSERT_TRUE(TapKey(VK_RETURN));
+        ASSERT_TRUE(PressKey(VK_RETURN));
         EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"CallTip"); }, 5s, 20ms));
         EXPECT_EQ(WindowText(editor), L"WindowClose");
         // Ctrl+S types nothing.
-        ASSERT_TRUE(TapKey('S', true));
+        ASSERT_TRUE(PressKey('S', true));
         EXPECT_EQ(WindowText(editor), L"WindowClose");
 
-        ASSERT_TRUE(TapKey('A', true));
-        ASSERT_TRUE(TapKey(VK_DELETE));
-        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        ASSERT_TRUE(PressKey('A', true));
+        ASSERT_TRUE(PressKey(VK_DELETE));
+        ASSERT_TRUE(PressKey(VK_ESCAPE));
         ASSERT_TRUE(TypeText(script));
-        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        ASSERT_TRUE(PressKey(VK_ESCAPE));
         EXPECT_EQ(WindowText(editor), script);
-        ASSERT_TRUE(TapKey(VK_F5));
+        ASSERT_TRUE(PressKey(VK_F5));
         const HWND pane = TextBoxes(console).at(2);
         EXPECT_TRUE(Eventually([&] { return TextOf(pane).find(L"done") != std::wstring::npos; }, 10s, 20ms));
         const std::wstring shown = TextOf(pane);
@@ -515,11 +427,11 @@ TEST(ConsoleProgram, TheScriptTabCompletesRunsWithF5AndKeepsItsText) {
         EXPECT_EQ(WindowText(editors[0]), script);
         ASSERT_TRUE(BringToFront(console));
         ASSERT_TRUE(ClickInto(editors[0]));
-        ASSERT_TRUE(TapKey(VK_END, true));
-        ASSERT_TRUE(TapKey(VK_RETURN));
+        ASSERT_TRUE(PressKey(VK_END, true));
+        ASSERT_TRUE(PressKey(VK_RETURN));
         ASSERT_TRUE(TypeText(L"Wi"));
         EXPECT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"ListBoxX"); }, 5s, 20ms));
-        ASSERT_TRUE(TapKey(VK_ESCAPE));
+        ASSERT_TRUE(PressKey(VK_ESCAPE));
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
