@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Base/Text/Utf.h"
+#include "PeerBenchFiles.h"
 #include "Base/Win32/WideText.h"
 #include "Plugins/Extension/PluginExtensionSession.h"
 #include "Plugins/Presentation/PresentationMessages.h"
@@ -32,22 +33,6 @@ constexpr auto kInterval = std::chrono::microseconds(1000);
 constexpr int kCalls = 10000;
 constexpr auto kCallInterval = std::chrono::microseconds(5000);
 
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-bool WriteText(const std::wstring& path, const std::string& text) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
-    ::CloseHandle(file);
-    return ok;
-}
-
 }  // namespace
 
 int wmain() {
@@ -55,13 +40,13 @@ int wmain() {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring peer = std::wstring(temp) + L"VantrelLatencyPeer.exe";
-    if (!::CopyFileW((ProgramFolder() + L"\\VantrelPluginPeer.exe").c_str(), peer.c_str(), FALSE)) {
+    if (!::CopyFileW((vn::bench::ProgramFolder() + L"\\VantrelPluginPeer.exe").c_str(), peer.c_str(), FALSE)) {
         std::fprintf(stderr, "cannot copy the test plugin\n");
         return 1;
     }
     const std::u16string name = u"VantrelLatency." + vn::base::ToUtf16(std::to_wstring(::GetCurrentProcessId()));
     // Logging every message would time the plugin's disk, not the channel.
-    if (!WriteText(std::wstring(temp) + L"VantrelLatencyPeer.steer",
+    if (!vn::bench::WriteText(std::wstring(temp) + L"VantrelLatencyPeer.steer",
                    "channel=" + vn::base::Utf16ToUtf8(name) + "\nlog=NUL\nhandshake=1,2,0x11\ntrail_echo=yes\n"
                        "prefix=Tp\nbuiltins=TpEcho:1:1:5:5\n")) {
         std::fprintf(stderr, "cannot write the steering file\n");

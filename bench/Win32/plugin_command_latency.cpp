@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Base/Text/Utf.h"
+#include "PeerBenchFiles.h"
 #include "Base/Win32/WideText.h"
 #include "PluginSupervisorBench.h"
 #include "Plugins/Supervisor/PluginProcessSupervisor.h"
@@ -21,22 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kCommands = 2000;
 
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
-bool WriteText(const std::wstring& path, const std::string& text) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
-    ::CloseHandle(file);
-    return ok;
-}
-
 }  // namespace
 
 int wmain() {
@@ -44,13 +29,13 @@ int wmain() {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring peer = std::wstring(temp) + L"VantrelCommandPeer.exe";
-    if (!::CopyFileW((ProgramFolder() + L"\\VantrelPluginPeer.exe").c_str(), peer.c_str(), FALSE)) {
+    if (!::CopyFileW((vn::bench::ProgramFolder() + L"\\VantrelPluginPeer.exe").c_str(), peer.c_str(), FALSE)) {
         std::fprintf(stderr, "cannot copy the test plugin\n");
         return 1;
     }
     const std::u16string channel = u"VantrelCommands." + vn::base::ToUtf16(std::to_wstring(::GetCurrentProcessId()));
     // Logging every command would time the plugin's disk, not the path.
-    if (!WriteText(std::wstring(temp) + L"VantrelCommandPeer.steer",
+    if (!vn::bench::WriteText(std::wstring(temp) + L"VantrelCommandPeer.steer",
                    "channel=" + vn::base::Utf16ToUtf8(channel) + "\nlog=NUL\nhandshake=1,2,0x8\n")) {
         std::fprintf(stderr, "cannot write the steering file\n");
         return 1;

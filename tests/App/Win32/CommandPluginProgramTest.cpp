@@ -11,6 +11,7 @@
 
 #include "App/Win32/ConsoleDriving.h"
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/PluginEventSettings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
@@ -27,40 +28,13 @@ constexpr WPARAM kScriptTab = 2015;
 
 std::wstring ChannelName() { return L"VantrelTestCommands" + std::to_wstring(::GetCurrentProcessId()); }
 
-config::Action EventAction(std::string event, std::string script) {
-    config::Action action;
-    action.id = event;
-    action.name = "On " + event;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::PluginEvent;
-    trigger.plugin_source = "Tp";
-    trigger.plugin_event = std::move(event);
-    action.triggers.push_back(trigger);
-    action.body = config::MakeActionBody("script", script);
-    return action;
-}
-
 std::string CommandConfig(const std::wstring& exePath) {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
-    config::PluginRegistration plugin;
-    plugin.id = kPluginId;
-    plugin.display_name = u"Peer";
-    plugin.exe_path = base::ToUtf16(exePath);
-    plugin.channel_name = base::ToUtf16(ChannelName());
-    plugin.builtin_prefix = "Tp";
-    settings.plugins.push_back(plugin);
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions.push_back(EventAction("ping", "UtilityPrint(\"status: \" + PluginSendMessage(\"Peer\", \"status\", 2000));\n"
-                                                 "UtilityPrint(\"slow: [\" + PluginSendMessage(\"Peer\", \"slow\", 0) + \"]\");\n"));
-    global.actions.push_back(EventAction("fail", "UtilityLockAcquire(\"x\", -1);\n"));
-    settings.application_groups.push_back(global);
-    return config::SerializeConfig(settings);
+    return config::SerializeConfig(PeerPluginSettings(
+        kPluginId, exePath, ChannelName(),
+        {PluginEventAction("ping", config::MakeActionBody("script",
+                                                          "UtilityPrint(\"status: \" + PluginSendMessage(\"Peer\", \"status\", 2000));\n"
+                                                          "UtilityPrint(\"slow: [\" + PluginSendMessage(\"Peer\", \"slow\", 0) + \"]\");\n")),
+         PluginEventAction("fail", config::MakeActionBody("script", "UtilityLockAcquire(\"x\", -1);\n"))}));
 }
 
 std::string Joined(const std::vector<std::string>& lines) {

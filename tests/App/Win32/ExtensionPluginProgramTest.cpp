@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Win32/OutputLogSupport.h"
+#include "App/Win32/PluginEventSettings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
@@ -26,42 +27,13 @@ constexpr std::string_view kPluginId = "6b0e4d2a-9c31-4f58-a7e2-3d5c8b1f0a94";
 
 std::wstring ChannelName() { return L"VantrelTestExtension" + std::to_wstring(::GetCurrentProcessId()); }
 
-config::Action EventAction(std::string id, std::string event, config::ActionBody body) {
-    config::Action action;
-    action.id = id;
-    action.name = "On " + event;
-    config::Trigger trigger;
-    trigger.type = config::TriggerType::PluginEvent;
-    trigger.plugin_source = "Tp";
-    trigger.plugin_event = std::move(event);
-    action.triggers.push_back(trigger);
-    action.body = std::move(body);
-    return action;
-}
-
 std::string ExtensionConfig(const std::wstring& exePath) {
-    config::Settings settings;
-    settings.general.splash_display_duration_ms = 0;
-    settings.general.system_message_action = config::MessageAction::DoNothing;
-    settings.general.toast_notifications_enabled = false;
-    config::PluginRegistration plugin;
-    plugin.id = kPluginId;
-    plugin.display_name = u"Peer";
-    plugin.exe_path = base::ToUtf16(exePath);
-    plugin.channel_name = base::ToUtf16(ChannelName());
-    plugin.builtin_prefix = "Tp";
-    plugin.engine_key = "tp";
-    settings.plugins.push_back(plugin);
-
-    config::ApplicationGroup global;
-    global.id = "global";
-    global.name = "Global";
-    global.is_global = true;
-    global.actions.push_back(
-        EventAction("ping", "ping", config::MakeActionBody("script", "UtilityPrint(\"echo: \" + TpEcho(\"hi\"));\n")));
-    global.actions.push_back(EventAction("pong", "pong", config::MakeActionBody("tp", "first line\nsecond line")));
-    global.actions.push_back(EventAction("slow", "slow", config::MakeActionBody("script", "TpSlow();\nUtilityPrint(\"after\");\n")));
-    settings.application_groups.push_back(global);
+    config::Settings settings = PeerPluginSettings(
+        kPluginId, exePath, ChannelName(),
+        {PluginEventAction("ping", config::MakeActionBody("script", "UtilityPrint(\"echo: \" + TpEcho(\"hi\"));\n")),
+         PluginEventAction("pong", config::MakeActionBody("tp", "first line\nsecond line")),
+         PluginEventAction("slow", config::MakeActionBody("script", "TpSlow();\nUtilityPrint(\"after\");\n"))});
+    settings.plugins[0].engine_key = "tp";
     return config::SerializeConfig(settings);
 }
 
