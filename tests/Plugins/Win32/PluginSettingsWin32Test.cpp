@@ -65,8 +65,14 @@ TEST_F(PluginSettingsWin32, APageOfBuiltinsOrEventsComesWithItsDocumentationInTh
                                                   "\nhandshake=1,2,0x410\nprefix=Tp\nbuiltins=TpEcho:1:1:3:3\nevents=ping:1\n");
     config::PluginRegistration registration = Registration(id, u"Documented", channel);
     registration.builtin_prefix = "Tp";
-    Start({registration});
+    const std::string plain = "9e7a5c14-6b8f-4d2a-8c35-4f1a0b9c8d76";
+    const std::string plainChannel = rig::UniqueChannelName("Undocumented");
+    Peer(L"Undocumented", "channel=" + plainChannel + "\nhandshake=1,2,0x80\n");
+    Start({registration, Registration(plain, u"Undocumented", plainChannel)});
     ASSERT_TRUE(Running(id));
+    ASSERT_TRUE(Running(plain));
+    EXPECT_EQ(supervisor_->QueryPluginCatalog(plain, "de-DE", 0).status, PluginQueryStatus::NotReady);
+    EXPECT_EQ(supervisor_->QueryPluginEvents(plain, "de-DE", 0).status, PluginQueryStatus::NotReady);
 
     const PluginCatalogQueryResult builtins = supervisor_->QueryPluginCatalog(id, "de-DE", 0);
     ASSERT_EQ(builtins.status, PluginQueryStatus::Answered);
