@@ -1,0 +1,56 @@
+// The request table's own rules: the hello's negotiation and its reply, and the version each type needs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ConfigWindow/ControlDispatch.h"
+
+namespace vn::app::control {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(ControlDispatch, TheHelloNegotiatesAndItsReplyTellsTheOutcome) {
+    const struct {
+        Bytes payload;
+        bool answered;
+        Bytes reply;
+        std::uint16_t version;
+    } kRows[] = {
+        {{1, 0, 5, 0}, true, {1, 3, 0, 0, 0, 0, 0}, 3},
+        {{4, 0, 5, 0}, true, {0, 0, 0, 1, 0, 0, 0}, 0},
+        {{0, 0, 0, 0}, true, {0, 0, 0, 1, 0, 0, 0}, 0},
+        {{1, 0, 2, 0}, true, {1, 2, 0, 0, 0, 0, 0}, 2},
+        {{1, 0, 5}, false, {}, 9},
+        {{1, 0, 5, 0, 0}, false, {}, 9},
+    };
+    for (const auto& row : kRows) {
+        ControlSessionState session;
+        session.negotiatedVersion = 9;
+        Bytes reply;
+        std::uint16_t replyType = 0;
+        DispatchOneMessage({row.payload, kHelloRequest, 1}, session, reply, replyType);
+        EXPECT_EQ(replyType, row.answered ? kHelloReply : 0);
+        EXPECT_EQ(reply, row.reply);
+        EXPECT_EQ(session.negotiatedVersion, row.version) << "stored even when refused";
+    }
+}
+
+TEST(ControlDispatch, ATypeIsServedOnlyFromItsVersion) {
+    const struct {
+        std::uint16_t type;
+        std::uint16_t version;
+    } kRows[] = {{20, 1}, {116, 1}, {117, 1}, {118, 2}, {125, 2}, {126, 3}, {131, 3}, {132, 1}};
+    for (const auto& row : kRows) EXPECT_EQ(RequiredControlVersion(row.type), row.version) << row.type;
+    // Odd types, 0 and types without a handler yet get no reply.
+    for (const std::uint16_t type : {0, 2, 3, 21, 118, 126}) {
+        ControlSessionState session;
+        Bytes reply;
+        std::uint16_t replyType = 0;
+        DispatchOneMessage({Bytes{1}, type, 1}, session, reply, replyType);
+        EXPECT_EQ(replyType, 0) << type;
+    }
+}
+
+}  // namespace
+}  // namespace vn::app::control
