@@ -140,6 +140,20 @@ ControlReplyWriter& ControlReplyWriter::WriteString(std::u16string_view text, st
     return *this;
 }
 
+void WriteDiagnosticList(ControlReplyWriter& writer, std::span<const scripting::Diagnostic> problems) {
+    constexpr std::size_t kMaxProblems = 16;
+    constexpr std::size_t kMaxArguments = 255;
+    constexpr std::size_t kMaxArgumentUnits = 128;
+    const std::size_t count = std::min(problems.size(), kMaxProblems);
+    writer.U16(static_cast<std::uint16_t>(count));
+    for (const scripting::Diagnostic& problem : problems.first(count)) {
+        writer.U16(problem.code).U32(problem.line).U32(problem.column);
+        const std::size_t arguments = std::min(problem.arguments.size(), kMaxArguments);
+        writer.U8(static_cast<std::uint8_t>(arguments));
+        for (std::size_t i = 0; i < arguments; ++i) writer.WriteString(base::Utf8ToUtf16(problem.arguments[i]), kMaxArgumentUnits);
+    }
+}
+
 std::string ToUtf8OrReplacement(std::u16string_view text) {
     std::string utf8 = base::Utf16ToUtf8(text);
     if (utf8.empty() && !text.empty()) utf8 = "\xEF\xBF\xBD";

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Scripting/Diagnostic.h"
+
 namespace vn::app::control {
 
 inline constexpr std::size_t kHeaderSize = 28;
@@ -95,6 +97,10 @@ public:
 private:
     std::vector<std::uint8_t>& reply_;
 };
+
+// The wire form of the problems found in a script (replies 77 and 89): the first 16 problems, each its
+// code, line and column and at most 255 arguments, each cut to 128 units.
+void WriteDiagnosticList(ControlReplyWriter& writer, std::span<const scripting::Diagnostic> problems);
 
 // A request's text for a UTF-8 consumer: a non-empty text that converts to nothing becomes U+FFFD.
 std::string ToUtf8OrReplacement(std::u16string_view text);

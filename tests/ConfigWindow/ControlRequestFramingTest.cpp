@@ -189,5 +189,19 @@ TEST(ControlWire, TheReaderFailsForGoodAndTheWriterCutsLongStrings) {
     EXPECT_FALSE(ReadExactU8(Bytes{}));
 }
 
+TEST(ControlWire, TheDiagnosticListSendsTheFirst16ProblemsWithTheirArgumentsCut) {
+    std::vector<scripting::Diagnostic> problems;
+    problems.push_back({scripting::DiagnosticCode{7}, 3, 14, {std::string(130, 'x'), "\xC3\xA9"}});
+    for (int i = 0; i < 20; ++i) problems.push_back({scripting::DiagnosticCode{40}, 0, 0});
+    Bytes reply;
+    ControlReplyWriter writer(reply);
+    WriteDiagnosticList(writer.Begin(), problems);
+    Bytes expected{16, 0, 7, 0, 3, 0, 0, 0, 14, 0, 0, 0, 2, 128, 0};
+    for (int i = 0; i < 128; ++i) expected.insert(expected.end(), {'x', 0});
+    expected.insert(expected.end(), {1, 0, 0xE9, 0});
+    for (int i = 0; i < 15; ++i) expected.insert(expected.end(), {40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(reply, expected);
+}
+
 }  // namespace
 }  // namespace vn::app::control
