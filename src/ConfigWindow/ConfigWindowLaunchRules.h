@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ConfigWindow/ControlWire.h"
+#include "Resources/Version.h"
 
 namespace vn::app {
 
@@ -35,6 +36,9 @@ public:
     // An environment variable; empty when it is missing.
     virtual std::u16string EnvironmentVariable(std::u16string_view name) = 0;
 };
+
+// This build's version, three decimal parts ("1.13.0"): the configuration window must be the same.
+inline constexpr std::u16string_view kOwnVersionText = u"" VN_VERSION_TEXT;
 
 // "--page=profiles", "--page=welcome" or nothing.
 std::u16string_view ConfigWindowPageParameters(ConfigWindowPage page) noexcept;

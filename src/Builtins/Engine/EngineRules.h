@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "Resources/Version.h"
+
 namespace vn::scripting {
 
-inline constexpr std::u16string_view kEngineVersion = u"1.13.0";
+inline constexpr std::u16string_view kEngineVersion = u"" VN_VERSION_TEXT;
 
 // True when the configuration file lies in the executable's folder: both folders are normalised without
 // touching the disk (separator runs become one backslash, "." goes, ".." takes the element before it,
