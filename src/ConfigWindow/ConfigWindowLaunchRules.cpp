@@ -69,6 +69,25 @@ bool HasDotNetDesktopRuntime(IConfigWindowPlatform& platform, std::u16string_vie
     return !installed.empty() && HasDotNetDesktopFrameworks(platform, installed);
 }
 
+bool CanStartConfigWindow(IConfigWindowPlatform& platform, std::u16string_view programPath, bool portableFolder,
+                          std::u16string_view programVersion, const ShowConfigWindowProblemFn& show) {
+    const std::size_t cut = programPath.find_last_of(u"\\/");
+    const std::u16string_view folder = cut == std::u16string_view::npos ? std::u16string_view() : programPath.substr(0, cut);
+    if (!platform.FileExists(programPath)) {
+        // An installed program without its window says nothing: the installer decides what is there.
+        if (portableFolder && show) (void)show(ConfigWindowProblem::ProgramMissing, {});
+        return false;
+    }
+    if (programVersion != kOwnVersionText) {
+        if (!show || show(ConfigWindowProblem::VersionsDiffer, programVersion) != kMessageBoxYes) return false;
+    }
+    if (portableFolder && !HasDotNetDesktopRuntime(platform, folder)) {
+        if (show) (void)show(ConfigWindowProblem::RuntimeMissing, {});
+        return false;
+    }
+    return true;
+}
+
 std::array<std::uint8_t, 24> BuildAttachRecord(const control::SessionToken& token) noexcept {
     std::array<std::uint8_t, 24> record{'V', 'N', 'A', 'T', 'T', 'A', 'C', 'H'};
     std::copy(token.begin(), token.end(), record.begin() + 8);

@@ -9,6 +9,7 @@
 // Thread: the main thread (the seam's calls block briefly on the file system).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,17 @@ bool HasDotNetDesktopFrameworks(IConfigWindowPlatform& platform, std::u16string_
 std::u16string FindInstalledDotNetRoot(IConfigWindowPlatform& platform);
 // A "dotnet" folder beside the program first, then the installed runtime.
 bool HasDotNetDesktopRuntime(IConfigWindowPlatform& platform, std::u16string_view folder);
+
+// Shows the problem's message box and gives the pressed button (Yes is 6); the version is the
+// configuration window's for VersionsDiffer, else empty.
+using ShowConfigWindowProblemFn = std::function<int(ConfigWindowProblem problem, std::u16string_view windowVersion)>;
+inline constexpr int kMessageBoxYes = 6;
+
+// The checks before the program is started, each problem shown as it is found: a missing program (told
+// only in a portable folder), a version that differs (the user may start it anyway), and in a portable
+// folder a missing runtime.
+bool CanStartConfigWindow(IConfigWindowPlatform& platform, std::u16string_view programPath, bool portableFolder,
+                          std::u16string_view programVersion, const ShowConfigWindowProblemFn& show);
 
 // The 24 bytes written into the attach pipe: "VNATTACH" and the token.
 std::array<std::uint8_t, 24> BuildAttachRecord(const control::SessionToken& token) noexcept;

@@ -21,7 +21,8 @@ public:
     std::map<std::u16string, std::u16string> environment;
     std::set<std::u16string> unlistable;
 
-    bool FileExists(std::u16string_view) override { return false; }
+    std::set<std::u16string> files;
+    bool FileExists(std::u16string_view path) override { return files.contains(std::u16string(path)); }
     bool DirectoryExists(std::u16string_view path) override { return folders.contains(std::u16string(path)); }
     std::optional<std::vector<std::u16string>> Subdirectories(std::u16string_view path) override {
         if (unlistable.contains(std::u16string(path))) return std::nullopt;
@@ -97,6 +98,46 @@ TEST(ConfigWindowLaunchRules, TheRuntimeIsLookedForBesideTheProgramThenWhereItIs
         FakePlatform platform;
         row.arrange(platform);
         EXPECT_EQ(HasDotNetDesktopRuntime(platform, folder), row.present);
+    }
+}
+
+TEST(ConfigWindowLaunchRules, BeforeAStartEachProblemIsShownAndOnlyADifferentVersionMayGoOn) {
+    const std::u16string program = u"D:\\Vantrel\\Vantrel.UI.exe";
+    const std::u16string own(kOwnVersionText);
+    const struct {
+        const char* what;
+        bool exists, portable, runtime;
+        std::u16string version;
+        int answer;
+        bool starts;
+        std::vector<ConfigWindowProblem> shown;
+    } kRows[] = {
+        {"all is well", true, true, true, own, 0, true, {}},
+        {"missing, portable", false, true, true, own, 0, false, {ConfigWindowProblem::ProgramMissing}},
+        {"missing, installed", false, false, true, own, 0, false, {}},
+        {"another version, No", true, false, true, u"1.12.0", 7, false, {ConfigWindowProblem::VersionsDiffer}},
+        {"another version, Yes", true, false, false, u"1.12.0", kMessageBoxYes, true, {ConfigWindowProblem::VersionsDiffer}},
+        {"no version, Yes, then no runtime", true, true, false, u"", kMessageBoxYes, false,
+         {ConfigWindowProblem::VersionsDiffer, ConfigWindowProblem::RuntimeMissing}},
+        {"installed needs no runtime check", true, false, false, own, 0, true, {}},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.what);
+        FakePlatform platform;
+        if (row.exists) platform.files.insert(program);
+        if (row.runtime) platform.Runtime(u"D:\\Vantrel\\dotnet", {u"10.0.1"}, {u"10.0.1"});
+        std::vector<ConfigWindowProblem> shown;
+        std::vector<std::u16string> versions;
+        const bool starts = CanStartConfigWindow(platform, program, row.portable, row.version,
+                                                 [&](ConfigWindowProblem problem, std::u16string_view version) {
+                                                     shown.push_back(problem);
+                                                     versions.emplace_back(version);
+                                                     return row.answer;
+                                                 });
+        EXPECT_EQ(starts, row.starts);
+        EXPECT_EQ(shown, row.shown);
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(versions[i], shown[i] == ConfigWindowProblem::VersionsDiffer ? row.version : u"");
     }
 }
 
