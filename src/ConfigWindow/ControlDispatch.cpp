@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ConfigWindow/ScriptCheckRequest.h"
+#include "ConfigWindow/ShellRequests.h"
+
 namespace vn::app::control {
 namespace {
 
@@ -31,11 +34,28 @@ std::uint16_t RequiredControlVersion(std::uint16_t type) noexcept {
     return 1;
 }
 
-void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, std::vector<std::uint8_t>& reply,
-                        std::uint16_t& replyType) {
+void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, IConfigChannelHost* host,
+                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType) {
     // The hello is looked up before any rule about odd types: it is type 1, its reply 2.
     if (request.type == kHelloRequest) return Hello(request, session, reply, replyType);
     if (std::max<std::uint16_t>(session.negotiatedVersion, 1) < RequiredControlVersion(request.type)) return;
+    if (request.type == kCheckScriptRequest) {
+        if (std::optional<std::vector<std::uint8_t>> checked = CheckScriptReply(request.payload)) {
+            reply = std::move(*checked);
+            replyType = kCheckScriptReply;
+        }
+        return;
+    }
+    if (!host) return;
+    switch (request.type) {
+    case 64: return HandleListGestureProfiles(*host, request.payload, reply, replyType);
+    case 66: return HandleSwitchGestureProfile(*host, request.payload, reply, replyType);
+    case 68: return HandleStartMacroRecording(*host, request.payload, reply, replyType);
+    case 70: return HandleStopMacroRecording(*host, request.payload, reply, replyType);
+    case 72: return HandleMacroRecordingStatus(*host, request.payload, reply, replyType);
+    case 74: return HandleConfigurationLocation(*host, request.payload, reply, replyType);
+    default: return;  // odd types, 0, and the requests whose handlers come later
+    }
 }
 
 }  // namespace vn::app::control

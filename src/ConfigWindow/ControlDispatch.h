@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ConfigWindow/ConfigChannelHost.h"
 #include "ConfigWindow/ControlRequestFraming.h"
 
 namespace vn::app::control {
@@ -19,8 +20,9 @@ std::uint16_t RequiredControlVersion(std::uint16_t type) noexcept;
 
 // The table. The hello negotiates the session's version (stored even when refused) before its reply is
 // built, so the reply's header already carries it; every other type is served only at its version
-// (the negotiated one, 1 when none was) and gets no reply until its handler is in the table.
-void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, std::vector<std::uint8_t>& reply,
-                        std::uint16_t& replyType);
+// (the negotiated one, 1 when none was) and gets no reply until its handler is in the table. Without a
+// host only the hello is answered.
+void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, IConfigChannelHost* host,
+                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType);
 
 }  // namespace vn::app::control

@@ -29,7 +29,7 @@ TEST(ControlDispatch, TheHelloNegotiatesAndItsReplyTellsTheOutcome) {
         session.negotiatedVersion = 9;
         Bytes reply;
         std::uint16_t replyType = 0;
-        DispatchOneMessage({row.payload, kHelloRequest, 1}, session, reply, replyType);
+        DispatchOneMessage({row.payload, kHelloRequest, 1}, session, nullptr, reply, replyType);
         EXPECT_EQ(replyType, row.answered ? kHelloReply : 0);
         EXPECT_EQ(reply, row.reply);
         EXPECT_EQ(session.negotiatedVersion, row.version) << "stored even when refused";
@@ -47,9 +47,21 @@ TEST(ControlDispatch, ATypeIsServedOnlyFromItsVersion) {
         ControlSessionState session;
         Bytes reply;
         std::uint16_t replyType = 0;
-        DispatchOneMessage({Bytes{1}, type, 1}, session, reply, replyType);
+        DispatchOneMessage({Bytes{1}, type, 1}, session, nullptr, reply, replyType);
         EXPECT_EQ(replyType, 0) << type;
     }
+}
+
+TEST(ControlDispatch, TheScriptCheckIsAnsweredFromTheTableAndTheProgramsRequestsNeedItsHost) {
+    ControlSessionState session;
+    Bytes reply;
+    std::uint16_t replyType = 0;
+    DispatchOneMessage({Bytes{2, 1, 0, '(', 0}, 76, 1}, session, nullptr, reply, replyType);
+    EXPECT_EQ(replyType, 77);
+    EXPECT_EQ(reply.at(0), 1);
+    replyType = 0;
+    DispatchOneMessage({Bytes{}, 64, 1}, session, nullptr, reply, replyType);
+    EXPECT_EQ(replyType, 0) << "no host";
 }
 
 }  // namespace
