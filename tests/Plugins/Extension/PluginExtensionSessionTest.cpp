@@ -184,6 +184,49 @@ BuiltinResult RunEngine(PluginExtensionSession& session, FakePlugin& plugin,
     return session.RunEngineScript(context, "body", {}, timeout, 4, plugin.Sender(), runner, lines);
 }
 
+// An engine run whose thread is held inside its first call-back (which answers `answer`) until Release:
+// what the plugin sends meanwhile waits for it.
+class HeldEngineRun {
+public:
+    HeldEngineRun(PluginExtensionSession& session, FakePlugin& plugin, CallbackOutcome answer)
+        : session_(session),
+          plugin_(plugin),
+          runner_([this, answer](std::string) {
+              entered_.Open();
+              release_.Wait();
+              return answer;
+          }),
+          run_([this, &session] { result = RunEngine(session, plugin_, runner_, [this](std::string line) { lines.push_back(line); }); }) {
+        id = plugin_.AwaitCall(kEngineRun);
+        if (id == 0) return;
+        session.OnCallbackRequest(testing::CallbackRequest(id, 1, "cb"), plugin_.Sender());
+        held = entered_.Wait();
+    }
+    // A case that stopped early still ends the run, which would otherwise wait for ever.
+    ~HeldEngineRun() {
+        if (!run_.joinable()) return;
+        session_.Disconnect();
+        Release();
+    }
+    void Release() {
+        release_.Open();
+        if (run_.joinable()) run_.join();
+    }
+
+    std::uint32_t id = 0;
+    bool held = false;  // inside the call-back
+    BuiltinResult result;
+    std::vector<std::string> lines;  // read after Release
+
+private:
+    PluginExtensionSession& session_;
+    FakePlugin& plugin_;
+    Gate entered_;
+    Gate release_;
+    const PluginExtensionSession::CallbackRunner runner_;
+    std::thread run_;  // last: it reaches everything above
+};
+
 Bytes Refusal(std::uint32_t callbackId, StringId id) {
     return ByteBuilder().U32(callbackId).U8(0).Text(English(id)).Message(kCallbackAnswer);
 }
@@ -364,21 +407,9 @@ TEST(PluginExtensionSession, HundredAndFirstCallbackInOneSecondEndsTheCall) {
     PluginExtensionSession session(clock.Function());
     FakePlugin plugin;
     session.InstallBuiltins("ex_", "exengine", {});
-    Gate entered;
-    Gate release;
-    std::vector<std::string> lines;
-    const PluginExtensionSession::CallbackRunner runner = [&](std::string) {
-        entered.Open();
-        release.Wait();
-        return CallbackOutcome{true, Value::Bool(true), {}};
-    };
-    BuiltinResult result;
-    std::thread run([&] { result = RunEngine(session, plugin, runner, [&](std::string line) { lines.push_back(line); }); });
-    const std::uint32_t id = plugin.AwaitCall(kEngineRun);
-    ASSERT_NE(id, 0u);
-
-    session.OnCallbackRequest(testing::CallbackRequest(id, 1, "cb"), plugin.Sender());
-    ASSERT_TRUE(entered.Wait());
+    HeldEngineRun run(session, plugin, CallbackOutcome{true, Value::Bool(true), {}});
+    ASSERT_TRUE(run.held);
+    const std::uint32_t id = run.id;
     session.OnCallText(testing::CallText(id, "a"));
     for (std::uint32_t k = 2; k <= 50; ++k) session.OnCallbackRequest(testing::CallbackRequest(id, k, "cb"), plugin.Sender());
     session.OnCallText(testing::CallText(id, "b"));
@@ -387,11 +418,10 @@ TEST(PluginExtensionSession, HundredAndFirstCallbackInOneSecondEndsTheCall) {
     session.OnCallbackRequest(testing::CallbackRequest(id, 101, "cb"), plugin.Sender());
     EXPECT_EQ(session.PendingCallCount(), 0u);
     session.Disconnect();  // no effect on an ended call; ends a run the limit failed to end
-    release.Open();
-    run.join();
+    run.Release();
 
-    ExpectFailure(result, English(StringId::CallbackRateLimitExceeded));
-    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+    ExpectFailure(run.result, English(StringId::CallbackRateLimitExceeded));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"a", "b"}));
     std::vector<Bytes> expected{Refusal(101, StringId::CallbackRateLimitExceeded),
                                 ByteBuilder().U32(1).U8(1).U8(0).U8(1).Message(kCallbackAnswer)};
     for (std::uint32_t k = 2; k <= 100; ++k) expected.push_back(Refusal(k, StringId::CallbackRateLimitExceeded));
@@ -405,20 +435,9 @@ TEST(PluginExtensionSession, HundredAndFirstWaitingCallbackEndsTheCall) {
     PluginExtensionSession session(clock.Function());
     FakePlugin plugin;
     session.InstallBuiltins("ex_", "exengine", {});
-    Gate entered;
-    Gate release;
-    const PluginExtensionSession::CallbackRunner runner = [&](std::string) {
-        entered.Open();
-        release.Wait();
-        return CallbackOutcome{false, {}, "nested too deeply"};
-    };
-    BuiltinResult result;
-    std::thread run([&] { result = RunEngine(session, plugin, runner, {}); });
-    const std::uint32_t id = plugin.AwaitCall(kEngineRun);
-    ASSERT_NE(id, 0u);
-
-    session.OnCallbackRequest(testing::CallbackRequest(id, 1, "cb"), plugin.Sender());
-    ASSERT_TRUE(entered.Wait());
+    HeldEngineRun run(session, plugin, CallbackOutcome{false, {}, "nested too deeply"});
+    ASSERT_TRUE(run.held);
+    const std::uint32_t id = run.id;
     for (std::uint32_t k = 2; k <= 100; ++k) session.OnCallbackRequest(testing::CallbackRequest(id, k, "cb"), plugin.Sender());
     clock.Advance(1s);  // a new window: the rate allows more
     session.OnCallbackRequest(testing::CallbackRequest(id, 101, "cb"), plugin.Sender());
@@ -426,10 +445,9 @@ TEST(PluginExtensionSession, HundredAndFirstWaitingCallbackEndsTheCall) {
     session.OnCallbackRequest(testing::CallbackRequest(id, 102, "cb"), plugin.Sender());
     EXPECT_EQ(session.PendingCallCount(), 0u);
     session.Disconnect();  // no effect on an ended call; ends a run the limit failed to end
-    release.Open();
-    run.join();
+    run.Release();
 
-    ExpectFailure(result, English(StringId::CallbackRateLimitExceeded));
+    ExpectFailure(run.result, English(StringId::CallbackRateLimitExceeded));
     std::vector<Bytes> expected{Refusal(102, StringId::CallbackRateLimitExceeded),
                                 ByteBuilder().U32(1).U8(0).Text("nested too deeply").Message(kCallbackAnswer)};
     for (std::uint32_t k = 2; k <= 101; ++k) expected.push_back(Refusal(k, StringId::CallbackRateLimitExceeded));
@@ -472,25 +490,15 @@ TEST(PluginExtensionSession, DisconnectEndsTheRunAndForgetsTheCatalogue) {
     FakePlugin plugin;
     const std::uint32_t generation = session.InstallBuiltins("ex_", "exengine", Catalogue());
     const std::uint32_t connection = session.ConnectionGeneration();
-    Gate entered;
-    Gate release;
-    const PluginExtensionSession::CallbackRunner runner = [&](std::string) {
-        entered.Open();
-        release.Wait();
-        return CallbackOutcome{true, Value::Integer(5), {}};
-    };
-    std::vector<std::string> lines;
-    BuiltinResult result;
-    std::thread run([&] { result = RunEngine(session, plugin, runner, [&](std::string line) { lines.push_back(line); }); });
-    const std::uint32_t id = plugin.AwaitCall(kEngineRun);
-    ASSERT_NE(id, 0u);
-    session.OnCallbackRequest(testing::CallbackRequest(id, 1, "cb"), plugin.Sender());
-    ASSERT_TRUE(entered.Wait());
+    HeldEngineRun run(session, plugin, CallbackOutcome{true, Value::Integer(5), {}});
+    ASSERT_TRUE(run.held);
+    const std::uint32_t id = run.id;
     session.OnCallText(testing::CallText(id, "still queued"));
     session.OnCallbackRequest(testing::CallbackRequest(id, 2, "cb"), plugin.Sender());
     session.Disconnect();
-    release.Open();
-    run.join();
+    run.Release();
+    const BuiltinResult& result = run.result;
+    const std::vector<std::string>& lines = run.lines;
 
     ExpectFailure(result, English(StringId::PluginCallDisconnected));
     EXPECT_EQ(lines, std::vector<std::string>{"still queued"});
@@ -594,24 +602,13 @@ TEST(PluginExtensionSession, ThousandAndFirstQueuedLineIsDropped) {
     PluginExtensionSession session;
     FakePlugin plugin;
     session.InstallBuiltins("ex_", "exengine", {});
-    Gate entered;
-    Gate release;
-    const PluginExtensionSession::CallbackRunner runner = [&](std::string) {
-        entered.Open();
-        release.Wait();
-        return CallbackOutcome{true, Value::Integer(0), {}};
-    };
-    std::vector<std::string> lines;
-    BuiltinResult result;
-    std::thread run([&] { result = RunEngine(session, plugin, runner, [&](std::string line) { lines.push_back(line); }); });
-    const std::uint32_t id = plugin.AwaitCall(kEngineRun);
-    ASSERT_NE(id, 0u);
-    session.OnCallbackRequest(testing::CallbackRequest(id, 1, "cb"), plugin.Sender());
-    ASSERT_TRUE(entered.Wait());
-    for (int i = 1; i <= 1001; ++i) session.OnCallText(testing::CallText(id, std::to_string(i)));
-    session.OnCallResult(testing::CallResultInteger(id, 12));
-    release.Open();
-    run.join();
+    HeldEngineRun run(session, plugin, CallbackOutcome{true, Value::Integer(0), {}});
+    ASSERT_TRUE(run.held);
+    for (int i = 1; i <= 1001; ++i) session.OnCallText(testing::CallText(run.id, std::to_string(i)));
+    session.OnCallResult(testing::CallResultInteger(run.id, 12));
+    run.Release();
+    const BuiltinResult& result = run.result;
+    const std::vector<std::string>& lines = run.lines;
 
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.value, Value::Integer(12));
