@@ -1,0 +1,89 @@
+#pragma once
+// The server side of the configuration window's control channel: four named objects only this user may
+// open ("Local\Vantrel.ConfigControl" + ".Mmf", ".RequestReady", ".ResponseReady", ".Mutex"), and one
+// server thread that takes each request from the mapping, has the request table answer it, and writes
+// the reply. The thread creates the objects itself, retrying with a growing pause while another process
+// still holds their names, and forgets the client when the client's process ends.
+//
+// Thread: Start, Stop and SetAttachedClient on the main thread; everything else on the server thread.
+// The attach lock guards the client's token, process and id, which both sides touch.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "Base/Win32/UniqueHandle.h"
+#include "ConfigWindow/ConfigChannelHost.h"
+#include "ConfigWindow/ControlRequestFraming.h"
+
+namespace vn::app {
+
+class MmfConfigChannel {
+public:
+    static constexpr std::wstring_view kBaseName = L"Vantrel.ConfigControl";
+    static constexpr std::size_t kMappingSize = 65560;
+    static constexpr std::size_t kRequestOffset = 20;
+    static constexpr std::size_t kResponseOffset = 32790;
+
+    // `baseName` names the objects (tests take a name of their own); the host answers the requests that
+    // need the program (none without one).
+    explicit MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName = std::wstring(kBaseName));
+    ~MmfConfigChannel();
+    MmfConfigChannel(const MmfConfigChannel&) = delete;
+    MmfConfigChannel& operator=(const MmfConfigChannel&) = delete;
+
+    // Starts the server thread unless it runs; without a stop event no thread starts. A thread that
+    // cannot start is one System line, not an exception.
+    void Start();
+    // Stops the thread at once (also out of its back-off), joins it, ends the client's modes and
+    // closes the objects.
+    void Stop();
+    bool Running() const noexcept { return server_.joinable(); }
+    // True once the objects exist and requests are served.
+    bool Serving() const noexcept;
+
+    // The attach: the client's token, and its process (SYNCHRONIZE access at least), which the channel
+    // now owns. A previous client's process handle is closed.
+    void SetAttachedClient(const control::SessionToken& token, base::UniqueHandle process, DWORD processId);
+
+    std::wstring ObjectName(std::wstring_view suffix) const { return L"Local\\" + baseName_ + std::wstring(suffix); }
+
+private:
+    bool CreateObjects();
+    void CloseObjects();
+    void ServerLoop(std::stop_token stop);
+    void HandleRequest();
+    // What the client owned ends with it (its edit session, training, a recording); nothing yet.
+    void EndClientOwnedModes() {}
+    std::optional<control::SessionToken> AttachedToken();
+
+    control::IConfigChannelHost* const host_;
+    const std::wstring baseName_;
+
+    base::UniqueHandle mapping_;
+    std::uint8_t* view_ = nullptr;
+    base::UniqueHandle requestReady_;
+    base::UniqueHandle responseReady_;
+    base::UniqueHandle mutex_;
+    base::UniqueHandle stopEvent_;
+    std::atomic<bool> serving_{false};
+
+    control::ControlSessionState session_;
+
+    mutable std::mutex attachLock_;
+    control::SessionToken token_{};
+    bool tokenSet_ = false;
+    base::UniqueHandle clientProcess_;
+    DWORD clientProcessId_ = 0;
+
+    std::jthread server_;  // last: it reaches everything above
+};
+
+}  // namespace vn::app

@@ -1,0 +1,135 @@
+// The control channel over real kernel objects: requests written into the mapping the way the
+// configuration window writes them, answered only for the attached token, once per sequence, and a name
+// another process holds delays serving until it is let go.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ConfigWindow/Win32/MmfConfigChannel.h"
+#include "Support/Eventually.h"
+
+namespace vn::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr control::SessionToken kToken{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 22, 33, 44, 55, 66};
+
+std::wstring UniqueBaseName() {
+    static std::atomic<int> counter{0};
+    return L"VantrelTestControl." + std::to_wstring(::GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
+}
+
+// The configuration window's side: it opens the objects and writes one request at a time.
+class Client {
+public:
+    explicit Client(const MmfConfigChannel& channel)
+        : mapping_(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, channel.ObjectName(L".Mmf").c_str())),
+          requestReady_(::OpenEventW(EVENT_MODIFY_STATE, FALSE, channel.ObjectName(L".RequestReady").c_str())),
+          responseReady_(::OpenEventW(SYNCHRONIZE, FALSE, channel.ObjectName(L".ResponseReady").c_str())) {
+        if (mapping_) view_ = static_cast<std::uint8_t*>(::MapViewOfFile(mapping_.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    }
+    ~Client() {
+        if (view_) ::UnmapViewOfFile(view_);
+    }
+    bool Ready() const { return view_ && requestReady_ && responseReady_; }
+
+    // The reply's payload, or none when no reply came within the wait.
+    std::optional<Bytes> Ask(std::uint16_t type, const Bytes& payload, std::uint32_t sequence,
+                             const control::SessionToken& token = kToken, std::chrono::milliseconds wait = 2s) {
+        std::uint8_t* region = view_ + MmfConfigChannel::kRequestOffset;
+        Store(region + 26, 0);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        Bytes message;
+        control::AppendControlHeader(message, {static_cast<std::uint32_t>(payload.size()), type, 3, token, sequence});
+        message.insert(message.end(), payload.begin(), payload.end());
+        region[0] = static_cast<std::uint8_t>(message.size());
+        region[1] = static_cast<std::uint8_t>(message.size() >> 8);
+        std::memcpy(region + 2, message.data(), 24);
+        std::memcpy(region + 30, payload.data(), payload.size());
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        Store(region + 26, sequence);
+        ::SetEvent(requestReady_.Get());
+        if (::WaitForSingleObject(responseReady_.Get(), static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) return std::nullopt;
+        const std::uint8_t* reply = view_ + MmfConfigChannel::kResponseOffset;
+        const std::size_t length = reply[0] | (reply[1] << 8);
+        lastHeader = *control::ReadControlHeader({reply + 2, 28});
+        return Bytes(reply + 30, reply + 2 + length);
+    }
+
+    control::ControlMessageHeader lastHeader;
+
+private:
+    static void Store(std::uint8_t* at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+
+    base::UniqueHandle mapping_;
+    base::UniqueHandle requestReady_;
+    base::UniqueHandle responseReady_;
+    std::uint8_t* view_ = nullptr;
+};
+
+base::UniqueHandle OwnProcess() {
+    HANDLE copy = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+    return base::UniqueHandle(copy);
+}
+
+TEST(MmfConfigChannelWin32, OnlyTheAttachedTokensNewRequestsAreAnswered) {
+    MmfConfigChannel channel(nullptr, UniqueBaseName());
+    channel.Start();
+    ASSERT_TRUE(testing::Eventually([&] { return channel.Serving(); }, 5s));
+    Client client(channel);
+    ASSERT_TRUE(client.Ready());
+    const Bytes hello{1, 0, 5, 0};
+
+    EXPECT_FALSE(client.Ask(1, hello, 1, kToken, 300ms)) << "no client attached";
+    channel.SetAttachedClient(kToken, OwnProcess(), ::GetCurrentProcessId());
+    const std::optional<Bytes> accepted = client.Ask(1, hello, 2);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(*accepted, (Bytes{1, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(client.lastHeader.type, 2);
+    EXPECT_EQ(client.lastHeader.version, 3);
+    EXPECT_EQ(client.lastHeader.sequence, 2u);
+    EXPECT_EQ(client.lastHeader.token, control::SessionToken{});
+
+    EXPECT_FALSE(client.Ask(1, hello, 2, kToken, 300ms)) << "the same sequence again";
+    control::SessionToken guessed = kToken;
+    guessed[15] ^= 1;
+    EXPECT_FALSE(client.Ask(1, hello, 3, guessed, 300ms)) << "a guessed token";
+    const std::optional<Bytes> paren = client.Ask(76, Bytes{2, 1, 0, '(', 0}, 4);
+    ASSERT_TRUE(paren);
+    EXPECT_EQ(paren->at(0), 1);
+    EXPECT_EQ(client.lastHeader.type, 77);
+    channel.Stop();
+    EXPECT_FALSE(channel.Serving());
+}
+
+TEST(MmfConfigChannelWin32, ANameAnotherProcessHoldsDelaysServingUntilItIsLetGo) {
+    const std::wstring base = UniqueBaseName();
+    MmfConfigChannel channel(nullptr, base);
+    base::UniqueHandle squatter(
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, channel.ObjectName(L".Mmf").c_str()));
+    ASSERT_TRUE(squatter);
+    channel.Start();
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(channel.Serving());
+    squatter.Reset();
+    EXPECT_TRUE(testing::Eventually([&] { return channel.Serving(); }, 5s));
+    const auto asked = std::chrono::steady_clock::now();
+    channel.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "a stop ends the wait at once";
+}
+
+}  // namespace
+}  // namespace vn::app
