@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Settings/Settings.h"
 
@@ -31,6 +32,12 @@ enum class MacroStopResult : std::uint8_t {
     NoAnswer = 5,     // the main thread did not answer, or the recorder gave something else
 };
 
+// A configured hotkey that failed to register at the last registration.
+struct FailedHotkey {
+    std::uint32_t virtualKey = 0;
+    std::uint16_t modifiers = 0;  // bit 0 Ctrl, bit 1 Shift, bit 2 Alt, bit 3 Windows
+};
+
 class IConfigChannelHost {
 public:
     virtual ~IConfigChannelHost() = default;
@@ -48,6 +55,12 @@ public:
     // The recorder's own result (0 saved, 1 empty, 2 write failed, 3 nothing recorded) and the file.
     virtual std::uint8_t StopAndSaveMacroRecording(std::u16string& path) = 0;
 
+    // Reads the configuration file again and applies it; false when that failed. Its message is shown
+    // after the call returns (posted), never inside it: a modal box would hold the channel.
+    virtual bool ReloadConfiguration() = 0;
+
+    virtual std::uint32_t RegisteredPluginCount() = 0;
+    virtual std::vector<FailedHotkey> FailedHotkeys() = 0;  // a copy taken under its lock
     virtual std::u16string EffectiveConfigPath() = 0;
     virtual std::u16string LocalConfigPath() = 0;  // before any redirect
     virtual bool IsProtectedFile(std::u16string_view path) = 0;

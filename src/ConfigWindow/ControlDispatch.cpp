@@ -48,12 +48,14 @@ void DispatchOneMessage(const ControlRequest& request, ControlSessionState& sess
     }
     if (!host) return;
     switch (request.type) {
+    case 20: return HandleReloadConfiguration(*host, request.payload, reply, replyType);
     case 64: return HandleListGestureProfiles(*host, request.payload, reply, replyType);
     case 66: return HandleSwitchGestureProfile(*host, request.payload, reply, replyType);
     case 68: return HandleStartMacroRecording(*host, request.payload, reply, replyType);
     case 70: return HandleStopMacroRecording(*host, request.payload, reply, replyType);
     case 72: return HandleMacroRecordingStatus(*host, request.payload, reply, replyType);
     case 74: return HandleConfigurationLocation(*host, request.payload, reply, replyType);
+    case 116: return HandleFailedHotkeys(*host, request.payload, reply, replyType);
     default: return;  // odd types, 0, and the requests whose handlers come later
     }
 }

@@ -22,6 +22,43 @@ std::u16string FileNameOf(std::u16string_view path) {
 
 }  // namespace
 
+void HandleReloadConfiguration(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,
+                               std::uint16_t& replyType) {
+    if (!ReadExactU8(payload)) return;
+    enum class Status : std::uint32_t { Reloaded = 0, Failed = 1, NoAnswer = 2 };
+    Status status = Status::NoAnswer;
+    (void)host.InvokeOnMainThread([&] { status = host.ReloadConfiguration() ? Status::Reloaded : Status::Failed; });
+    std::uint32_t gestures = 0;
+    std::uint32_t groups = 0;
+    std::uint32_t plugins = 0;
+    if (status == Status::Reloaded) {
+        if (const std::shared_ptr<const config::Settings> settings = host.CurrentSettings()) {
+            gestures = static_cast<std::uint32_t>(settings->gestures.size());
+            groups = static_cast<std::uint32_t>(settings->application_groups.size());
+        }
+        plugins = host.RegisteredPluginCount();
+    }
+    ControlReplyWriter(reply).Begin().U32(static_cast<std::uint32_t>(status)).U32(gestures).U32(groups).U32(plugins);
+    replyType = 21;
+}
+
+void HandleFailedHotkeys(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,
+                         std::uint16_t& replyType) {
+    constexpr std::size_t kMaxEntries = 4096;
+    if (!payload.empty()) return;
+    std::vector<FailedHotkey> kept;
+    for (const FailedHotkey& hotkey : host.FailedHotkeys()) {
+        if (kept.size() == kMaxEntries) break;
+        // Each travels as two bytes.
+        if (hotkey.virtualKey <= 0xFF && hotkey.modifiers <= 0xFF) kept.push_back(hotkey);
+    }
+    ControlReplyWriter writer(reply);
+    writer.Begin().U16(static_cast<std::uint16_t>(kept.size()));
+    for (const FailedHotkey& hotkey : kept)
+        writer.U8(static_cast<std::uint8_t>(hotkey.modifiers)).U8(static_cast<std::uint8_t>(hotkey.virtualKey));
+    replyType = 117;
+}
+
 void HandleListGestureProfiles(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,
                                std::uint16_t& replyType) {
     if (!payload.empty()) return;

@@ -1,6 +1,7 @@
 #pragma once
-// The requests about the running program itself: its gesture profiles (64, 66), its macro recorder (68,
-// 70, 72) and where its configuration and recordings are (74). Each takes the payload and fills the
+// The requests about the running program itself: reloading its configuration (20), its gesture profiles
+// (64, 66), its macro recorder (68, 70, 72), where its configuration and recordings are (74) and the
+// hotkeys that failed to register (116). Each takes the payload and fills the
 // reply, setting the reply type only when it answers.
 //
 // Thread: the control channel's server thread.
@@ -14,6 +15,10 @@ namespace vn::app::control {
 
 using Reply = std::vector<std::uint8_t>;
 
+void HandleReloadConfiguration(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,
+                               std::uint16_t& replyType);
+void HandleFailedHotkeys(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,
+                         std::uint16_t& replyType);
 void HandleListGestureProfiles(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,
                                std::uint16_t& replyType);
 void HandleSwitchGestureProfile(IConfigChannelHost& host, std::span<const std::uint8_t> payload, Reply& reply,

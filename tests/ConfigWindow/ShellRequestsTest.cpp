@@ -44,6 +44,15 @@ public:
         path = savedPath;
         return saveResult;
     }
+    bool reloads = true;
+    std::vector<FailedHotkey> failed;
+    bool ReloadConfiguration() override {
+        config::GestureDefinition gesture;
+        settings->gestures = {gesture, gesture};
+        return reloads;
+    }
+    std::uint32_t RegisteredPluginCount() override { return 3; }
+    std::vector<FailedHotkey> FailedHotkeys() override { return failed; }
     std::u16string EffectiveConfigPath() override { return u"D:\\Cfg\\config.toml"; }
     std::u16string LocalConfigPath() override { return u"C:\\App\\config.toml"; }
     bool IsProtectedFile(std::u16string_view) override { return protectedFile; }
@@ -132,6 +141,29 @@ TEST(ShellRequests, TheRecorderStartsStopsAndTellsItsStatus) {
     EXPECT_FALSE(Ask(HandleMacroRecordingStatus, host));
     EXPECT_EQ(Ask(HandleStartMacroRecording, host), Bytes{2});
     EXPECT_EQ(Ask(HandleStopMacroRecording, host), (Bytes{5, 0, 0}));
+}
+
+TEST(ShellRequests, AReloadTellsWhatTheNewSettingsHold) {
+    FakeHost host;
+    host.settings->application_groups.resize(4);
+    EXPECT_EQ(Ask(HandleReloadConfiguration, host, {7}), (Bytes{0, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0}));
+    host.reloads = false;
+    EXPECT_EQ(Ask(HandleReloadConfiguration, host, {0}), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    host.mainThreadAnswers = false;
+    EXPECT_EQ(Ask(HandleReloadConfiguration, host, {0}), (Bytes{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(Ask(HandleReloadConfiguration, host, {}));
+    EXPECT_FALSE(Ask(HandleReloadConfiguration, host, {0, 0}));
+}
+
+TEST(ShellRequests, TheFailedHotkeysThatFitTwoBytesAreListed) {
+    FakeHost host;
+    host.failed = {{0x41, 0x3}, {0x100, 0x1}, {0x70, 0x100}, {0xFF, 0xFF}};
+    EXPECT_EQ(Ask(HandleFailedHotkeys, host), (Bytes{2, 0, 0x3, 0x41, 0xFF, 0xFF}));
+    host.failed.assign(5000, {0x41, 0x1});
+    const std::optional<Bytes> many = Ask(HandleFailedHotkeys, host);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->size(), 2u + 2 * 4096);
+    EXPECT_FALSE(Ask(HandleFailedHotkeys, host, {0}));
 }
 
 TEST(ShellRequests, TheLocationTellsAProtectedOrRedirectedConfiguration) {
