@@ -27,6 +27,17 @@ PluginDocEntry DocEntry(extension::PluginBuiltinCatalogEntry entry, const std::s
     return doc;
 }
 
+// An accepted page as the window gets it.
+template <typename Result, typename Page>
+Result Answered(const Page& page) {
+    Result result;
+    result.status = PluginQueryStatus::Answered;
+    result.total = page.total;
+    result.first = page.first;
+    result.entries = page.entries;
+    return result;
+}
+
 }  // namespace
 
 std::vector<PluginBuiltinDocs> PluginProcessSupervisor::FetchPluginBuiltinDocs(std::string_view cultureUtf8) {
@@ -76,11 +87,7 @@ PluginCatalogQueryResult PluginProcessSupervisor::QueryPluginCatalog(std::string
         true, cultureUtf8, first, plugin->extension.ConnectionGeneration(), std::chrono::steady_clock::now() + kDocumentationWait,
         [&channel](std::vector<std::uint8_t> message) { return SendExtensionMessage(channel, std::move(message)); });
     if (!page || !extension::AcceptsQueriedCatalogPage(*page, prefix)) return result;
-    result.status = PluginQueryStatus::Answered;
-    result.total = page->total;
-    result.first = page->first;
-    result.entries = page->entries;
-    return result;
+    return Answered<PluginCatalogQueryResult>(*page);
 }
 
 PluginEventQueryResult PluginProcessSupervisor::QueryPluginEvents(std::string_view pluginIdUtf8, std::string_view cultureUtf8,
@@ -100,11 +107,7 @@ PluginEventQueryResult PluginProcessSupervisor::QueryPluginEvents(std::string_vi
         true, cultureUtf8, first, plugin->events.Generation(), std::chrono::steady_clock::now() + kDocumentationWait,
         [&channel](std::vector<std::uint8_t> message) { return channel.SendIfSupported(Bit(Capability::Events), std::move(message)); });
     if (!page || !extension::AcceptsQueriedEventPage(*page)) return result;
-    result.status = PluginQueryStatus::Answered;
-    result.total = page->total;
-    result.first = page->first;
-    result.entries = page->entries;
-    return result;
+    return Answered<PluginEventQueryResult>(*page);
 }
 
 }  // namespace vn::app

@@ -57,19 +57,15 @@ enum class PluginQueryStatus : std::uint32_t {
     Failed = 3,    // no page in time, or one that breaks the rules
 };
 
-struct PluginCatalogQueryResult {
+template <typename Entry>
+struct PluginPageQueryResult {
     PluginQueryStatus status = PluginQueryStatus::Failed;
     std::uint16_t total = 0;
     std::uint16_t first = 0;
-    std::vector<extension::PluginBuiltinCatalogEntry> entries;
+    std::vector<Entry> entries;
 };
-
-struct PluginEventQueryResult {
-    PluginQueryStatus status = PluginQueryStatus::Failed;
-    std::uint16_t total = 0;
-    std::uint16_t first = 0;
-    std::vector<extension::PluginEventEntry> entries;
-};
+using PluginCatalogQueryResult = PluginPageQueryResult<extension::PluginBuiltinCatalogEntry>;
+using PluginEventQueryResult = PluginPageQueryResult<extension::PluginEventEntry>;
 
 // The outcome of adding a plugin executable.
 enum class AddPluginCode : std::uint32_t {
