@@ -25,6 +25,12 @@ if(WIN32)
     target_include_directories(${_peer} PRIVATE ${CMAKE_SOURCE_DIR}/tests/StandIns)
     target_link_options(${_peer} PRIVATE -municode)
   endforeach()
+  # The configuration window program, which the end-to-end tests copy beside Vantrel.exe as Vantrel.UI.exe;
+  # its version resource is the program's own version (Resources/Version.h, generated).
+  add_executable(VantrelConfigWindowStandIn WIN32 ${CMAKE_SOURCE_DIR}/tests/StandIns/ConfigWindowStandIn.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/StandIns/ConfigWindowStandIn.rc)
+  target_include_directories(VantrelConfigWindowStandIn PRIVATE ${VN_GENERATED_DIR})
+  target_link_options(VantrelConfigWindowStandIn PRIVATE -municode)
   # The plugin channel's latency with the test plugin at the other end, run by hand under Wine (not a test).
   add_executable(vn_bench_plugin_latency EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/Win32/plugin_channel_latency.cpp)
   target_link_libraries(vn_bench_plugin_latency PRIVATE vn_platform)
@@ -152,7 +158,7 @@ foreach(_dir IN LISTS _test_areas)
     target_link_libraries(${_target} PRIVATE vn_harness)
     # End-to-end cases start the real program from beside the test executable.
     add_dependencies(${_target} Vantrel VantrelAutoHotkeyStandIn VantrelConsoleHelper VantrelWindowHelper
-                     VantrelPluginPeer VantrelPluginPeerGui)
+                     VantrelPluginPeer VantrelPluginPeerGui VantrelConfigWindowStandIn)
   endif()
   if(WIN32)
     vn_add_windows_tests(${_area} ${_target})

@@ -285,10 +285,21 @@ bool ProgramRun::WaitUntilNoWindow(std::wstring_view className, std::chrono::mil
 
 HWND ProgramRun::WaitUntilStarted(std::chrono::milliseconds timeout) const {
     HWND window = WaitForWindow(L"Vantrel", timeout);
-    if (window == nullptr || !WaitUntilNoWindow(L"Vantrel.Startup", timeout)) {
-        return nullptr;
+    if (window == nullptr) return nullptr;
+    const bool started = PollUntil(timeout, [&] {
+        DismissMissingConfigWindowNotice();
+        return FindWindowOfClass(L"Vantrel.Startup") == nullptr || !Running();
+    });
+    return started && FindWindowOfClass(L"Vantrel.Startup") == nullptr ? window : nullptr;
+}
+
+bool ProgramRun::DismissMissingConfigWindowNotice() const {
+    for (HWND window : TopLevelWindowsOf(processId_)) {
+        if (WindowClassName(window) != L"#32770" || !::IsWindowVisible(window)) continue;
+        if (ChildTexts(window).find(L"The configuration window isn't in this folder.") == std::wstring::npos) continue;
+        return PressButton(window, IDOK);
     }
-    return window;
+    return false;
 }
 
 bool ProgramRun::Responds(HWND window, std::chrono::milliseconds timeout) {

@@ -148,8 +148,11 @@ public:
     // True once the process has no top-level window of that class (false at the deadline).
     bool WaitUntilNoWindow(std::wstring_view className, std::chrono::milliseconds timeout = 10s) const;
     // The main window once start-up has ended (the start-up window is gone), each waited for up to
-    // timeout; null when either does not happen.
+    // timeout; null when either does not happen. A new configuration in a folder without the
+    // configuration window program ends start-up with a notice that it is missing: it is dismissed.
     HWND WaitUntilStarted(std::chrono::milliseconds timeout = 30s) const;
+    // Presses OK on that notice when it shows; whether it did.
+    bool DismissMissingConfigWindowNotice() const;
     // True when the window's thread answers a sent message within the time-out.
     static bool Responds(HWND window, std::chrono::milliseconds timeout = 5s);
     // A dialog of the process (class "#32770") with its caption, static text and buttons.

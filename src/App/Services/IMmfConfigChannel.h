@@ -15,8 +15,8 @@ public:
     // the link closes the main window again.
     virtual void SetExitRequestedByProgram(bool requested) = 0;
     virtual void AttachConfigWindow(WindowHandle configWindow) = 0;
-    // page: 0 none, 1 profiles, 2 welcome.
-    virtual void OpenConfigWindow(int page) = 0;
+    // page: 0 none, 1 profiles, 2 welcome. True when a window was found or the program started.
+    virtual bool OpenConfigWindow(int page) = 0;
     // The configuration window holds an edit of the settings open (the tray leaves Global Actions alone).
     virtual bool IsEditModeOpen() const = 0;
     // topic: 0 home, 1 script.
@@ -26,18 +26,6 @@ public:
     virtual void NoteOwnConfigWrite(std::uint64_t lastWriteFileTime) = 0;
     // Stops the server thread and releases the channel's mapping, events and mutex.
     virtual void Shutdown() = 0;
-};
-
-class NullMmfConfigChannel final : public IMmfConfigChannel {
-public:
-    bool IsAttached() const override { return false; }
-    void SetExitRequestedByProgram(bool) override {}
-    void AttachConfigWindow(WindowHandle) override {}
-    void OpenConfigWindow(int) override {}
-    bool IsEditModeOpen() const override { return false; }
-    void ShowConfigHelp(int) override {}
-    void NoteOwnConfigWrite(std::uint64_t) override {}
-    void Shutdown() override {}
 };
 
 }  // namespace vn::app

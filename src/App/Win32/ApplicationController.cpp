@@ -21,6 +21,8 @@
 #include "App/Win32/StartupGate.h"
 #include "App/Win32/ShellDiagnosticHost.h"
 #include "App/Win32/ConsoleShellHost.h"
+#include "App/Win32/ConfigChannelShellHost.h"
+#include "App/Win32/ConfigWindowLink.h"
 #include "Console/Win32/DiagnosticTerminalWindow.h"
 #include "App/Win32/ThreadPoolScheduler.h"
 #include "App/Win32/TrayIconManager.h"
@@ -97,7 +99,8 @@ ApplicationController::ApplicationController()
     // Esc in a preview: the stop changes the hook state, which lives on the main thread.
     pluginPreviewAction_ = std::make_unique<PluginPreviewAction>(
         *pluginPreview_, [this] { (void)PostToMainThread([this] { (void)StopPluginPreview(); }); });
-    configChannel_ = std::make_unique<NullMmfConfigChannel>();
+    configChannelHost_ = std::make_unique<ConfigChannelShellHost>(*this);
+    configChannel_ = std::make_unique<ConfigWindowLink>(*configChannelHost_);
     BuildGlobalActionsSave();
 }
 
@@ -121,7 +124,8 @@ void ApplicationController::CreateServices() {
     hiddenWindows_ = std::make_unique<ScriptHiddenWindows>(Win32ShellWindowPlatform());
     windowBuiltinHost_ = std::make_unique<WindowBuiltinShellHost>(*mainWindow_, hiddenWindows_);
     scripting::SetWindowBuiltinHost(windowBuiltinHost_.get());
-    uiBuiltinHost_ = std::make_unique<UiBuiltinShellHost>(*presentationRouter_, console_, *mainWindow_);
+    uiBuiltinHost_ = std::make_unique<UiBuiltinShellHost>(*presentationRouter_, console_, *mainWindow_,
+                                                          [this] { return configChannel_->OpenConfigWindow(0); });
     scripting::SetUiBuiltinHost(uiBuiltinHost_.get());
     trayBuiltinHost_ = std::make_unique<TrayBuiltinShellHost>(*mainWindow_);
     scripting::SetTrayBuiltinHost(trayBuiltinHost_.get());

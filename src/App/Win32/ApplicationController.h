@@ -34,6 +34,7 @@
 #include "App/Shell/MacroRecorder.h"
 #include "App/Services/IMinimizedToTrayWindows.h"
 #include "App/Services/IMmfConfigChannel.h"
+#include "ConfigWindow/ConfigChannelHost.h"
 #include "App/Shell/PluginPreviewRequests.h"
 #include "Plugins/Presentation/PluginPreviewAction.h"
 #include "Plugins/Presentation/PluginPreviewSession.h"
@@ -88,10 +89,6 @@ struct PendingLoadIssues {
 // The plugin supervisor as the action runner reaches it: set by Initialize, cleared when Shutdown
 // begins stopping plugins (release order), so that a run never reaches a supervisor being shut down.
 std::atomic<PluginProcessSupervisor*>& ProcessPluginSupervisor();
-
-// The configuration window program's main window: the first top-level window carrying the property
-// "Vantrel.ConfigUI.MainWindow"; null when none runs.
-HWND FindConfigWindow();
 
 class ApplicationController {
 public:
@@ -271,6 +268,7 @@ private:
     friend class EngineBuiltinShellHost;            // the Engine builtins reach the state byte and the reload
     friend class ShutdownSteps;
     friend class ControllerMacroRecorderHost;       // the recorder refreshes the tray, hooks and overlay
+    friend class ConfigChannelShellHost;            // the configuration window reaches the recorder and the link
 
     void CreateServices();
     // Locates config.toml and loads it (following its redirect stub) into settings; false when the
@@ -412,7 +410,7 @@ private:
     // flag and the temporary macro are the process's macro session.
     std::unique_ptr<IMacroRecorderHost> macroRecorderHost_;
     std::unique_ptr<IRecordingFileSystem> recordingFiles_;
-    std::unique_ptr<IMacroRecorder> macroRecorder_;
+    std::unique_ptr<MacroRecorder> macroRecorder_;
     std::unique_ptr<scripting::IMacroRecordingRequests> macroRecordingRequests_;
     std::unique_ptr<PresentationRouter> presentationRouter_;
     // The built-in trail's view of the main window, made with the first router initialisation.
@@ -430,6 +428,7 @@ private:
     // Set while the hooks report cursor moves to a running preview.
     bool previewHooks_ = false;
     void SetPreviewHooks(bool on);
+    std::unique_ptr<control::IConfigChannelHost> configChannelHost_;  // before the link, which reaches it
     std::unique_ptr<IMmfConfigChannel> configChannel_;
 };
 

@@ -13,11 +13,11 @@
 #include "App/Win32/ApplicationController.h"
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/StartupGate.h"
+#include "ConfigWindow/Win32/ConfigWindowLauncher.h"
 
 namespace vn::app {
 namespace {
 
-constexpr wchar_t kConfigWindowProperty[] = L"Vantrel.ConfigUI.MainWindow";
 constexpr wchar_t kConfigExitRequestedMessage[] = L"Vantrel.ConfigUI.ExitRequested";
 constexpr wchar_t kConfigRequestAttachMessage[] = L"Vantrel.ConfigUI.RequestAttach";
 constexpr wchar_t kConfigOpenRequestedMessage[] = L"Vantrel.ConfigUI.OpenRequested";
@@ -41,18 +41,6 @@ bool IsCloaked(HWND window) {
 }
 
 }  // namespace
-
-HWND FindConfigWindow() {
-    HWND found = nullptr;
-    ::EnumWindows(
-        [](HWND window, LPARAM param) noexcept -> BOOL {
-            if (!::GetPropW(window, kConfigWindowProperty)) return TRUE;
-            *reinterpret_cast<HWND*>(param) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
 
 void ApplicationController::AddHandler(std::uint32_t messageId, MessageHandler handler) {
     // Each id is registered once, from this one table.
@@ -277,14 +265,14 @@ LRESULT ApplicationController::OnClose(bool& handled) {
         closeDeferred_ = true;  // the password operation closes the window when it ends
         return 0;
     }
-    if (closing_ || !configChannel_->IsAttached()) {
+    if (closing_ || !configChannel_->IsEditModeOpen()) {
         handled = false;  // the default procedure destroys the window
         return 0;
     }
     // Ask the configuration window to exit first; its link closes us again when it has detached.
     configChannel_->SetExitRequestedByProgram(true);
     static const UINT exitRequested = ::RegisterWindowMessageW(kConfigExitRequestedMessage);
-    HWND configWindow = FindConfigWindow();
+    HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty);
     if (configWindow && exitRequested != 0 && ::PostMessageW(configWindow, exitRequested, 0, 0)) return 0;
     closing_ = true;
     handled = false;

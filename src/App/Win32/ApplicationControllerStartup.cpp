@@ -42,6 +42,7 @@
 #include "Storage/ConfigPaths.h"
 #include "Storage/Protection/PasswordCache.h"
 #include "Storage/Protection/ProtectedFileSet.h"
+#include "ConfigWindow/Win32/ConfigWindowLauncher.h"
 #include "Storage/Win32/ConfigLocation.h"
 #include "Storage/Win32/StateFileStore.h"
 
@@ -230,7 +231,7 @@ public:
         c_.UpdateOverlayZOrder();
     }
     void AttachRunningConfigWindow() override {
-        if (HWND configWindow = FindConfigWindow()) c_.configChannel_->AttachConfigWindow(configWindow);
+        if (HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty)) c_.configChannel_->AttachConfigWindow(configWindow);
     }
     void ApplyFirstRunPresentation() override { c_.ApplyFirstRunPresentation(); }
     void OpenWelcomePageForNewConfiguration() override {
@@ -379,7 +380,7 @@ public:
     void EndScriptAutoHotkeyProcesses() override { scripting::AutoHotkeyProcessTracker::Instance().EndAll(); }
     void StopMacroRecording() override { c_.macroRecorder_->StopForShutdown(); }
     void CloseConfigWindow() override {
-        if (HWND configWindow = FindConfigWindow()) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
+        if (HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty)) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
     }
     void StopForegroundWatcher() override { c_.foregroundWatcher_->Stop(); }
     // The plugin host detaches its run observer here once it is part of this build (it registers none yet).

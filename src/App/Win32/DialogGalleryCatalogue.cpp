@@ -9,6 +9,7 @@
 #include "App/Win32/DesktopIntegrationWin32.h"
 #include "App/Win32/ShellNotices.h"
 #include "App/Win32/StartupGate.h"
+#include "ConfigWindow/Win32/ConfigWindowLauncher.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
 #include "Presentation/Dialogs/LicenseTerms.h"
@@ -83,6 +84,15 @@ void AddMessageEntries(std::vector<GalleryState>& entries) {
                                                 MessageBoxButtonSet::Ok, MessageBoxIcon::Information);
                        },
                        {}});
+    const std::array<std::u16string, 3> layerStates{u"ui-missing", u"runtime-missing", u"version-mismatch"};
+    for (std::size_t problem = 0; problem < layerStates.size(); ++problem)
+        entries.push_back({u"portable-layer", layerStates[problem],
+                           [problem] {
+                               const auto kind = static_cast<ConfigWindowProblem>(problem);
+                               (void)ShowConfigWindowProblem(kind, u"D:\\Tools\\Vantrel",
+                                                             kind == ConfigWindowProblem::VersionsDiffer ? u"1.1.0" : u"");
+                           },
+                           {}});
     entries.push_back({u"config-reload-failed", u"parse-error",
                        [] {
                            ConfigReloadFailure failure;

@@ -2,11 +2,25 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+
+#include "App/Win32/MainThreadCalls.h"
 #include "Base/Diagnostics/DiagnosticPrint.h"
 #include "Base/Win32/WideText.h"
 #include "Console/DiagnosticOutput.h"
 
 namespace vn::app {
+
+bool UiBuiltinShellHost::OpenConfigWindow() {
+    if (!mainWindow_.Exists() || !openConfigWindow_) return false;
+    if (::GetWindowThreadProcessId(mainWindow_.Window(), nullptr) == ::GetCurrentThreadId()) return openConfigWindow_();
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    if (!InvokeOnMainThread(&mainWindow_, [opened, open = openConfigWindow_] { opened->store(open()); },
+                            std::chrono::milliseconds(3000)))
+        return false;
+    return opened->load();
+}
 
 void UiBuiltinShellHost::ClearPrintLog() {
     console_->ClearUserTab();

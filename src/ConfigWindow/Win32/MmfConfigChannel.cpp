@@ -64,6 +64,25 @@ void MmfConfigChannel::SetAttachedClient(const control::SessionToken& token, bas
     clientProcessId_ = processId;
 }
 
+DWORD MmfConfigChannel::AttachedProcessId() const {
+    std::lock_guard lock(attachLock_);
+    return clientProcessId_;
+}
+
+bool MmfConfigChannel::IsAttached() const {
+    std::lock_guard lock(attachLock_);
+    return tokenSet_;
+}
+
+base::UniqueHandle MmfConfigChannel::ForgetClient(DWORD processId) {
+    std::lock_guard lock(attachLock_);
+    if (processId == 0 || clientProcessId_ != processId) return base::UniqueHandle();
+    clientProcessId_ = 0;
+    tokenSet_ = false;
+    token_.fill(0);
+    return std::move(clientProcess_);
+}
+
 std::optional<control::SessionToken> MmfConfigChannel::AttachedToken() {
     std::lock_guard lock(attachLock_);
     if (!tokenSet_) return std::nullopt;

@@ -5,7 +5,7 @@
 // the reply. The thread creates the objects itself, retrying with a growing pause while another process
 // still holds their names, and forgets the client when the client's process ends.
 //
-// Thread: Start, Stop and SetAttachedClient on the main thread; everything else on the server thread.
+// Thread: Start, Stop and the attach calls on the main thread; everything else on the server thread.
 // The attach lock guards the client's token, process and id, which both sides touch.
 #include <windows.h>
 
@@ -52,6 +52,12 @@ public:
     // The attach: the client's token, and its process (SYNCHRONIZE access at least), which the channel
     // now owns. A previous client's process handle is closed.
     void SetAttachedClient(const control::SessionToken& token, base::UniqueHandle process, DWORD processId);
+    // The attached client's process id; 0 when none is attached.
+    DWORD AttachedProcessId() const;
+    bool IsAttached() const;
+    // Forgets the client when it is still the one with that process id, and gives its process handle
+    // back (empty when another client has attached since).
+    base::UniqueHandle ForgetClient(DWORD processId);
 
     std::wstring ObjectName(std::wstring_view suffix) const { return L"Local\\" + baseName_ + std::wstring(suffix); }
 

@@ -58,7 +58,7 @@ TEST(ActionOutputProgram, AnAutoHotkeyLoadBodyPrintsOnTheUserStream) {
     EXPECT_TRUE(Eventually([&] { return LogLines(temp, L"Vantrel.PrintOutput.log").size() >= expected.size(); }, 20s, 20ms));
     EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"), expected);
     EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
     EXPECT_FALSE(temp.ReadFile(L"Vantrel.PrintOutput.log"));  // shutdown deletes the logs
@@ -88,7 +88,7 @@ TEST(ActionOutputProgram, AScriptLoadBodyThatDoesNotParseIsReportedOnceOnTheSyst
     // Line 314 and the compiler's message under it.
     EXPECT_EQ(WithoutStamp(lines[0]), parseFailed);
     EXPECT_EQ(lines[1].rfind("Line 1: ", 0), 0u) << lines[1];
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }
@@ -112,7 +112,7 @@ TEST(ActionOutputProgram, APersistentCountGrowsByOneWithEachStart) {
         EXPECT_TRUE(Eventually([&] { return !LogLines(temp, L"Vantrel.PrintOutput.log").empty(); }, 20s, 20ms));
         EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"), std::vector<std::string>{expected});
         EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
         ASSERT_TRUE(ProgramRun::PostClose(window));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
@@ -139,7 +139,7 @@ TEST(ActionOutputProgram, ALoadBodyPastItsTimeoutRunsOnWhileStartUpFinishes) {
     ASSERT_TRUE(question);
     EXPECT_EQ(question->caption, base::ToWide(base::EnglishText(base::StringId::LoadScriptWaitCaption)));
     ASSERT_TRUE(ProgramRun::PressButton(question->window, IDNO));
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));  // start-up did not wait a minute
+    ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);  // start-up did not wait a minute
     EXPECT_TRUE(Eventually([&] { return StampedLines(temp, L"Vantrel.PrintOutput.log").size() >= 4; }, 20s, 20ms));
     const auto lines = StampedLines(temp, L"Vantrel.PrintOutput.log");
     ASSERT_EQ(lines.size(), 4u);
@@ -218,7 +218,7 @@ TEST(ActionOutputProgram, ALoadBodyWorksOnAnotherProcessesWindow) {
     EXPECT_EQ(StampedLines(temp, L"Vantrel.PrintOutput.log"),
               (std::vector<std::string>{"found", "moved 120 80 400", "mark marked", "closed"}));
     EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }

@@ -73,7 +73,7 @@ TEST(AudioProgram, ALoadScriptReadsThePlaybackEndpointAndPlaysAWavThenAnMp3) {
     EXPECT_TRUE(LogLines(temp, L"Vantrel.SystemOutput.log").empty());
     EXPECT_GE(SecondsOfTone(rig, mark, 440), 1.0);
     EXPECT_GE(SecondsOfTone(rig, mark, 1000), 1.0);
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }

@@ -116,7 +116,7 @@ TEST(ConfigProgram, AnOlderSeedVersionIsSeededAndWrittenBeforeTheMainWindow) {
         HWND window = run->WaitForWindow(L"Vantrel", 20s);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), row.after);
-        ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+        ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
         ASSERT_TRUE(ProgramRun::PostClose(window));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
         EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), row.after);

@@ -83,7 +83,7 @@ HWND StartPastTheUnlock(const PortableInstall& install, std::optional<ProgramRun
     for (const wchar_t* answer : startupAnswers)
         if (!Answer(*run, answer).shown) return nullptr;
     const HWND window = run->WaitForWindow(L"Vantrel", 30s);
-    if (window && !run->WaitUntilNoWindow(L"Vantrel.Startup", 20s)) return nullptr;
+    if (window && run->WaitUntilStarted(20s) == nullptr) return nullptr;
     return window;
 }
 

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Capture/Win32/ImageFilesWin32.h"
 #include "Harness/ProgramHarness.h"
@@ -79,16 +81,29 @@ TEST(DialogGalleryProgram, CapturesTheScriptDialogsInBothThemes) {
     EXPECT_EQ(pictures, 18);
 }
 
-TEST(DialogGalleryProgram, CapturesTheMissingAutoHotkeyDialog) {
+// Shell dialogs: every state of the dialog in both themes.
+TEST(DialogGalleryProgram, CapturesTheShellDialogs) {
+    struct Case {
+        const wchar_t* dialog;
+        std::vector<std::string> states;
+    };
+    const Case cases[] = {{L"ahk-missing", {"plain"}},
+                          {L"portable-layer", {"ui-missing", "runtime-missing", "version-mismatch"}}};
     DesktopLock desktop;
-    const std::filesystem::path out = FreshFolder(L"vn-gallery-ahk");
-    EXPECT_EQ(RunGallery(CaptureInto(L"ahk-missing", out)), std::optional<DWORD>(0));
-    EXPECT_EQ(ReadSharedFile((out / L"done.txt").wstring()), std::optional<std::string>("2 captured\n"));
-    const auto table = ReadSharedFile((out / L"shots.tsv").wstring());
-    ASSERT_TRUE(table);
-    for (const char* theme : {"light", "dark"}) {
-        const std::string row = std::string("ahk-missing\tplain\t") + theme + "\ten-US\tahk-missing-plain-" + theme + "-en-US.png\n";
-        EXPECT_NE(table->find(row), std::string::npos) << *table;
+    for (const Case& c : cases) {
+        const std::string dialog = base::Utf16ToUtf8(base::AsUtf16(c.dialog));
+        const std::filesystem::path out = FreshFolder((L"vn-gallery-" + std::wstring(c.dialog)).c_str());
+        EXPECT_EQ(RunGallery(CaptureInto(c.dialog, out)), std::optional<DWORD>(0)) << dialog;
+        EXPECT_EQ(ReadSharedFile((out / L"done.txt").wstring()),
+                  std::optional<std::string>(std::to_string(2 * c.states.size()) + " captured\n"));
+        const auto table = ReadSharedFile((out / L"shots.tsv").wstring());
+        ASSERT_TRUE(table) << dialog;
+        for (const std::string& state : c.states)
+            for (const char* theme : {"light", "dark"}) {
+                const std::string name = dialog + "-" + state + "-" + theme + "-en-US.png";
+                EXPECT_NE(table->find(dialog + "\t" + state + "\t" + theme + "\ten-US\t" + name + "\n"), std::string::npos)
+                    << *table;
+            }
     }
 }
 

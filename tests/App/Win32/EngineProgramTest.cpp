@@ -55,7 +55,7 @@ std::vector<std::string> ClickAndRead(const PortableInstall& install, const Temp
     if (!run) return lines;
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     EXPECT_NE(window, nullptr);
-    EXPECT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    EXPECT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     PrimeAndClick(target);
     // The event's action runs for the press and may run again for the release; each run is waited for to
     // its end, so that none prints after the program has deleted its logs.

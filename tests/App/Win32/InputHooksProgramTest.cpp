@@ -36,7 +36,7 @@ int ClicksReceived(bool consume) {
     if (!run) return -1;
     HWND window = run->WaitForWindow(L"Vantrel", 30s);
     EXPECT_NE(window, nullptr);
-    EXPECT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    EXPECT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     target.Focus();
 
     // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.

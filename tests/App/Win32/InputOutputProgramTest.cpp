@@ -92,7 +92,7 @@ TEST(InputOutputProgram, ALoadScriptTypesAndClicksIntoAnotherProcess) {
     for (const int key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_LBUTTON, VK_RBUTTON})
         EXPECT_EQ(::GetAsyncKeyState(key) & 0x8000, 0) << "key " << key << " left down";
 
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 30s));
+    ASSERT_TRUE(run->WaitUntilStarted(30s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
 }

@@ -120,7 +120,7 @@ TEST(ScriptServicesProgram, ALoadBodyStartsATimerAndAFolderWatchThatOutliveIt) {
         EXPECT_NE(device.Receive("pong\r\n", 10s).find("pong\r\n"), std::string::npos) << device.Receive("", 0ms);
     }
 
-    ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(window));
     EXPECT_EQ(run->WaitForExit(20s), 0u);
     ::DeleteFileW(base::ToWide(base::Utf8ToUtf16(made)).c_str());

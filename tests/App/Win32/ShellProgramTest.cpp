@@ -66,7 +66,7 @@ TEST(ShellProgram, OneCopyRunsIgnoresForgedMessagesAndClosesCleanly) {
     EXPECT_TRUE(first->Running());
     EXPECT_TRUE(ProgramRun::Responds(mainWindow, 10s));
     // Closed once start-up has finished (the start-up window is gone): the normal close path.
-    ASSERT_TRUE(first->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+    ASSERT_TRUE(first->WaitUntilStarted(20s) != nullptr);
     ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
     EXPECT_EQ(first->WaitForExit(20s), 0u);
 }
@@ -104,7 +104,7 @@ TEST(ShellProgram, HoldingControlAsksForSafeMode) {
             HWND mainWindow = run->WaitForWindow(L"Vantrel", 20s);
             ASSERT_NE(mainWindow, nullptr);
             // Running normally; this copy leaves through the end of the Windows session.
-            ASSERT_TRUE(run->WaitUntilNoWindow(L"Vantrel.Startup", 20s));
+            ASSERT_TRUE(run->WaitUntilStarted(20s) != nullptr);
             ASSERT_TRUE(::PostMessageW(mainWindow, WM_ENDSESSION, FALSE, 0));  // the session goes on
             EXPECT_TRUE(ProgramRun::Responds(mainWindow, 10s));
             ASSERT_TRUE(::PostMessageW(mainWindow, WM_ENDSESSION, TRUE, 0));
