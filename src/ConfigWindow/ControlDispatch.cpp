@@ -35,7 +35,7 @@ std::uint16_t RequiredControlVersion(std::uint16_t type) noexcept {
 }
 
 void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, IConfigChannelHost* host,
-                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType) {
+                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType, IDryRunRequests* dryRun) {
     // The hello is looked up before any rule about odd types: it is type 1, its reply 2.
     if (request.type == kHelloRequest) return Hello(request, session, reply, replyType);
     if (std::max<std::uint16_t>(session.negotiatedVersion, 1) < RequiredControlVersion(request.type)) return;
@@ -43,6 +43,14 @@ void DispatchOneMessage(const ControlRequest& request, ControlSessionState& sess
         if (std::optional<std::vector<std::uint8_t>> checked = CheckScriptReply(request.payload)) {
             reply = std::move(*checked);
             replyType = kCheckScriptReply;
+        }
+        return;
+    }
+    if (request.type == kDryRunRequest) {
+        if (!dryRun) return;
+        if (std::optional<std::vector<std::uint8_t>> answered = dryRun->AnswerDryRun(request.payload)) {
+            reply = std::move(*answered);
+            replyType = kDryRunReply;
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConfigWindow/ConfigChannelHost.h"
+#include "ConfigWindow/DryRunRequests.h"
 #include "ConfigWindow/ControlRequestFraming.h"
 
 namespace vn::app::control {
@@ -21,8 +22,9 @@ std::uint16_t RequiredControlVersion(std::uint16_t type) noexcept;
 // The table. The hello negotiates the session's version (stored even when refused) before its reply is
 // built, so the reply's header already carries it; every other type is served only at its version
 // (the negotiated one, 1 when none was) and gets no reply until its handler is in the table. Without a
-// host only the hello is answered.
+// host only the hello, the script check and the dry run are answered; without a dry run (null) request 88
+// gets no reply.
 void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, IConfigChannelHost* host,
-                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType);
+                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType, IDryRunRequests* dryRun = nullptr);
 
 }  // namespace vn::app::control

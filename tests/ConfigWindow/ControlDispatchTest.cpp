@@ -1,6 +1,8 @@
 // The request table's own rules: the hello's negotiation and its reply, and the version each type needs.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "ConfigWindow/ControlDispatch.h"
@@ -62,6 +64,32 @@ TEST(ControlDispatch, TheScriptCheckIsAnsweredFromTheTableAndTheProgramsRequests
     replyType = 0;
     DispatchOneMessage({Bytes{}, 64, 1}, session, nullptr, reply, replyType);
     EXPECT_EQ(replyType, 0) << "no host";
+}
+
+// The dry run's request reaches whatever answers it, without the program's host; with nothing to answer
+// it (the Null one, or none) it gets no reply.
+TEST(ControlDispatch, TheDryRunGoesToItsOwnService) {
+    class EchoDryRun final : public IDryRunRequests {
+    public:
+        std::optional<Bytes> AnswerDryRun(std::span<const std::uint8_t> payload) override {
+            if (payload.empty()) return std::nullopt;
+            return Bytes(payload.begin(), payload.end());
+        }
+    } echo;
+    NullDryRunRequests none;
+    const struct {
+        IDryRunRequests* service;
+        Bytes payload;
+        std::uint16_t replyType;
+    } kRows[] = {{&echo, {7, 8}, kDryRunReply}, {&echo, {}, 0}, {&none, {7, 8}, 0}, {nullptr, {7, 8}, 0}};
+    for (const auto& row : kRows) {
+        ControlSessionState session;
+        Bytes reply;
+        std::uint16_t replyType = 0;
+        DispatchOneMessage({row.payload, kDryRunRequest, 1}, session, nullptr, reply, replyType, row.service);
+        EXPECT_EQ(replyType, row.replyType);
+        if (row.replyType != 0) EXPECT_EQ(reply, row.payload);
+    }
 }
 
 }  // namespace

@@ -22,11 +22,13 @@
 //            reply_timeout_ms=<n>       1000: how long a request waits for its reply
 //            exit_at_start=<code>       none: ends with code right after the start line (its last line),
 //                                       before any window
-//   .script  the requests, run in order on a thread of their own after the first attach; UTF-8, one
+//   .script  the requests, run in order on a thread of their own after the first attach (once: a later
+//            attach only replaces the token), with the channel opened first (for up to 10 s); UTF-8, one
 //            command a line, blank lines and lines starting with # skipped. Numbers are decimal; <hex> is
 //            a payload in hexadecimal digits, spaces between them allowed, - or nothing for none. Every
 //            request carries version 1, the token chosen last and, but for repeat and seq0, a fresh
-//            sequence (1, 2, 3...). A payload over 32,740 bytes (what a message can hold) makes a bad line.
+//            sequence (1, 2, 3...). A payload over 32,740 bytes (what a message holds) makes a bad line, but raw
+//            cuts it to fit.
 //            send <type> <hex>             one request
 //            hello <min> <max>             type 1 with the two u16 versions
 //            str <type> <text>             one string field (u16 count of UTF-16 units, the units) of the
@@ -36,6 +38,7 @@
 //                                          stale token read at attach (zeros, logged, when there was none)
 //                                          or the attach token at the time of each request (the default)
 //            repeat                        the previous request again, byte for byte, sequence included
+//                                          (a bad line before the first request)
 //            raw <msglen> <paylen> <type> <hex>   the message length and the header's payload length as
 //                                          given, then as much of the payload as the region holds
 //            seq0 <type> <hex>             a request whose sequence is 0 (never published)
@@ -49,8 +52,9 @@
 //            bench <count> <type> <hex>    the request count times, each round trip timed
 //            exit <code>                   the program ends at once with code (0 without one)
 //            mark <text>                   only logged, so that a test can find its place
-//   .token   the last attach token as 32 hexadecimal digits; the one found there at an attach (from an
-//            earlier attach, of this run or another) is the stale token.
+//   .token   the last attach token as 32 hexadecimal digits, written before attach ok is logged; the one
+//            found there at an attach (from an earlier attach, of this run or another) is the stale token.
+//            A bad attach changes neither the token nor the file.
 //   .log     one line per event, appended and flushed as it happens (or at the steer's log= path); never
 //            truncated, so each start's lines follow the last one's:
 //            start <pid> <arguments>       the command line after the program's name, as it was given
@@ -67,7 +71,8 @@
 //            flooded <n>, held mutex, no mutex hold, file <name>, no file <name>, no stale token
 //            bench <type> n=<count> answered=<k> p50=<us> p99=<us> max=<us>   over the answered ones
 //            mark <text>, bad line <n> (1-based, counting every line), script done
-//            end                           before every end but exit_at_start's
+//            no window <error>             the main window could not be made (ends with code 1)
+//            end                           before every other end but exit_at_start's
 //
 // Windows: one top-level window of class VantrelConfigStandIn with the property
 // Vantrel.ConfigUI.MainWindow, and when asked for one a second with Vantrel.ConfigUI.HelpWindow. Both take
@@ -80,7 +85,9 @@
 // region's offset and size (20, 32,770) and the response region's (32,790, 32,770). A region holds a u16
 // message length (at most 32,768), then the message: its 28-byte header (u32 payload length, u16 type,
 // u16 version, 16-byte token, u32 sequence) and its payload. The sequence, at region offset 26, is written
-// last and published the message: 0 means none.
+// last: it publishes the message, and 0 means none. A request is sent under the .Mutex (5 s at most;
+// abandoned counts as taken): ResponseReady drained, the request region written, RequestReady set, and
+// the response region read each time ResponseReady is set until its sequence is the request's.
 #define _CRT_RAND_S  // rand_s; before the runtime library's first header
 #include <windows.h>
 
@@ -90,6 +97,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -98,7 +106,17 @@
 #include <thread>
 #include <vector>
 
+#include "StandInFiles.h"
+
 namespace {
+
+using vn::standin::FromHex;
+using vn::standin::Hex;
+using vn::standin::OwnPath;
+using vn::standin::ReadWholeFile;
+using vn::standin::Utf8;
+using vn::standin::Wide;
+using vn::standin::WithExtension;
 
 constexpr wchar_t kWindowClass[] = L"VantrelConfigStandIn";
 constexpr wchar_t kProgramWindowClass[] = L"Vantrel";
@@ -113,7 +131,7 @@ constexpr std::size_t kMappingSize = 65560;
 constexpr std::size_t kHeaderSize = 28;
 constexpr std::size_t kMaxMessage = 32768;
 constexpr std::size_t kMaxPayload = kMaxMessage - kHeaderSize;
-// Region offsets: the length field comes before the message.
+// Region offsets: the u16 message length comes before the message.
 constexpr std::size_t kPayloadLengthAt = 2;
 constexpr std::size_t kTypeAt = 6;
 constexpr std::size_t kVersionAt = 8;
@@ -140,24 +158,7 @@ using Token = std::array<std::uint8_t, 16>;
 using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------------------------------------------
-// Text
-
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
+// Text and bytes
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -167,7 +168,7 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// The lines of a file's text, without their line breaks (and without a leading byte order mark).
+// The lines of a file's text without their line breaks (nor a leading byte order mark).
 std::vector<std::string_view> Lines(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<std::string_view> lines;
@@ -181,137 +182,66 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && IsBlank(text[at])) ++at;
-        const std::size_t start = at;
-        while (at < text.size() && !IsBlank(text[at])) ++at;
-        if (at > start) words.push_back(text.substr(start, at - start));
-    }
-    return words;
-}
-
 // What follows the first count words of the line and the blanks after them.
 std::string_view Rest(std::string_view line, std::size_t count) {
     std::size_t at = 0;
-    for (std::size_t word = 0; word < count; ++word) {
+    for (std::size_t word = 0; word <= count; ++word) {
         while (at < line.size() && IsBlank(line[at])) ++at;
+        if (word == count) break;
         while (at < line.size() && !IsBlank(line[at])) ++at;
     }
-    while (at < line.size() && IsBlank(line[at])) ++at;
     return line.substr(at);
 }
 
-std::optional<std::uint32_t> Number(std::string_view text, std::uint32_t max = 0xFFFFFFFFu) {
+// The line's word at index (0 the first); empty past the last.
+std::string_view Word(std::string_view line, std::size_t index) {
+    const std::string_view rest = Rest(line, index);
+    return rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size()));
+}
+
+// Decimal digits only, within the type's range.
+template <class T = std::uint32_t>
+std::optional<T> Number(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > max) return std::nullopt;
+        if (value > std::numeric_limits<T>::max()) return std::nullopt;
     }
-    return static_cast<std::uint32_t>(value);
-}
-
-std::optional<std::uint16_t> Number16(std::string_view text) {
-    const auto value = Number(text, 0xFFFF);
-    if (!value) return std::nullopt;
-    return static_cast<std::uint16_t>(*value);
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t byte : bytes) {
-        out.push_back(kDigits[byte >> 4]);
-        out.push_back(kDigits[byte & 15]);
-    }
-    return out;
+    return static_cast<T>(value);
 }
 
 // A payload in the log: its digits, or - when it is empty.
 std::string PayloadText(std::span<const std::uint8_t> bytes) { return bytes.empty() ? "-" : Hex(bytes); }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Hexadecimal digits with blanks between them allowed; "-" or nothing is no bytes.
-std::optional<Bytes> FromHex(std::string_view text) {
-    text = Trim(text);
-    if (text == "-") return Bytes{};
-    Bytes bytes;
-    int high = -1;
-    for (char c : text) {
-        if (IsBlank(c)) continue;
-        const int digit = HexDigit(c);
-        if (digit < 0) return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
-            high = -1;
-        }
-    }
-    if (high >= 0) return std::nullopt;
-    return bytes;
+std::optional<Bytes> PayloadFromHex(std::string_view text) {
+    if (Trim(text) == "-") return Bytes{};
+    return vn::standin::FromHex(text);
 }
 
-void PutU16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+// Little-endian fields of size bytes.
+void Put(Bytes& bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void PutU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+std::uint32_t Get(const std::uint8_t* at, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;) value = value << 8 | at[i];
+    return value;
 }
 
-std::uint32_t GetU32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-std::uint16_t GetU16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+std::uint16_t Get16(const std::uint8_t* at) { return static_cast<std::uint16_t>(Get(at, 2)); }
 
 // ---------------------------------------------------------------------------------------------------
-// Files beside the executable
-
-std::wstring OwnPath() {
-    std::wstring path(32768, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
-
-std::wstring WithExtension(const std::wstring& path, const wchar_t* extension) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    const std::size_t dot = path.find_last_of(L'.');
-    const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + extension;
-}
+// Files and the log
 
 std::wstring Beside(const std::wstring& exe, std::wstring_view name) {
-    const std::size_t slash = exe.find_last_of(L"\\/");
-    return (slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash + 1)) + std::wstring(name);
+    return exe.substr(0, exe.find_last_of(L"\\/") + 1) + std::wstring(name);
 }
 
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string text;
-    char block[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, block, sizeof block, &read, nullptr) && read > 0) text.append(block, read);
-    ::CloseHandle(file);
-    return text;
-}
 
 void WriteWholeFile(const std::wstring& path, std::string_view text) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
@@ -325,10 +255,6 @@ void WriteWholeFile(const std::wstring& path, std::string_view text) {
 // One line per event, flushed as it happens. The window's thread and the script's thread both write.
 class Log {
 public:
-    Log() = default;
-    Log(const Log&) = delete;
-    Log& operator=(const Log&) = delete;
-
     void Open(const std::wstring& path) {
         file_ = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -366,8 +292,7 @@ struct Steering {
 
 // yes or no; anything else leaves the default.
 void ReadFlag(std::string_view value, bool& flag) {
-    if (value == "yes") flag = true;
-    if (value == "no") flag = false;
+    if (value == "yes" || value == "no") flag = value == "yes";
 }
 
 void ApplySteer(Steering& steering, std::string_view key, std::string_view value) {
@@ -387,9 +312,8 @@ Steering ReadSteering(const std::wstring& exe) {
     Steering steering;
     steering.script = WithExtension(exe, L".script");
     steering.log = WithExtension(exe, L".log");
-    const auto text = ReadWholeFile(WithExtension(exe, L".steer"));
-    if (!text) return steering;
-    for (std::string_view line : Lines(*text)) {
+    const std::string text = ReadWholeFile(WithExtension(exe, L".steer")).value_or("");
+    for (std::string_view line : Lines(text)) {
         line = Trim(line);
         const std::size_t equals = line.find('=');
         if (line.empty() || line.front() == '#' || equals == std::string_view::npos) continue;
@@ -464,11 +388,10 @@ struct Reply {
     Bytes payload;
 
     bool LengthsAgree() const {
-        return messageLength >= kHeaderSize && messageLength <= kMaxMessage && payloadLength == messageLength - kHeaderSize;
+        return messageLength >= kHeaderSize && messageLength <= kMaxMessage &&
+               payloadLength == messageLength - kHeaderSize;
     }
 };
-
-enum class Outcome { Replied, Silent, Busy };
 
 class ControlChannel {
 public:
@@ -477,7 +400,7 @@ public:
     ControlChannel& operator=(const ControlChannel&) = delete;
     ~ControlChannel() { Close(); }
 
-    // The program makes the objects when it starts serving, which may be after the attach.
+    // The program may make the objects only after it has attached this one.
     bool Open(const std::wstring& base) {
         const ULONGLONG deadline = ::GetTickCount64() + kPatienceMs;
         while (!TryOpen(L"Local\\" + base)) {
@@ -489,24 +412,34 @@ public:
     }
 
     bool LayoutAsExpected() const {
-        return GetU32(view_) == kLayoutVersion && requestOffset_ == kRequestOffset && requestSize_ == kRegionSize &&
+        return Get(view_, 4) == kLayoutVersion && requestOffset_ == kRequestOffset && requestSize_ == kRegionSize &&
                responseOffset_ == kResponseOffset && responseSize_ == kRegionSize;
     }
 
-    // WAIT_ABANDONED hands the mutex over as well: a client before this one ended holding it.
+    // WAIT_ABANDONED hands the mutex over as well: whoever held it ended without letting go.
     bool Lock() {
         const DWORD result = ::WaitForSingleObject(mutex_, kMutexMs);
         return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     }
     void Unlock() { ::ReleaseMutex(mutex_); }
+    void SignalRequest() { ::SetEvent(requestReady_); }
 
-    // With only modify access the event cannot be reset; waiting on it with no time-out clears it as well.
+    // With modify access only the event cannot be reset; a wait that does not wait clears it as well.
     void DrainResponses() {
         while (::WaitForSingleObject(responseReady_, 0) == WAIT_OBJECT_0) {
         }
     }
-    void SignalRequest() { ::SetEvent(requestReady_); }
-    bool WaitResponse(DWORD ms) { return ::WaitForSingleObject(responseReady_, ms) == WAIT_OBJECT_0; }
+
+    // Each response signalled within ms, as read, until seen returns true; false when none did.
+    template <class Seen>
+    bool WatchResponses(DWORD ms, Seen&& seen) {
+        const ULONGLONG deadline = ::GetTickCount64() + ms;
+        for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
+            if (::WaitForSingleObject(responseReady_, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) break;
+            if (const std::optional<Reply> reply = ReadResponse(); reply && seen(*reply)) return true;
+        }
+        return false;
+    }
 
     // The image is the region's bytes: length field, header and payload.
     void Publish(std::span<const std::uint8_t> image) {
@@ -516,18 +449,18 @@ public:
         std::memcpy(region, image.data(), kSequenceAt);
         std::memcpy(region + kPayloadAt, image.data() + kPayloadAt, image.size() - kPayloadAt);
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        StoreSequence(region, GetU32(image.data() + kSequenceAt));
+        StoreSequence(region, Get(image.data() + kSequenceAt, 4));
     }
 
-    // The response region as it stands; nothing when it was being written while it was read.
+private:
+    // The response region as it stands; nothing when it kept changing while it was read.
     std::optional<Reply> ReadResponse() const {
         const std::uint8_t* region = view_ + responseOffset_;
         for (int attempt = 0; attempt < kTornReadRetries; ++attempt) {
             const std::uint32_t before = LoadSequence(region);
             std::atomic_thread_fence(std::memory_order_seq_cst);
-            const std::uint16_t length = GetU16(region);
-            const std::size_t copied = std::min<std::size_t>(length, responseSize_ - kPayloadLengthAt);
-            Bytes image(region, region + kPayloadLengthAt + std::max(copied, kHeaderSize));
+            const std::size_t length = std::min<std::size_t>(Get16(region), responseSize_ - kPayloadLengthAt);
+            const Bytes image(region, region + kPayloadLengthAt + std::max(length, kHeaderSize));
             std::atomic_thread_fence(std::memory_order_seq_cst);
             if (LoadSequence(region) == before) return ParseReply(image, before);
             ::Sleep(1);
@@ -535,7 +468,13 @@ public:
         return std::nullopt;
     }
 
-private:
+    static Reply ParseReply(const Bytes& image, std::uint32_t sequence) {
+        Reply reply{Get16(image.data()), Get(image.data() + kPayloadLengthAt, 4), Get16(image.data() + kTypeAt),
+                    Get16(image.data() + kVersionAt), sequence, {}};
+        reply.payload.assign(image.begin() + kPayloadAt, image.end());
+        return reply;
+    }
+
     bool TryOpen(const std::wstring& prefix) {
         mapping_ = ::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, (prefix + L".Mmf").c_str());
         if (mapping_ == nullptr) return false;
@@ -543,11 +482,12 @@ private:
         requestReady_ = ::OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, (prefix + L".RequestReady").c_str());
         responseReady_ = ::OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, (prefix + L".ResponseReady").c_str());
         mutex_ = ::OpenMutexW(SYNCHRONIZE, FALSE, (prefix + L".Mutex").c_str());
-        if (view_ == nullptr || requestReady_ == nullptr || responseReady_ == nullptr || mutex_ == nullptr) return false;
-        requestOffset_ = GetU32(view_ + 4);
-        requestSize_ = GetU32(view_ + 8);
-        responseOffset_ = GetU32(view_ + 12);
-        responseSize_ = GetU32(view_ + 16);
+        if (view_ == nullptr || requestReady_ == nullptr || responseReady_ == nullptr || mutex_ == nullptr)
+            return false;
+        requestOffset_ = Get(view_ + 4, 4);
+        requestSize_ = Get(view_ + 8, 4);
+        responseOffset_ = Get(view_ + 12, 4);
+        responseSize_ = Get(view_ + 16, 4);
         return true;
     }
 
@@ -557,17 +497,6 @@ private:
             if (handle != nullptr) ::CloseHandle(handle);
         view_ = nullptr;
         mapping_ = requestReady_ = responseReady_ = mutex_ = nullptr;
-    }
-
-    static Reply ParseReply(const Bytes& image, std::uint32_t sequence) {
-        Reply reply;
-        reply.messageLength = GetU16(image.data());
-        reply.payloadLength = GetU32(image.data() + kPayloadLengthAt);
-        reply.type = GetU16(image.data() + kTypeAt);
-        reply.version = GetU16(image.data() + kVersionAt);
-        reply.sequence = sequence;
-        if (image.size() > kPayloadAt) reply.payload.assign(image.begin() + kPayloadAt, image.end());
-        return reply;
     }
 
     HANDLE mapping_ = nullptr;
@@ -583,32 +512,32 @@ private:
 
 // A request's region image. The lengths are the caller's, so that they can lie; the payload is cut to
 // what the region holds.
-Bytes RequestImage(std::uint16_t messageLength, std::uint32_t payloadLength, std::uint16_t type, const Token& token,
+Bytes RequestImage(std::uint32_t messageLength, std::uint32_t payloadLength, std::uint16_t type, const Token& token,
                    std::uint32_t sequence, std::span<const std::uint8_t> payload) {
     const std::size_t kept = std::min(payload.size(), kMaxPayload);
     Bytes image(kPayloadAt + kept);
-    PutU16(image, 0, messageLength);
-    PutU32(image, kPayloadLengthAt, payloadLength);
-    PutU16(image, kTypeAt, type);
-    PutU16(image, kVersionAt, kRequestVersion);
+    Put(image, 0, messageLength, 2);
+    Put(image, kPayloadLengthAt, payloadLength, 4);
+    Put(image, kTypeAt, type, 2);
+    Put(image, kVersionAt, kRequestVersion, 2);
     std::copy(token.begin(), token.end(), image.begin() + kTokenAt);
-    PutU32(image, kSequenceAt, sequence);
-    std::copy(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(kept), image.begin() + kPayloadAt);
+    Put(image, kSequenceAt, sequence, 4);
+    std::copy_n(payload.begin(), kept, image.begin() + kPayloadAt);
     return image;
 }
 
+// A u16 count of UTF-16 units, then the units.
 Bytes StringField(std::u16string_view text) {
     Bytes field(2 + 2 * text.size());
-    PutU16(field, 0, static_cast<std::uint16_t>(text.size()));
-    for (std::size_t i = 0; i < text.size(); ++i) PutU16(field, 2 + 2 * i, static_cast<std::uint16_t>(text[i]));
+    Put(field, 0, static_cast<std::uint32_t>(text.size()), 2);
+    for (std::size_t i = 0; i < text.size(); ++i) Put(field, 2 + 2 * i, text[i], 2);
     return field;
 }
 
 // The nearest-rank percentile of sorted values; 0 for none.
-std::uint64_t Percentile(const std::vector<std::uint64_t>& sorted, unsigned percent) {
+std::uint64_t Percentile(const std::vector<std::uint64_t>& sorted, std::size_t percent) {
     if (sorted.empty()) return 0;
-    const std::size_t rank = (sorted.size() * percent + 99) / 100;
-    return sorted[std::max<std::size_t>(rank, 1) - 1];
+    return sorted[std::max<std::size_t>((sorted.size() * percent + 99) / 100, 1) - 1];
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -616,9 +545,8 @@ std::uint64_t Percentile(const std::vector<std::uint64_t>& sorted, unsigned perc
 
 class ScriptRunner {
 public:
-    ScriptRunner(const Steering& steering, Log& log, const Session& session, std::wstring exe)
-        : steering_(steering), log_(log), session_(session), exe_(std::move(exe)),
-          timeoutMs_(steering.replyTimeoutMs) {}
+    ScriptRunner(const Steering& steering, Log& log, const Session& session, const std::wstring& exe)
+        : steering_(steering), log_(log), session_(session), exe_(exe), timeoutMs_(steering.replyTimeoutMs) {}
 
     // Runs the script to its end or to the first reason it cannot go on.
     void Run() {
@@ -638,95 +566,75 @@ public:
 
 private:
     enum class TokenChoice { Real, Stale, Guess };
+    enum class Outcome { Replied, Silent, Busy };
+
+    // The action with the number, when the word is one.
+    template <class T, class Action>
+    static bool WithNumber(std::string_view word, Action&& action) {
+        const std::optional<T> value = Number<T>(word);
+        if (value) action(*value);
+        return value.has_value();
+    }
 
     // False for a line that is unknown or malformed.
     bool Command(std::string_view line) {
-        const std::vector<std::string_view> words = Words(line);
-        const std::string_view verb = words[0];
-        const auto word = [&](std::size_t i) { return i < words.size() ? words[i] : std::string_view(); };
+        const std::string_view verb = Word(line, 0);
+        const std::optional<std::uint16_t> type = Number<std::uint16_t>(Word(line, 1));
         if (verb == "send" || verb == "seq0") {
-            const auto type = Number16(word(1));
-            const auto payload = FromHex(Rest(line, 2));
+            const std::optional<Bytes> payload = PayloadFromHex(Rest(line, 2));
             return type && payload && Send(*type, *payload, verb == "send");
         }
         if (verb == "hello") {
-            const auto min = Number16(word(1));
-            const auto max = Number16(word(2));
-            if (!min || !max || words.size() != 3) return false;
+            const auto min = Number<std::uint16_t>(Word(line, 1));
+            const auto max = Number<std::uint16_t>(Word(line, 2));
+            if (!min || !max || !Rest(line, 3).empty()) return false;
             Bytes payload(4);
-            PutU16(payload, 0, *min);
-            PutU16(payload, 2, *max);
+            Put(payload, 0, *min, 2);
+            Put(payload, 2, *max, 2);
             return Send(kHelloType, payload, true);
         }
         if (verb == "str") {
-            const auto type = Number16(word(1));
             const std::wstring text = Wide(Rest(line, 2));
             return type && Send(*type, StringField(std::u16string(text.begin(), text.end())), true);
         }
         if (verb == "strx") {
-            const auto type = Number16(word(1));
-            const auto count = Number16(word(2));
-            const std::string_view unit = word(3);
+            const auto count = Number<std::uint16_t>(Word(line, 2));
+            const std::string_view unit = Word(line, 3);
             if (!type || !count || unit.size() != 1 || static_cast<unsigned char>(unit[0]) >= 0x80) return false;
             return Send(*type, StringField(std::u16string(*count, static_cast<char16_t>(unit[0]))), true);
         }
-        if (verb == "token") return ChooseToken(word(1));
+        if (verb == "raw") return Raw(line);
+        if (verb == "bench") return Bench(line);
+        if (verb == "token") return ChooseToken(Word(line, 1));
         if (verb == "repeat") {
             if (last_.empty()) return false;
             Exchange(lastType_, last_);
             return true;
         }
-        if (verb == "raw") return Raw(words, line);
-        if (verb == "flood") {
-            const auto count = Number(word(1));
-            if (!count) return false;
-            Flood(*count);
-            return true;
-        }
-        if (verb == "hold_mutex") {
-            const auto ms = Number(word(1));
-            if (!ms) return false;
-            HoldMutex(*ms);
-            return true;
-        }
-        if (verb == "wait") {
-            const auto ms = Number(word(1));
-            if (ms) ::Sleep(*ms);
-            return ms.has_value();
-        }
+        if (verb == "flood") return WithNumber<std::uint32_t>(Word(line, 1), [&](std::uint32_t n) { Flood(n); });
+        if (verb == "hold_mutex") return WithNumber<DWORD>(Word(line, 1), [&](DWORD ms) { HoldMutex(ms); });
+        if (verb == "wait") return WithNumber<DWORD>(Word(line, 1), [](DWORD ms) { ::Sleep(ms); });
+        if (verb == "timeout") return WithNumber<DWORD>(Word(line, 1), [&](DWORD ms) { timeoutMs_ = ms; });
         if (verb == "wait_file") {
-            const std::string_view name = Rest(line, 1);
-            if (!name.empty()) WaitFile(name);
-            return !name.empty();
-        }
-        if (verb == "timeout") {
-            const auto ms = Number(word(1));
-            if (ms) timeoutMs_ = *ms;
-            return ms.has_value();
-        }
-        if (verb == "bench") return Bench(words, line);
-        if (verb == "exit") {
-            const auto code = words.size() > 1 ? Number(word(1)) : std::optional<std::uint32_t>(0);
-            if (!code) return false;
-            log_.Line("end");
-            ::ExitProcess(*code);
-        }
-        if (verb == "mark") {
-            log_.Line("mark " + std::string(Rest(line, 1)));
+            if (Rest(line, 1).empty()) return false;
+            WaitFile(Rest(line, 1));
             return true;
         }
-        return false;
+        if (verb == "exit") {
+            const std::string_view code = Word(line, 1);
+            return WithNumber<UINT>(code.empty() ? "0" : code, [&](UINT value) {
+                log_.Line("end");
+                ::ExitProcess(value);
+            });
+        }
+        if (verb != "mark") return false;
+        log_.Line("mark " + std::string(Rest(line, 1)));
+        return true;
     }
 
     Token CurrentToken() const {
-        switch (tokenChoice_) {
-        case TokenChoice::Stale:
-            return stale_;
-        case TokenChoice::Guess:
-            return guess_;
-        case TokenChoice::Real:
-            break;
-        }
+        if (tokenChoice_ == TokenChoice::Stale) return stale_;
+        if (tokenChoice_ == TokenChoice::Guess) return guess_;
         return session_.Current();
     }
 
@@ -747,88 +655,73 @@ private:
         return true;
     }
 
-    // A well-formed request, with a fresh sequence or (published) with none.
+    // A well-formed request: the lengths say what is there.
+    Bytes WellFormed(std::uint16_t type, std::span<const std::uint8_t> payload, std::uint32_t sequence) const {
+        return RequestImage(static_cast<std::uint32_t>(kHeaderSize + payload.size()),
+                            static_cast<std::uint32_t>(payload.size()), type, CurrentToken(), sequence, payload);
+    }
+
+    // With a fresh sequence, or with 0 (never published); a payload too long for a message is refused.
     bool Send(std::uint16_t type, std::span<const std::uint8_t> payload, bool sequenced) {
         if (payload.size() > kMaxPayload) return false;
-        const std::uint32_t sequence = sequenced ? nextSequence_++ : 0;
-        Exchange(type, RequestImage(static_cast<std::uint16_t>(kHeaderSize + payload.size()),
-                                    static_cast<std::uint32_t>(payload.size()), type, CurrentToken(), sequence, payload));
+        Exchange(type, WellFormed(type, payload, sequenced ? nextSequence_++ : 0));
         return true;
     }
 
-    bool Raw(const std::vector<std::string_view>& words, std::string_view line) {
-        if (words.size() < 4) return false;
-        const auto messageLength = Number16(words[1]);
-        const auto payloadLength = Number(words[2]);
-        const auto type = Number16(words[3]);
-        const auto payload = FromHex(Rest(line, 4));
+    bool Raw(std::string_view line) {
+        const auto messageLength = Number<std::uint16_t>(Word(line, 1));
+        const auto payloadLength = Number<std::uint32_t>(Word(line, 2));
+        const auto type = Number<std::uint16_t>(Word(line, 3));
+        const auto payload = PayloadFromHex(Rest(line, 4));
         if (!messageLength || !payloadLength || !type || !payload) return false;
         Exchange(*type, RequestImage(*messageLength, *payloadLength, *type, CurrentToken(), nextSequence_++, *payload));
         return true;
     }
 
-    // One request and its reply, logged.
+    // One request and its reply, logged; it is kept for repeat.
     void Exchange(std::uint16_t type, Bytes image) {
         Reply reply;
-        switch (RoundTrip(image, reply)) {
-        case Outcome::Busy:
+        const Outcome outcome = RoundTrip(image, reply);
+        if (outcome == Outcome::Busy) {
             log_.Line("no mutex " + std::to_string(type));
-            break;
-        case Outcome::Silent:
+        } else if (outcome == Outcome::Silent) {
             log_.Line("noreply " + std::to_string(type));
-            break;
-        case Outcome::Replied:
-            LogReply(type, reply);
-            break;
+        } else if (!reply.LengthsAgree()) {
+            log_.Line("badreply " + std::to_string(type) + " " + std::to_string(reply.messageLength) + " " +
+                      std::to_string(reply.payloadLength));
+        } else {
+            log_.Line("reply " + std::to_string(type) + " " + std::to_string(reply.type) + " " +
+                      std::to_string(reply.version) + " " + PayloadText(reply.payload));
         }
         lastType_ = type;
         last_ = std::move(image);
     }
 
-    void LogReply(std::uint16_t type, const Reply& reply) {
-        if (!reply.LengthsAgree()) {
-            log_.Line("badreply " + std::to_string(type) + " " + std::to_string(reply.messageLength) + " " +
-                      std::to_string(reply.payloadLength));
-            return;
-        }
-        log_.Line("reply " + std::to_string(type) + " " + std::to_string(reply.type) + " " +
-                  std::to_string(reply.version) + " " + PayloadText(reply.payload));
-    }
-
-    // A reply counts only with the request's sequence: one left over from an earlier request or published
-    // by someone else is waited past, within the time-out.
+    // Only a reply with the request's sequence counts: one left over from an earlier request is waited
+    // past, within the time-out. A request of sequence 0 was never published, so nothing answers it.
     Outcome RoundTrip(std::span<const std::uint8_t> image, Reply& reply) {
         if (!channel_.Lock()) return Outcome::Busy;
         channel_.DrainResponses();
         channel_.Publish(image);
         channel_.SignalRequest();
-        const std::uint32_t sequence = GetU32(image.data() + kSequenceAt);
-        const ULONGLONG deadline = ::GetTickCount64() + timeoutMs_;
-        Outcome outcome = Outcome::Silent;
-        for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
-            if (!channel_.WaitResponse(static_cast<DWORD>(deadline - now))) break;
-            const std::optional<Reply> seen = channel_.ReadResponse();
-            if (seen && sequence != 0 && seen->sequence == sequence) {
-                reply = *seen;
-                outcome = Outcome::Replied;
-                break;
-            }
-        }
+        const std::uint32_t sequence = Get(image.data() + kSequenceAt, 4);
+        const bool replied = channel_.WatchResponses(timeoutMs_, [&](const Reply& seen) {
+            if (sequence == 0 || seen.sequence != sequence) return false;
+            reply = seen;
+            return true;
+        });
         channel_.Unlock();
-        return outcome;
+        return replied ? Outcome::Replied : Outcome::Silent;
     }
 
     void Flood(std::uint32_t count) {
         channel_.DrainResponses();
         for (std::uint32_t i = 0; i < count; ++i) channel_.SignalRequest();
-        const ULONGLONG deadline = ::GetTickCount64() + kFloodWatchMs;
-        for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
-            if (!channel_.WaitResponse(static_cast<DWORD>(deadline - now))) break;
-            if (const std::optional<Reply> seen = channel_.ReadResponse()) {
-                log_.Line("stray reply " + std::to_string(seen->sequence) + " " + std::to_string(seen->type) + " " +
-                          std::to_string(seen->version) + " " + PayloadText(seen->payload));
-            }
-        }
+        channel_.WatchResponses(kFloodWatchMs, [&](const Reply& seen) {
+            log_.Line("stray reply " + std::to_string(seen.sequence) + " " + std::to_string(seen.type) + " " +
+                      std::to_string(seen.version) + " " + PayloadText(seen.payload));
+            return false;
+        });
         log_.Line("flooded " + std::to_string(count));
     }
 
@@ -849,19 +742,16 @@ private:
         log_.Line("file " + std::string(name));
     }
 
-    bool Bench(const std::vector<std::string_view>& words, std::string_view line) {
-        if (words.size() < 3) return false;
-        const auto count = Number(words[1]);
-        const auto type = Number16(words[2]);
-        const auto payload = FromHex(Rest(line, 3));
+    bool Bench(std::string_view line) {
+        const auto count = Number<std::uint32_t>(Word(line, 1));
+        const auto type = Number<std::uint16_t>(Word(line, 2));
+        const auto payload = PayloadFromHex(Rest(line, 3));
         if (!count || !type || !payload || payload->size() > kMaxPayload) return false;
         LARGE_INTEGER frequency{};
         ::QueryPerformanceFrequency(&frequency);
         std::vector<std::uint64_t> micros;
         for (std::uint32_t i = 0; i < *count; ++i) {
-            last_ = RequestImage(static_cast<std::uint16_t>(kHeaderSize + payload->size()),
-                                 static_cast<std::uint32_t>(payload->size()), *type, CurrentToken(), nextSequence_++,
-                                 *payload);
+            last_ = WellFormed(*type, *payload, nextSequence_++);
             lastType_ = *type;
             Reply reply;
             LARGE_INTEGER start{};
@@ -869,10 +759,9 @@ private:
             ::QueryPerformanceCounter(&start);
             const Outcome outcome = RoundTrip(last_, reply);
             ::QueryPerformanceCounter(&end);
-            if (outcome == Outcome::Replied) {
-                micros.push_back(static_cast<std::uint64_t>(end.QuadPart - start.QuadPart) * 1000000u /
-                                 static_cast<std::uint64_t>(frequency.QuadPart));
-            }
+            if (outcome != Outcome::Replied) continue;
+            micros.push_back(static_cast<std::uint64_t>(end.QuadPart - start.QuadPart) * 1000000u /
+                             static_cast<std::uint64_t>(frequency.QuadPart));
         }
         std::sort(micros.begin(), micros.end());
         log_.Line("bench " + std::to_string(*type) + " n=" + std::to_string(*count) +
@@ -885,7 +774,7 @@ private:
     const Steering& steering_;
     Log& log_;
     const Session& session_;
-    std::wstring exe_;
+    const std::wstring& exe_;
     ControlChannel channel_;
     DWORD timeoutMs_;
     std::uint32_t nextSequence_ = 1;
@@ -900,24 +789,15 @@ private:
 // The windows
 
 struct Messages {
-    UINT attach = 0;
-    UINT showPage = 0;
-    UINT showHelp = 0;
-    UINT exitRequested = 0;
-    UINT requestAttach = 0;
+    UINT attach = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.Attach");
+    UINT showPage = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.ShowPage");
+    UINT showHelp = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.ShowHelp");
+    UINT exitRequested = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.ExitRequested");
+    UINT requestAttach = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.RequestAttach");
 };
 
-Messages RegisterMessages() {
-    Messages ids;
-    ids.attach = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.Attach");
-    ids.showPage = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.ShowPage");
-    ids.showHelp = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.ShowHelp");
-    ids.exitRequested = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.ExitRequested");
-    ids.requestAttach = ::RegisterWindowMessageW(L"Vantrel.ConfigUI.RequestAttach");
-    return ids;
-}
-
-// What the window procedure works on; it lives in wmain's frame, which is never left.
+// What the window procedure works on. It lives in wmain's frame, which is never left: the program ends
+// through ExitProcess, so the script's thread may go on using it to the end.
 struct App {
     std::wstring exe;
     Steering steering;
@@ -932,21 +812,19 @@ struct App {
 
 void RunScript(App& app) {
     ScriptRunner(app.steering, app.log, app.session, app.exe).Run();
-    if (app.steering.exitAfterScript) {
-        app.log.Line("end");
-        ::ExitProcess(0);
-    }
+    if (!app.steering.exitAfterScript) return;
+    app.log.Line("end");
+    ::ExitProcess(0);
 }
 
-// The reason the attach message could not be read; nothing when all 24 bytes came.
+// The reason the attach message could not be read; nothing when all of it came.
 std::optional<std::string> ReadAttachBytes(HANDLE pipe, std::array<std::uint8_t, kAttachSize>& bytes) {
     DWORD total = 0;
     while (total < kAttachSize) {
         DWORD read = 0;
         if (!::ReadFile(pipe, bytes.data() + total, static_cast<DWORD>(kAttachSize - total), &read, nullptr)) {
             const DWORD error = ::GetLastError();
-            if (error == ERROR_BROKEN_PIPE) return "short " + std::to_string(total);
-            return "read " + std::to_string(error);
+            return error == ERROR_BROKEN_PIPE ? "short " + std::to_string(total) : "read " + std::to_string(error);
         }
         if (read == 0) return "short " + std::to_string(total);
         total += read;
@@ -954,14 +832,14 @@ std::optional<std::string> ReadAttachBytes(HANDLE pipe, std::array<std::uint8_t,
     return std::nullopt;
 }
 
-// The token file keeps the last attach's token, so that a script can try it on the next attach.
+// The token file keeps the last attach's token, for a script to try after the next attach.
 std::optional<Token> SwapTokenFile(const std::wstring& path, const Token& token) {
-    std::optional<Token> stale;
-    if (const auto text = ReadWholeFile(path)) stale = ParseToken(*text);
+    const std::optional<std::string> text = ReadWholeFile(path);
     WriteWholeFile(path, Hex(token));
-    return stale;
+    return text ? ParseToken(*text) : std::nullopt;
 }
 
+// The program writes the whole attach message before it posts this, so the read does not wait.
 void Attach(App& app, HANDLE pipe) {
     if (pipe == nullptr) return app.log.Line("attach bad no handle");
     std::array<std::uint8_t, kAttachSize> bytes{};
@@ -973,10 +851,9 @@ void Attach(App& app, HANDLE pipe) {
     std::copy(bytes.begin() + kAttachMagicSize, bytes.end(), token.begin());
     app.session.Attach(token, SwapTokenFile(WithExtension(app.exe, L".token"), token));
     app.log.Line("attach ok");
-    if (!app.scriptStarted) {
-        app.scriptStarted = true;
-        std::thread([&app] { RunScript(app); }).detach();
-    }
+    if (app.scriptStarted) return;
+    app.scriptStarted = true;
+    std::thread([&app] { RunScript(app); }).detach();
 }
 
 // The program may start this one before its own window exists, so it is looked for until it turns up.
@@ -986,31 +863,24 @@ void FindProgram(App& app) {
         ::PostMessageW(program, app.messages.requestAttach, reinterpret_cast<WPARAM>(app.main), 0);
         return app.log.Line("requested attach");
     }
-    if (::GetTickCount64() >= app.findDeadline) {
-        ::KillTimer(app.main, kFindTimer);
-        app.log.Line("no program window");
-    }
-}
-
-void StartFindingProgram(App& app) {
-    app.findDeadline = ::GetTickCount64() + kPatienceMs;
-    ::SetTimer(app.main, kFindTimer, kPollMs, nullptr);
-    FindProgram(app);
+    if (::GetTickCount64() < app.findDeadline) return;
+    ::KillTimer(app.main, kFindTimer);
+    app.log.Line("no program window");
 }
 
 void ExitRequested(App& app) {
     app.log.Line("exit requested");
     if (!app.steering.exitOnRequest) return;
-    // Each WM_DESTROY posts the quit message that ends the loop in wmain.
+    // Each WM_DESTROY posts the quit message that ends wmain's loop.
     if (app.help != nullptr) ::DestroyWindow(app.help);
     if (app.main != nullptr) ::DestroyWindow(app.main);
 }
 
-bool Is(UINT message, UINT registered) { return registered != 0 && message == registered; }
-
 void LogShown(App& app, HWND window, const char* what, WPARAM wParam) {
     app.log.Line(std::string(what) + " " + std::to_string(wParam) + (window == app.help ? " help-window" : ""));
 }
+
+bool Is(UINT message, UINT registered) { return registered != 0 && message == registered; }
 
 // True when the message was handled here.
 bool Handle(App& app, HWND window, UINT message, WPARAM wParam) {
@@ -1025,8 +895,7 @@ bool Handle(App& app, HWND window, UINT message, WPARAM wParam) {
     } else if (message == WM_TIMER && wParam == kFindTimer) {
         FindProgram(app);
     } else if (message == WM_DESTROY) {
-        if (window == app.main) app.main = nullptr;
-        if (window == app.help) app.help = nullptr;
+        (window == app.main ? app.main : app.help) = nullptr;
         ::PostQuitMessage(0);
     } else {
         return false;
@@ -1038,8 +907,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    if (message == WM_NCDESTROY) {
+    } else if (message == WM_NCDESTROY) {
         ::RemovePropW(window, kMainProperty);
         ::RemovePropW(window, kHelpProperty);
     }
@@ -1048,6 +916,18 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+void RegisterWindowClass(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &WindowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&windowClass);
+}
+
+// The property is set before the window shows, so that whoever finds the window finds it marked.
 HWND CreateMarkedWindow(App& app, HINSTANCE instance, const wchar_t* title, const wchar_t* property) {
     HWND window = ::CreateWindowExW(0, kWindowClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 480,
                                     320, nullptr, nullptr, instance, &app);
@@ -1060,10 +940,8 @@ HWND CreateMarkedWindow(App& app, HINSTANCE instance, const wchar_t* title, cons
 // The command line after the program's name, which ends at its closing quote or at the first blank.
 std::wstring_view ArgumentsOf(std::wstring_view commandLine) {
     std::size_t at = 0;
-    if (!commandLine.empty() && commandLine.front() == L'"') {
-        const std::size_t close = commandLine.find(L'"', 1);
-        at = close == std::wstring_view::npos ? commandLine.size() : close + 1;
-    }
+    if (!commandLine.empty() && commandLine.front() == L'"')
+        at = std::min(commandLine.find(L'"', 1), commandLine.size());
     while (at < commandLine.size() && commandLine[at] != L' ' && commandLine[at] != L'\t') ++at;
     while (at < commandLine.size() && (commandLine[at] == L' ' || commandLine[at] == L'\t')) ++at;
     return commandLine.substr(at);
@@ -1081,16 +959,8 @@ int wmain(int, wchar_t**) {
                  (arguments.empty() ? std::string() : " " + Utf8(arguments)));
     if (app.steering.exitAtStart) ::ExitProcess(*app.steering.exitAtStart);
 
-    app.messages = RegisterMessages();
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &WindowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kWindowClass;
-    ::RegisterClassExW(&windowClass);
+    RegisterWindowClass(instance);
     app.main = CreateMarkedWindow(app, instance, L"Vantrel configuration (stand-in)", kMainProperty);
     if (app.main == nullptr) {
         app.log.Line("no window " + std::to_string(::GetLastError()));
@@ -1098,7 +968,11 @@ int wmain(int, wchar_t**) {
     }
     if (app.steering.helpWindow || arguments.find(L"--help=") != std::wstring_view::npos)
         app.help = CreateMarkedWindow(app, instance, L"Vantrel help (stand-in)", kHelpProperty);
-    if (app.steering.requestAttach) StartFindingProgram(app);
+    if (app.steering.requestAttach) {
+        app.findDeadline = ::GetTickCount64() + kPatienceMs;
+        ::SetTimer(app.main, kFindTimer, kPollMs, nullptr);
+        FindProgram(app);
+    }
 
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -125,6 +125,7 @@
 #include <vector>
 
 #include "PluginPeerRing.h"
+#include "StandInFiles.h"
 
 namespace {
 
@@ -133,6 +134,13 @@ using vn::peer::AppendU32;
 using vn::peer::LoadI32;
 using vn::peer::LoadU16;
 using vn::peer::LoadU32;
+using vn::standin::FromHex;
+using vn::standin::Hex;
+using vn::standin::OwnPath;
+using vn::standin::ReadWholeFile;
+using vn::standin::Utf8;
+using vn::standin::Wide;
+using vn::standin::WithExtension;
 
 constexpr std::uint8_t kHandshake = 0x01;
 constexpr std::uint8_t kHandshakeReply = 0x02;
@@ -349,46 +357,6 @@ const Steering* g_steering = nullptr;
 std::vector<Deferred> g_deferred;
 std::vector<CallState> g_calls;
 
-std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
-std::wstring OwnPath() {
-    std::wstring path(32768, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
-
-std::wstring WithExtension(const std::wstring& path, const wchar_t* extension) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    const std::size_t dot = path.find_last_of(L'.');
-    const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + extension;
-}
-
-std::string Hex(std::span<const std::uint8_t> bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t byte : bytes) {
-        out.push_back(kDigits[byte >> 4]);
-        out.push_back(kDigits[byte & 15]);
-    }
-    return out;
-}
-
 std::string HexNumber(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
@@ -399,27 +367,6 @@ std::string KindName(std::uint8_t kind) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(kind));
     return text;
-}
-
-std::optional<std::vector<std::uint8_t>> FromHex(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    int high = -1;
-    for (char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (c == ' ' || c == '\t') continue;
-        else return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
-            high = -1;
-        }
-    }
-    if (high >= 0) return std::nullopt;
-    return bytes;
 }
 
 // Decimal, or hexadecimal after 0x; a leading zero is not octal.
@@ -585,18 +532,6 @@ std::vector<EventEntry> ParseEvents(std::string_view text) {
         if (values) entries.push_back({std::string(parts[0]), *values});
     }
     return entries;
-}
-
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char block[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, block, sizeof block, &read, nullptr) && read > 0) bytes.append(block, read);
-    ::CloseHandle(file);
-    return bytes;
 }
 
 // The log is opened for appending only, so each line lands whole at the end even while a child started

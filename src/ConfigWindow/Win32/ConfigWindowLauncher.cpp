@@ -10,6 +10,7 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/MessageFormat.h"
 #include "Base/Win32/ComUninitializeGuard.h"
+#include "Base/Win32/ShellStart.h"
 #include "Base/Win32/WideText.h"
 #include "Presentation/Dialogs/MessageBox.h"
 #include "Presentation/Win32/WindowPlacement.h"
@@ -75,25 +76,7 @@ void BringForward(HWND window) {
 
 // Starts the program through the shell; true when it started and gave its process back.
 bool StartThroughShell(std::u16string_view program, std::u16string_view parameters) {
-    const base::ComUninitializeGuard com = base::ComUninitializeGuard::SingleThreaded();
-    const std::wstring file = base::ToWide(program);
-    const std::wstring parameterText = base::ToWide(parameters);
-    SHELLEXECUTEINFOW request{};
-    request.cbSize = sizeof request;
-    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    request.lpVerb = L"open";
-    request.lpFile = file.c_str();
-    request.lpParameters = parameterText.empty() ? nullptr : parameterText.c_str();
-    request.nShow = SW_SHOWNORMAL;
-    BOOL started = FALSE;
-    {
-        // Exclusive: the shell hands its program every inheritable handle of this process.
-        std::unique_lock startLock(base::ProcessStartLock());
-        started = ::ShellExecuteExW(&request);
-    }
-    if (!started || !request.hProcess) return false;
-    ::CloseHandle(request.hProcess);
-    return true;
+    return static_cast<bool>(base::StartThroughShell(program, parameters, SW_SHOWNORMAL));
 }
 
 // Closes a handle that lives in another process. Closing it there directly (no target) is refused by

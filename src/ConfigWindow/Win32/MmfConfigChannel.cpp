@@ -22,8 +22,9 @@ void StoreU32(std::uint8_t* at, std::uint32_t value) noexcept {
 
 }  // namespace
 
-MmfConfigChannel::MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName)
-    : host_(host), baseName_(std::move(baseName)) {}
+MmfConfigChannel::MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName,
+                                   control::IDryRunRequests* dryRun)
+    : host_(host), dryRun_(dryRun), baseName_(std::move(baseName)) {}
 
 MmfConfigChannel::~MmfConfigChannel() {
     Stop();
@@ -189,7 +190,7 @@ void MmfConfigChannel::HandleRequest() {
     const control::ControlRequestOutcome outcome = control::HandleOneControlRequest(
         request, response, [this] { return AttachedToken(); }, session_,
         [this](const control::ControlRequest& r, control::ControlSessionState& session, std::vector<std::uint8_t>& reply,
-               std::uint16_t& replyType) { control::DispatchOneMessage(r, session, host_, reply, replyType); });
+               std::uint16_t& replyType) { control::DispatchOneMessage(r, session, host_, reply, replyType, dryRun_); });
     if (outcome == control::ControlRequestOutcome::Replied) ::SetEvent(responseReady_.Get());
 }
 

@@ -22,6 +22,7 @@
 #include "Base/Win32/UniqueHandle.h"
 #include "ConfigWindow/ConfigChannelHost.h"
 #include "ConfigWindow/ControlRequestFraming.h"
+#include "ConfigWindow/DryRunRequests.h"
 
 namespace vn::app {
 
@@ -33,8 +34,9 @@ public:
     static constexpr std::size_t kResponseOffset = 32790;
 
     // `baseName` names the objects (tests take a name of their own); the host answers the requests that
-    // need the program (none without one).
-    explicit MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName = std::wstring(kBaseName));
+    // need the program (none without one), dryRun the trial runs (none without one).
+    explicit MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName = std::wstring(kBaseName),
+                              control::IDryRunRequests* dryRun = nullptr);
     ~MmfConfigChannel();
     MmfConfigChannel(const MmfConfigChannel&) = delete;
     MmfConfigChannel& operator=(const MmfConfigChannel&) = delete;
@@ -71,6 +73,7 @@ private:
     std::optional<control::SessionToken> AttachedToken();
 
     control::IConfigChannelHost* const host_;
+    control::IDryRunRequests* const dryRun_;
     const std::wstring baseName_;
 
     base::UniqueHandle mapping_;

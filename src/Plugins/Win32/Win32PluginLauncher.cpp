@@ -1,17 +1,13 @@
 #include "Plugins/Win32/Win32PluginLauncher.h"
 
 #include <windows.h>
-#include <shellapi.h>
 #include <objbase.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 
-#include "Base/Processes/ProcessStartLock.h"
-#include "Base/Win32/ComUninitializeGuard.h"
+#include "Base/Win32/ShellStart.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Plugins/Supervisor/PluginStartRules.h"
@@ -86,24 +82,9 @@ std::unique_ptr<IPluginProcess> StartDirectly(std::u16string_view path, std::u16
 }
 
 std::unique_ptr<IPluginProcess> StartThroughShell(std::u16string_view path, std::u16string_view parameters, PluginWindowShow show) {
-    const base::ComUninitializeGuard com = base::ComUninitializeGuard::SingleThreaded();
-    const std::wstring file = base::ToWide(path);
-    const std::wstring parameterText = base::ToWide(parameters);
-    SHELLEXECUTEINFOW request{};
-    request.cbSize = sizeof request;
-    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    request.lpVerb = L"open";
-    request.lpFile = file.c_str();
-    request.lpParameters = parameterText.empty() ? nullptr : parameterText.c_str();
-    request.nShow = show == PluginWindowShow::Normal ? SW_SHOWNORMAL : SW_HIDE;
-    BOOL started = FALSE;
-    {
-        // Exclusive: the shell hands its program every inheritable handle of this process.
-        std::unique_lock startLock(base::ProcessStartLock());
-        started = ::ShellExecuteExW(&request);
-    }
-    if (!started || !request.hProcess) return nullptr;
-    base::UniqueHandle process(request.hProcess);
+    base::UniqueHandle process =
+        base::StartThroughShell(path, parameters, show == PluginWindowShow::Normal ? SW_SHOWNORMAL : SW_HIDE);
+    if (!process) return nullptr;
     base::UniqueHandle job = JoinJob(process.Get());
     return std::make_unique<Win32PluginProcess>(std::move(process), std::move(job));
 }
@@ -147,23 +128,9 @@ ChannelNameProbe Win32PluginLauncher::ProbeChannelName(std::u16string_view path)
         const wchar_t* path;
         ~TemporaryFile() { ::DeleteFileW(path); }
     } removed{file};
-    const std::wstring executable = base::ToWide(path);
-    const std::wstring parameters = L"-GetChannelName \"" + std::wstring(file) + L"\"";
-    const base::ComUninitializeGuard com = base::ComUninitializeGuard::SingleThreaded();
-    SHELLEXECUTEINFOW request{};
-    request.cbSize = sizeof request;
-    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    request.lpVerb = L"open";
-    request.lpFile = executable.c_str();
-    request.lpParameters = parameters.c_str();
-    request.nShow = SW_HIDE;
-    BOOL started = FALSE;
-    {
-        std::unique_lock startLock(base::ProcessStartLock());
-        started = ::ShellExecuteExW(&request);
-    }
-    if (!started || !request.hProcess) return probe;
-    base::UniqueHandle process(request.hProcess);
+    const std::u16string parameters = u"-GetChannelName \"" + base::ToUtf16(file) + u"\"";
+    base::UniqueHandle process = base::StartThroughShell(path, parameters, SW_HIDE);
+    if (!process) return probe;
     const base::UniqueHandle job = JoinJob(process.Get());
     constexpr DWORD kProbeLimitMs = 10000;
     constexpr DWORD kStepMs = 50;

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "ConfigWindow/Win32/ConfigWindowLauncher.h"
 #include "Harness/ProgramHarness.h"
@@ -76,6 +79,39 @@ TEST(ConfigWindowLauncherWin32, RuntimeBesideTheProgramNeedsBothFrameworks) {
     EXPECT_FALSE(HasDotNetDesktopRuntime(platform, U16(folder.Path())));  // nor is one installed here
     fs::create_directories(shared / L"Microsoft.WindowsDesktop.App" / L"10.0.1");
     EXPECT_TRUE(HasDotNetDesktopRuntime(platform, U16(folder.Path())));
+}
+
+// A dialog box of this process showing the text (any for an empty one), or null at the deadline.
+HWND WaitForOwnDialog(const std::wstring& text) {
+    for (int tries = 0; tries < 200; ++tries) {
+        for (HWND window : testing::TopLevelWindowsOf(::GetCurrentProcessId()))
+            if (testing::WindowClassName(window) == L"#32770" && ::IsWindowVisible(window) &&
+                testing::ChildTexts(window).find(text) != std::wstring::npos)
+                return window;
+        ::Sleep(50);
+    }
+    return nullptr;
+}
+
+// A configuration window without version information in a portable folder: the box names its version
+// "unknown", and No keeps it from starting.
+TEST(ConfigWindowLauncherWin32, AProgramWithoutAVersionIsUnknownAndNoRefusesIt) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(folder.WriteFile(L"portable.txt", ""));
+    ASSERT_TRUE(::CopyFileW((TestBinaryFolder() + L"\\VantrelConsoleHelper.exe").c_str(), folder.File(L"Vantrel.UI.exe").c_str(), FALSE));
+    std::optional<bool> allowed;
+    std::thread checker([&] { allowed = CanStartConfigWindow(U16(folder.File(L"Vantrel.UI.exe"))); });
+    const HWND box = WaitForOwnDialog(L"");
+    if (!box) {
+        checker.join();
+        FAIL() << "no box was shown";
+    }
+    EXPECT_NE(testing::ChildTexts(box).find(L"is version unknown, but Vantrel is version " + base::ToWide(kOwnVersionText)),
+              std::wstring::npos)
+        << base::Utf16ToUtf8(base::ToUtf16(testing::ChildTexts(box)));
+    EXPECT_TRUE(testing::ProgramRun::PressButton(box, IDNO));
+    checker.join();
+    EXPECT_EQ(allowed, std::optional<bool>(false));
 }
 
 LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -111,6 +111,14 @@ TEST(MmfConfigChannelWin32, OnlyTheAttachedTokensNewRequestsAreAnswered) {
     ASSERT_TRUE(paren);
     EXPECT_EQ(paren->at(0), 1);
     EXPECT_EQ(client.lastHeader.type, 77);
+
+    // An attach whose message could not be posted forgets the client, but only the one it made.
+    EXPECT_FALSE(channel.ForgetClient(::GetCurrentProcessId() + 4)) << "another client's id";
+    EXPECT_TRUE(channel.IsAttached());
+    EXPECT_TRUE(channel.ForgetClient(::GetCurrentProcessId()));
+    EXPECT_FALSE(channel.IsAttached());
+    EXPECT_EQ(channel.AttachedProcessId(), 0u);
+    EXPECT_FALSE(client.Ask(1, hello, 5, kToken, 300ms)) << "forgotten";
     channel.Stop();
     EXPECT_FALSE(channel.Serving());
 }
