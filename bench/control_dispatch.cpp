@@ -39,8 +39,12 @@ public:
     bool IsProtectedFile(std::u16string_view) override { return false; }
     bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) override { return a == b; }
     std::u16string RecordingsFolder() override { return u"C:\\Users\\someone\\AppData\\Roaming\\Vantrel\\Recordings"; }
+    void SetTrainingMode(bool on) override { training_ = on; }
+    bool TrainingModeOn() override { return training_; }
+    vn::input::TrainingStroke LastTrainingStroke() override { return {3, {{1, 2}, {40, 50}, {90, 10}}}; }
 
 private:
+    bool training_ = false;
     std::shared_ptr<const vn::config::Settings> settings_ = std::make_shared<vn::config::Settings>();
 };
 
@@ -64,7 +68,7 @@ void RunRequests(benchmark::State& state, std::uint16_t type, std::vector<std::u
     ControlSessionState session;
     const auto token = [] { return std::optional<SessionToken>(kToken); };
     const ControlDispatcher dispatch = [&host](const ControlRequest& r, ControlSessionState& s, std::vector<std::uint8_t>& reply,
-                                               std::uint16_t& replyType) { DispatchOneMessage(r, s, &host, reply, replyType); };
+                                               std::uint16_t& replyType) { DispatchOneMessage(r, s, {.host = &host}, reply, replyType); };
     std::uint32_t sequence = 0;
     for (auto _ : state) {
         Publish(request, type, payload, ++sequence);

@@ -67,6 +67,8 @@ endfunction()
 set(VN_WINDOWS_SHARDS_App 6)
 set(VN_WINDOWS_SHARDS_Builtins 3)
 set(VN_WINDOWS_SHARDS_Storage 4)
+# Its session and password cases derive keys at full strength (600,000 rounds), about a second each here.
+set(VN_WINDOWS_SHARDS_ConfigWindow 4)
 
 function(vn_add_windows_tests _area _target)
   set(_shards 1)

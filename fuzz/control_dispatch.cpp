@@ -45,8 +45,12 @@ public:
     bool IsProtectedFile(std::u16string_view) override { return false; }
     bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) override { return a == b; }
     std::u16string RecordingsFolder() override { return u"C:\\Tools\\Vantrel\\Recordings"; }
+    void SetTrainingMode(bool on) override { training_ = on; }
+    bool TrainingModeOn() override { return training_; }
+    vn::input::TrainingStroke LastTrainingStroke() override { return {3, {{1, 2}, {40, 50}, {90, 10}}}; }
 
 private:
+    bool training_ = false;
     bool answers_;
     std::shared_ptr<const vn::config::Settings> settings_ = std::make_shared<vn::config::Settings>();
 };
@@ -63,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ControlRequest request{payload, type, 1};
     std::vector<std::uint8_t> reply;
     std::uint16_t replyType = 0;
-    DispatchOneMessage(request, session, (data[3] & 1) ? &host : nullptr, reply, replyType);
+    DispatchOneMessage(request, session, {.host = (data[3] & 1) ? &host : nullptr}, reply, replyType);
     if (replyType != 0) Check(replyType == static_cast<std::uint16_t>(type + 1));
     return 0;
 }

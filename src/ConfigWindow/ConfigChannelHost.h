@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Input/Gestures/TrainingModeState.h"
 #include "Settings/Settings.h"
 
 namespace vn::app::control {
@@ -66,6 +67,12 @@ public:
     virtual bool IsProtectedFile(std::u16string_view path) = 0;
     virtual bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) = 0;
     virtual std::u16string RecordingsFolder() = 0;
+
+    // Gesture training. Main thread: switches it (on stops a plugin preview first). Any thread: its flag,
+    // and the last stroke it recorded (a copy taken under its lock).
+    virtual void SetTrainingMode(bool on) = 0;
+    virtual bool TrainingModeOn() = 0;
+    virtual input::TrainingStroke LastTrainingStroke() = 0;
 };
 
 }  // namespace vn::app::control

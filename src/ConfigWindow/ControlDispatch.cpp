@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "ConfigWindow/ClientModeRequests.h"
+#include "ConfigWindow/EditSessionRequests.h"
+#include "ConfigWindow/PasswordRequests.h"
 #include "ConfigWindow/ScriptCheckRequest.h"
 #include "ConfigWindow/ShellRequests.h"
+#include "ConfigWindow/TrainingRequests.h"
 
 namespace vn::app::control {
 namespace {
@@ -34,11 +38,14 @@ std::uint16_t RequiredControlVersion(std::uint16_t type) noexcept {
     return 1;
 }
 
-void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, IConfigChannelHost* host,
-                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType, IDryRunRequests* dryRun) {
+void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, const ControlServices& services,
+                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType) {
+    IConfigChannelHost* const host = services.host;
     // The hello is looked up before any rule about odd types: it is type 1, its reply 2.
     if (request.type == kHelloRequest) return Hello(request, session, reply, replyType);
     if (std::max<std::uint16_t>(session.negotiatedVersion, 1) < RequiredControlVersion(request.type)) return;
+    // The session's pre-step runs whatever the payload holds.
+    if (services.channel && ChannelSession::TakesPreStep(request.type)) services.channel->PreStep(request.type);
     if (request.type == kCheckScriptRequest) {
         if (std::optional<std::vector<std::uint8_t>> checked = CheckScriptReply(request.payload)) {
             reply = std::move(*checked);
@@ -47,14 +54,25 @@ void DispatchOneMessage(const ControlRequest& request, ControlSessionState& sess
         return;
     }
     if (request.type == kDryRunRequest) {
-        if (!dryRun) return;
-        if (std::optional<std::vector<std::uint8_t>> answered = dryRun->AnswerDryRun(request.payload)) {
+        if (!services.dryRun) return;
+        if (std::optional<std::vector<std::uint8_t>> answered = services.dryRun->AnswerDryRun(request.payload)) {
             reply = std::move(*answered);
             replyType = kDryRunReply;
         }
         return;
     }
+    if (services.channel) {
+        ChannelSession& channel = *services.channel;
+        if (HandleClientModeRequest(channel, request, reply, replyType)) return;
+        if (HandleEditSessionRequest(channel, session.negotiatedVersion, request, reply, replyType)) return;
+        if (services.passwords && HandlePasswordRequest(channel, *services.passwords, request, reply, replyType)) return;
+        if (request.type == kCommitRequest) {
+            if (services.commit) HandleCommit(channel, *services.commit, request, reply, replyType);
+            return;
+        }
+    }
     if (!host) return;
+    if (HandleTrainingRequest(*host, services.channel, request, reply, replyType)) return;
     switch (request.type) {
     case 20: return HandleReloadConfiguration(*host, request.payload, reply, replyType);
     case 64: return HandleListGestureProfiles(*host, request.payload, reply, replyType);

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "ConfigWindow/ChannelSession.h"
+#include "ConfigWindow/CommitRequest.h"
 #include "ConfigWindow/ConfigChannelHost.h"
 #include "ConfigWindow/DryRunRequests.h"
+#include "ConfigWindow/PasswordRequestsHost.h"
 #include "ConfigWindow/ControlRequestFraming.h"
 
 namespace vn::app::control {
@@ -23,8 +26,15 @@ std::uint16_t RequiredControlVersion(std::uint16_t type) noexcept;
 // built, so the reply's header already carries it; every other type is served only at its version
 // (the negotiated one, 1 when none was) and gets no reply until its handler is in the table. Without a
 // host only the hello, the script check and the dry run are answered; without a dry run (null) request 88
-// gets no reply.
-void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, IConfigChannelHost* host,
-                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType, IDryRunRequests* dryRun = nullptr);
+// gets no reply, and without a channel session no session request is answered.
+struct ControlServices {
+    IConfigChannelHost* host = nullptr;
+    IDryRunRequests* dryRun = nullptr;
+    ChannelSession* channel = nullptr;
+    IPasswordRequestsHost* passwords = nullptr;
+    ICommitHost* commit = nullptr;
+};
+void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, const ControlServices& services,
+                        std::vector<std::uint8_t>& reply, std::uint16_t& replyType);
 
 }  // namespace vn::app::control

@@ -202,6 +202,22 @@ std::u16string AtomicTemporaryName(std::u16string_view target, std::uint32_t pro
     return name;
 }
 
+bool IsSessionSnapshotName(std::u16string_view fileName) {
+    constexpr std::u16string_view kSuffix = u".bak";
+    constexpr std::size_t kGuidChars = 38;  // braces, 32 hexadecimal digits and 4 dashes
+    if (!fileName.ends_with(kSuffix) || fileName.size() < kSuffix.size() + kGuidChars + 2) return false;
+    const std::u16string_view guid = fileName.substr(fileName.size() - kSuffix.size() - kGuidChars, kGuidChars);
+    if (fileName[fileName.size() - kSuffix.size() - kGuidChars - 1] != u'.' || guid.front() != u'{' || guid.back() != u'}')
+        return false;
+    for (std::size_t i = 1; i + 1 < guid.size(); ++i) {
+        const char16_t c = guid[i];
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex) return false;
+    }
+    return true;
+}
+
 bool IsAtomicTemporaryName(std::u16string_view fileName) {
     constexpr std::u16string_view kSuffix = u".write-tmp";
     if (!fileName.ends_with(kSuffix)) return false;

@@ -85,5 +85,8 @@ std::u16string UnreadableStorageName(std::u16string_view path, std::u16string_vi
 std::u16string AtomicTemporaryName(std::u16string_view target, std::uint32_t processId, std::uint32_t counter);
 // Whether a file name (without folder) has that form: a name, then ".<digits>-<digits>.write-tmp".
 bool IsAtomicTemporaryName(std::u16string_view fileName);
+// "<name>.{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}.bak": the copy the configuration window's edit session
+// keeps of config.toml while it is open (a crash leaves it behind).
+bool IsSessionSnapshotName(std::u16string_view fileName);
 
 }  // namespace vn::config

@@ -31,7 +31,7 @@ TEST(ControlDispatch, TheHelloNegotiatesAndItsReplyTellsTheOutcome) {
         session.negotiatedVersion = 9;
         Bytes reply;
         std::uint16_t replyType = 0;
-        DispatchOneMessage({row.payload, kHelloRequest, 1}, session, nullptr, reply, replyType);
+        DispatchOneMessage({row.payload, kHelloRequest, 1}, session, {}, reply, replyType);
         EXPECT_EQ(replyType, row.answered ? kHelloReply : 0);
         EXPECT_EQ(reply, row.reply);
         EXPECT_EQ(session.negotiatedVersion, row.version) << "stored even when refused";
@@ -49,7 +49,7 @@ TEST(ControlDispatch, ATypeIsServedOnlyFromItsVersion) {
         ControlSessionState session;
         Bytes reply;
         std::uint16_t replyType = 0;
-        DispatchOneMessage({Bytes{1}, type, 1}, session, nullptr, reply, replyType);
+        DispatchOneMessage({Bytes{1}, type, 1}, session, {}, reply, replyType);
         EXPECT_EQ(replyType, 0) << type;
     }
 }
@@ -58,11 +58,11 @@ TEST(ControlDispatch, TheScriptCheckIsAnsweredFromTheTableAndTheProgramsRequests
     ControlSessionState session;
     Bytes reply;
     std::uint16_t replyType = 0;
-    DispatchOneMessage({Bytes{2, 1, 0, '(', 0}, 76, 1}, session, nullptr, reply, replyType);
+    DispatchOneMessage({Bytes{2, 1, 0, '(', 0}, 76, 1}, session, {}, reply, replyType);
     EXPECT_EQ(replyType, 77);
     EXPECT_EQ(reply.at(0), 1);
     replyType = 0;
-    DispatchOneMessage({Bytes{}, 64, 1}, session, nullptr, reply, replyType);
+    DispatchOneMessage({Bytes{}, 64, 1}, session, {}, reply, replyType);
     EXPECT_EQ(replyType, 0) << "no host";
 }
 
@@ -86,9 +86,11 @@ TEST(ControlDispatch, TheDryRunGoesToItsOwnService) {
         ControlSessionState session;
         Bytes reply;
         std::uint16_t replyType = 0;
-        DispatchOneMessage({row.payload, kDryRunRequest, 1}, session, nullptr, reply, replyType, row.service);
+        DispatchOneMessage({row.payload, kDryRunRequest, 1}, session, {.dryRun = row.service}, reply, replyType);
         EXPECT_EQ(replyType, row.replyType);
-        if (row.replyType != 0) EXPECT_EQ(reply, row.payload);
+        if (row.replyType != 0) {
+            EXPECT_EQ(reply, row.payload);
+        }
     }
 }
 

@@ -8,70 +8,18 @@
 
 #include "ConfigWindow/ControlWire.h"
 #include "ConfigWindow/ShellRequests.h"
+#include "ConfigWindow/FakeChannelHosts.h"
 
 namespace vn::app::control {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class FakeHost final : public IConfigChannelHost {
-public:
-    bool mainThreadAnswers = true;
-    std::shared_ptr<config::Settings> settings = std::make_shared<config::Settings>();
-    std::string active = "work";
-    std::vector<std::string> switched;
-    MacroRecordingStatus recording;
-    int starts = 0;
-    std::uint8_t saveResult = 0;
-    std::u16string savedPath = u"C:\\Rec\\Recording 1.steps.toml";
-    bool protectedFile = false;
-    bool samePath = true;
-
-    bool InvokeOnMainThread(const std::function<void()>& call) override {
-        if (!mainThreadAnswers) return false;
-        call();
-        return true;
-    }
-    std::shared_ptr<const config::Settings> CurrentSettings() override { return settings; }
-    std::string ActiveGestureProfile() override { return active; }
-    bool SwitchGestureProfile(const std::string& id) override {
-        switched.push_back(id);
-        return id.empty() || id == "work" || id == "home";
-    }
-    MacroRecordingStatus MacroRecording() override { return recording; }
-    void StartMacroRecording() override { ++starts; }
-    std::uint8_t StopAndSaveMacroRecording(std::u16string& path) override {
-        path = savedPath;
-        return saveResult;
-    }
-    bool reloads = true;
-    std::vector<FailedHotkey> failed;
-    bool ReloadConfiguration() override {
-        config::GestureDefinition gesture;
-        settings->gestures = {gesture, gesture};
-        return reloads;
-    }
-    std::uint32_t RegisteredPluginCount() override { return 3; }
-    std::vector<FailedHotkey> FailedHotkeys() override { return failed; }
-    std::u16string EffectiveConfigPath() override { return u"D:\\Cfg\\config.toml"; }
-    std::u16string LocalConfigPath() override { return u"C:\\App\\config.toml"; }
-    bool IsProtectedFile(std::u16string_view) override { return protectedFile; }
-    bool SameFileSystemPath(std::u16string_view, std::u16string_view) override { return samePath; }
-    std::u16string RecordingsFolder() override { return u"D:\\Rec"; }
-
-    void Profiles(std::initializer_list<const char*> ids) {
-        for (const char* id : ids) {
-            config::GestureProfile profile;
-            profile.id = id;
-            settings->gesture_profiles.push_back(profile);
-        }
-    }
-};
 
 using Handler = void (*)(IConfigChannelHost&, std::span<const std::uint8_t>, Reply&, std::uint16_t&);
 
 // The reply's bytes, or none when there was no reply.
-std::optional<Bytes> Ask(Handler handler, FakeHost& host, Bytes payload = {}) {
+std::optional<Bytes> Ask(Handler handler, FakeConfigChannelHost& host, Bytes payload = {}) {
     Bytes reply;
     std::uint16_t type = 0;
     handler(host, payload, reply, type);
@@ -92,7 +40,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 TEST(ShellRequests, TheProfilesAreListedAndSwitchedOnTheMainThread) {
-    FakeHost host;
+    FakeConfigChannelHost host;
     host.Profiles({"work", "home"});
     EXPECT_EQ(Ask(HandleListGestureProfiles, host), Concat({Text(u"work"), {2, 0}, Text(u"work"), Text(u"home")}));
     EXPECT_FALSE(Ask(HandleListGestureProfiles, host, {0})) << "a payload";
@@ -107,7 +55,7 @@ TEST(ShellRequests, TheProfilesAreListedAndSwitchedOnTheMainThread) {
 }
 
 TEST(ShellRequests, AListOfProfilesTooLongForOneReplySendsThoseThatFitWithTheirCount) {
-    FakeHost host;
+    FakeConfigChannelHost host;
     const std::string id(128, 'p');
     for (int i = 0; i < 200; ++i) host.Profiles({id.c_str()});
     const std::optional<Bytes> reply = Ask(HandleListGestureProfiles, host);
@@ -120,7 +68,7 @@ TEST(ShellRequests, AListOfProfilesTooLongForOneReplySendsThoseThatFitWithTheirC
 }
 
 TEST(ShellRequests, TheRecorderStartsStopsAndTellsItsStatus) {
-    FakeHost host;
+    FakeConfigChannelHost host;
     EXPECT_EQ(Ask(HandleStartMacroRecording, host), Bytes{0});
     host.recording.recording = true;
     host.recording.elapsedMs = 0x1'0000'0000;
@@ -144,7 +92,7 @@ TEST(ShellRequests, TheRecorderStartsStopsAndTellsItsStatus) {
 }
 
 TEST(ShellRequests, AReloadTellsWhatTheNewSettingsHold) {
-    FakeHost host;
+    FakeConfigChannelHost host;
     host.settings->application_groups.resize(4);
     EXPECT_EQ(Ask(HandleReloadConfiguration, host, {7}), (Bytes{0, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0}));
     host.reloads = false;
@@ -156,7 +104,7 @@ TEST(ShellRequests, AReloadTellsWhatTheNewSettingsHold) {
 }
 
 TEST(ShellRequests, TheFailedHotkeysThatFitTwoBytesAreListed) {
-    FakeHost host;
+    FakeConfigChannelHost host;
     host.failed = {{0x41, 0x3}, {0x100, 0x1}, {0x70, 0x100}, {0xFF, 0xFF}};
     EXPECT_EQ(Ask(HandleFailedHotkeys, host), (Bytes{2, 0, 0x3, 0x41, 0xFF, 0xFF}));
     host.failed.assign(5000, {0x41, 0x1});
@@ -167,7 +115,7 @@ TEST(ShellRequests, TheFailedHotkeysThatFitTwoBytesAreListed) {
 }
 
 TEST(ShellRequests, TheLocationTellsAProtectedOrRedirectedConfiguration) {
-    FakeHost host;
+    FakeConfigChannelHost host;
     const Bytes paths = Concat({Text(u"D:\\Cfg\\config.toml"), Text(u"D:\\Rec")});
     EXPECT_EQ(Ask(HandleConfigurationLocation, host), Concat({{0}, paths}));
     host.protectedFile = true;

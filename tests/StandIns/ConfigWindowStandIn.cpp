@@ -52,6 +52,12 @@
 //            bench <count> <type> <hex>    the request count times, each round trip timed
 //            exit <code>                   the program ends at once with code (0 without one)
 //            mark <text>                   only logged, so that a test can find its place
+//            download <type> <file>        56 or 118 from offset 0 to the end, into that file beside the
+//                                          executable (logged once: downloaded <type> <bytes>, or
+//                                          download failed <type> <status>)
+//            upload <begin> <chunk> <file> that file announced with 58 or 120 and sent with 60 or 122 in
+//                                          chunks of 32,640 bytes (uploaded <begin> <bytes>, or upload
+//                                          failed <type> <status>)
 //   .token   the last attach token as 32 hexadecimal digits, written before attach ok is logged; the one
 //            found there at an attach (from an earlier attach, of this run or another) is the stale token.
 //            A bad attach changes neither the token nor the file.
@@ -604,6 +610,11 @@ private:
             return Send(*type, StringField(std::u16string(*count, static_cast<char16_t>(unit[0]))), true);
         }
         if (verb == "raw") return Raw(line);
+        if (verb == "download") return type && !Rest(line, 2).empty() && Download(*type, Rest(line, 2));
+        if (verb == "upload") {
+            const auto chunkType = Number<std::uint16_t>(Word(line, 2));
+            return type && chunkType && !Rest(line, 3).empty() && Upload(*type, *chunkType, Rest(line, 3));
+        }
         if (verb == "bench") return Bench(line);
         if (verb == "token") return ChooseToken(Word(line, 1));
         if (verb == "repeat") {
@@ -665,6 +676,68 @@ private:
     bool Send(std::uint16_t type, std::span<const std::uint8_t> payload, bool sequenced) {
         if (payload.size() > kMaxPayload) return false;
         Exchange(type, WellFormed(type, payload, sequenced ? nextSequence_++ : 0));
+        return true;
+    }
+
+    // One request whose reply the caller reads; none when it was not answered.
+    std::optional<Bytes> Quietly(std::uint16_t type, std::span<const std::uint8_t> payload) {
+        Reply reply;
+        if (RoundTrip(WellFormed(type, payload, nextSequence_++), reply) != Outcome::Replied || !reply.LengthsAgree())
+            return std::nullopt;
+        return std::move(reply.payload);
+    }
+
+    // A staged text, chunk by chunk from offset 0 until its total, into a file beside the executable:
+    // 56 (status, offset, total, length, bytes) or 118 (the same with a 64-bit stamp after the status).
+    bool Download(std::uint16_t type, std::string_view name) {
+        const std::size_t head = type == 118 ? 21 : 13;
+        std::string text;
+        for (;;) {
+            Bytes offset(4);
+            Put(offset, 0, static_cast<std::uint32_t>(text.size()), 4);
+            const std::optional<Bytes> chunk = Quietly(type, offset);
+            if (!chunk || chunk->size() < head || (*chunk)[0] != 0) {
+                log_.Line("download failed " + std::to_string(type) + " " +
+                          (chunk && !chunk->empty() ? std::to_string((*chunk)[0]) : std::string("-")));
+                return true;
+            }
+            const std::uint32_t total = Get(chunk->data() + head - 8, 4);
+            const std::uint32_t length = Get(chunk->data() + head - 4, 4);
+            if (chunk->size() != head + length) return false;
+            text.append(reinterpret_cast<const char*>(chunk->data() + head), length);
+            if (text.size() >= total || length == 0) break;
+        }
+        WriteWholeFile(Beside(exe_, Wide(name)), text);
+        log_.Line("downloaded " + std::to_string(type) + " " + std::to_string(text.size()));
+        return true;
+    }
+
+    // A file beside the executable announced (58 or 120, its u32 size) and sent in chunks of 32,640 bytes
+    // (60 or 122: u32 offset, u32 length, the bytes).
+    bool Upload(std::uint16_t beginType, std::uint16_t chunkType, std::string_view name) {
+        const std::optional<std::string> text = ReadWholeFile(Beside(exe_, Wide(name)));
+        if (!text) return false;
+        Bytes size(4);
+        Put(size, 0, static_cast<std::uint32_t>(text->size()), 4);
+        const std::optional<Bytes> begun = Quietly(beginType, size);
+        if (!begun || begun->empty() || (*begun)[0] != 0) {
+            log_.Line("upload failed " + std::to_string(beginType) + " " + (begun && !begun->empty() ? std::to_string((*begun)[0]) : "-"));
+            return true;
+        }
+        constexpr std::size_t kChunk = 32640;
+        for (std::size_t offset = 0; offset < text->size(); offset += kChunk) {
+            const std::size_t length = std::min(kChunk, text->size() - offset);
+            Bytes chunk(8 + length);
+            Put(chunk, 0, static_cast<std::uint32_t>(offset), 4);
+            Put(chunk, 4, static_cast<std::uint32_t>(length), 4);
+            std::memcpy(chunk.data() + 8, text->data() + offset, length);
+            const std::optional<Bytes> taken = Quietly(chunkType, chunk);
+            if (!taken || taken->empty() || (*taken)[0] != 0) {
+                log_.Line("upload failed " + std::to_string(chunkType) + " " + (taken && !taken->empty() ? std::to_string((*taken)[0]) : "-"));
+                return true;
+            }
+        }
+        log_.Line("uploaded " + std::to_string(beginType) + " " + std::to_string(text->size()));
         return true;
     }
 

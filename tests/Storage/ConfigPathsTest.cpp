@@ -198,5 +198,26 @@ TEST(ConfigPaths, LeftoverTemporariesAreRecognisedByTheirWholeName) {
     EXPECT_TRUE(IsAtomicTemporaryName(AtomicTemporaryName(u"config.toml", 4294967295u, 4294967295u)));
 }
 
+TEST(ConfigPaths, SessionSnapshotNamesAreTheConfigurationWithABracedGuid) {
+    const struct {
+        std::u16string_view name;
+        bool snapshot;
+    } kRows[] = {
+        {u"config.toml.{0F8FAD5B-D9CB-469F-A165-70867728950E}.bak", true},
+        {u"config.toml.{0f8fad5b-d9cb-469f-a165-70867728950e}.bak", true},
+        {u".{0F8FAD5B-D9CB-469F-A165-70867728950E}.bak", false},  // no name before it
+        {u"config.toml{0F8FAD5B-D9CB-469F-A165-70867728950E}.bak", false},
+        {u"config.toml.{0F8FAD5B-D9CB-469F-A165-70867728950}.bak", false},
+        {u"config.toml.{0F8FAD5B-D9CB-469F-A165-70867728950G}.bak", false},
+        {u"config.toml.{0F8FAD5B+D9CB-469F-A165-70867728950E}.bak", false},
+        {u"config.toml.encrypted-2026-12-19 10-00-00.bak", false},  // a protected file moved aside: kept
+        {u"config.toml.{0F8FAD5B-D9CB-469F-A165-70867728950E}.baK", false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(base::Utf16ToUtf8(row.name));
+        EXPECT_EQ(IsSessionSnapshotName(row.name), row.snapshot);
+    }
+}
+
 }  // namespace
 }  // namespace vn::config

@@ -2,6 +2,7 @@
 // The link to the configuration window program and its shared-memory control channel.
 // Thread: any; guarded by its own lock.
 #include <cstdint>
+#include <string_view>
 
 #include "App/Shell/WindowHandle.h"
 
@@ -24,6 +25,9 @@ public:
     // Records the last-write time (a FILETIME value) of the program's own write of the configuration, so
     // that the link tells its own writes from outside changes. Any thread.
     virtual void NoteOwnConfigWrite(std::uint64_t lastWriteFileTime) = 0;
+    // Records a protected file's stamp after the program rewrote it (a password operation on
+    // autocorrect.txt), so that the link tells that write from another program's. Any thread.
+    virtual void RememberFileStamp(std::u16string_view path) = 0;
     // Stops the server thread and releases the channel's mapping, events and mutex.
     virtual void Shutdown() = 0;
 };

@@ -44,10 +44,11 @@ TrayPasswordOutcome RunTrayPasswordOperation(TrayPasswordOperation operation, st
 
 bool ProtectFilesWithPassword(const SettingsSnapshot& snapshot, std::u16string password, ITrayPasswordHost& host) {
     const config::ScopedWipe wipe(password);
+    const std::u16string& path = snapshot.configFilePath;
+    // A refusal writes nothing, so it must leave the saves queued before it to go on.
+    if (password.empty() || !snapshot.settings || config::IsProtectedFile(path)) return false;
     // Every save queued before this point is skipped: none may write the file in plain text again.
     host.Generations().RaiseMark(snapshot.saveGeneration);
-    const std::u16string& path = snapshot.configFilePath;
-    if (password.empty() || !snapshot.settings || config::IsProtectedFile(path)) return false;
     if (config::SaveProtectedConfig(path, *snapshot.settings, password) != config::ProtectedWriteResult::Written)
         return false;
     host.SetEffectiveConfigPath(path);

@@ -87,7 +87,6 @@ ApplicationController::ApplicationController()
     // Dialogs read the theme and fonts of the published settings from here on.
     dialogs::SetDialogSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     foregroundWatcher_ = std::make_unique<NullForegroundWatcher>();
-    trainingMode_ = std::make_unique<NullTrainingModeState>();
     scriptLocks_ = std::make_unique<scripting::ScriptLockTable>();
     scripting::SetProcessScriptLockTable(scriptLocks_.get());
     presentationRouter_ = std::make_unique<PresentationRouter>();
@@ -100,7 +99,8 @@ ApplicationController::ApplicationController()
     pluginPreviewAction_ = std::make_unique<PluginPreviewAction>(
         *pluginPreview_, [this] { (void)PostToMainThread([this] { (void)StopPluginPreview(); }); });
     configChannelHost_ = std::make_unique<ConfigChannelShellHost>(*this);
-    configChannel_ = std::make_unique<ConfigWindowLink>(*configChannelHost_);
+    configChannel_ = std::make_unique<ConfigWindowLink>(*configChannelHost_, *configChannelHost_, *configChannelHost_,
+                                                        *configChannelHost_);
     BuildGlobalActionsSave();
 }
 
@@ -148,7 +148,7 @@ void ApplicationController::CreateServices() {
     scripting::SetScriptSettingsSource([] { return Instance().SharedSettingsSnapshot(); });
     scripting::SetRunsInSafeMode(SafeModeActive.load());
     // A run started at the concurrency limit leads the main thread to recover and stop all actions.
-    auto input = std::make_unique<InputHookService>(*mainWindow_, [] { return Instance().SharedSettingsSnapshot(); });
+    auto input = std::make_unique<InputHookService>(*mainWindow_, [] { return Instance().SharedSettingsSnapshot(); }, training_);
     inputService_ = input.get();
     input_ = std::move(input);
     BuildForegroundWatcher();
@@ -248,7 +248,7 @@ void ApplicationController::PublishHookState() {
     input::CaptureMode mode = input::CaptureMode::None;
     if (macroRecorder_->IsRecording()) mode = input::CaptureMode::MacroRecording;
     else if (pluginPreview_->IsActive()) mode = input::CaptureMode::PluginPreview;
-    input_->PublishHookState(enabledState_.load(), mode, trainingActive_);
+    input_->PublishHookState(enabledState_.load(), mode, training_.Active());
 }
 
 void ApplicationController::SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands) {

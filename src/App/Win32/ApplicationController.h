@@ -41,7 +41,6 @@
 #include "App/Services/IProtectedFileAccess.h"
 #include "App/Services/IProtectedFileWriteQueue.h"
 #include "App/Services/IScriptHiddenWindows.h"
-#include "App/Services/ITrainingModeState.h"
 #include "App/Services/ITrayIconManager.h"
 #include "App/Services/ITrayPasswordCommands.h"
 #include "App/Shell/AutocorrectListLoad.h"
@@ -56,7 +55,9 @@
 #include "App/Shell/StartupState.h"
 #include "App/Win32/EngineBuiltinShellHost.h"
 #include "App/Win32/InputHookService.h"
+#include "Input/Gestures/TrainingModeState.h"
 #include "App/Win32/MainWindow.h"
+#include "App/Win32/ConfigChannelShellHost.h"
 #include "App/Win32/MainWindowTrailTarget.h"
 #include "App/Win32/PluginPresentationShellHosts.h"
 #include "App/Win32/PluginSupervisorShellHost.h"
@@ -192,7 +193,12 @@ public:
     // Main thread. Makes a loaded record the running configuration, read from path: stops the input,
     // publishes, supersedes every save queued before, and restarts what depends on the settings. A caller
     // that read the file itself supersedes the earlier saves under the save lock first, as the reload does.
-    void ApplyLoadedSettings(config::Settings settings, std::u16string path);
+    // An autocorrect list given (the configuration window's commit read it already) is installed in
+    // place of reading autocorrect.txt again, which with password caching off would find no password.
+    void ApplyLoadedSettings(config::Settings settings, std::u16string path,
+                             std::shared_ptr<const input::AutocorrectList> autocorrectList = nullptr);
+    // Any thread: whether an autocorrect list is loaded.
+    bool HasAutocorrectList() const { return hasAutocorrectList_.load(); }
 
     // Main thread. Queues a save of the current settings to the file a save must use now. The password
     // (may be null) is copied; the completion (may be empty) gets the outcome on the save's thread and
@@ -224,6 +230,8 @@ public:
     std::u16string CurrentConfigFilePath() const;
     // Records the program's own write of the configuration for the configuration window's link.
     void NoteConfigFileWritten(std::u16string_view path);
+    // The same for autocorrect.txt after a password operation rewrote it. Any thread.
+    void RememberFileStamp(std::u16string_view path) { configChannel_->RememberFileStamp(path); }
     bool NewConfigurationCreated() const { return newConfigurationCreated_; }
     // Merges the default seed items newer than seedVersion into settings, with the texts in the user
     // interface language; returns how many were added (Settings/Seed/DefaultSeed.h).
@@ -346,7 +354,9 @@ private:
     std::u16string effectiveConfigPath_;  // guarded by pathMutex_
     std::shared_ptr<const input::AutocorrectList> autocorrectList_;
     AutocorrectListCache autocorrectListCache_;
-    bool hasAutocorrectList_ = false;
+    std::atomic<bool> hasAutocorrectList_{false};
+    // Handed to the next LoadAutocorrectList in place of reading the file (main thread).
+    std::shared_ptr<const input::AutocorrectList> givenAutocorrectList_;
     std::shared_ptr<PendingLoadIssues> pendingLoadIssues_;
     mutable std::mutex pathMutex_;
     bool closing_ = false;
@@ -391,6 +401,8 @@ private:
     std::unique_ptr<IKeepAwakeRequest> keepAwake_;
     std::unique_ptr<Win32CapturePreviewWindows> capturePreviewWindows_;  // outlives the list
     std::unique_ptr<ICapturePreviewList> capturePreviews_;
+    // Gesture training's flag and the strokes it recorded (the configuration window reads them).
+    input::TrainingModeState training_;
     std::unique_ptr<IInputHookManager> input_;
     // The action runner's owner until the input side is part of this build (null before CreateServices).
     InputHookService* inputService_ = nullptr;
@@ -399,8 +411,6 @@ private:
     std::unique_ptr<IForegroundPlatform> foregroundPlatform_;
     std::unique_ptr<IForegroundShell> foregroundShell_;
     std::unique_ptr<IForegroundWatcher> foregroundWatcher_;
-    std::unique_ptr<ITrainingModeState> trainingMode_;
-    bool trainingActive_ = false;
     // The macro start notice is on screen or its delay runs (the session's confirmation-pending flag,
     // which the Macro builtins read); this is the kind it will start.
     bool macroStartTemporary_ = false;
@@ -428,7 +438,7 @@ private:
     // Set while the hooks report cursor moves to a running preview.
     bool previewHooks_ = false;
     void SetPreviewHooks(bool on);
-    std::unique_ptr<control::IConfigChannelHost> configChannelHost_;  // before the link, which reaches it
+    std::unique_ptr<ConfigChannelShellHost> configChannelHost_;  // before the link, which reaches it
     std::unique_ptr<IMmfConfigChannel> configChannel_;
 };
 

@@ -30,7 +30,7 @@ PluginPreviewCheck ApplicationController::CheckPluginPreview(std::string_view pl
     PluginPreviewBusyState busy;
     busy.recording = macroRecorder_->IsRecording();
     busy.recordingPending = scripting::ProcessMacroSession().confirmationPending.load();
-    busy.training = trainingActive_;
+    busy.training = training_.Active();
     if (busy.recording || busy.recordingPending || busy.training) return CheckPluginPreviewRequest(busy, {}, pluginIdUtf8);
     return CheckPluginPreviewRequest(busy, pluginSupervisor_->ListPlugins(), pluginIdUtf8);
 }

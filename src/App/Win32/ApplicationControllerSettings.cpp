@@ -208,7 +208,8 @@ void ApplicationController::ShowConfigTooLargeWarning(std::u16string_view path) 
                             MessageBoxIcon::Warning);
 }
 
-void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::u16string path) {
+void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::u16string path,
+                                                std::shared_ptr<const input::AutocorrectList> autocorrectList) {
     const bool cultureChanged = settings.general.culture_override != currentSettings_->general.culture_override;
 
     // Nothing may dispatch with a mixture of the old and the new record.
@@ -229,8 +230,8 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     }
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     hintWindow_->ApplySettings(currentSettings_->hint_window);
-    // The autocorrect list is handed on here by its owner once it is part of this build. Plugins keep
-    // running; they are told the new settings.
+    givenAutocorrectList_ = std::move(autocorrectList);  // RestartInput installs it
+    // Plugins keep running; they are told the new settings.
     SendSettingsToPlugins(*currentSettings_);
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
     PublishHookState();

@@ -270,7 +270,7 @@ void ApplicationController::RestartInput() {
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         previewHooks_ = false;
         SetPreviewHooks(pluginPreview_->NeedsInputHooks());
-        if (trainingActive_ && input_->IsStarted()) input_->SetTrainingMode(true);
+        if (training_.Active() && input_->IsStarted()) input_->SetTrainingMode(true);
         if (macroRecorder_->IsRecording() && !input_->RestartMacroRecordingCapture()) ShowMacroStopHotkeyWarning();
     }
     if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
@@ -278,9 +278,13 @@ void ApplicationController::RestartInput() {
 }
 
 void ApplicationController::LoadAutocorrectList() {
-    AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath());
-    if (load.warning) base::PrintSystemLine(*load.warning);
-    autocorrectList_ = std::move(load.list);
+    if (givenAutocorrectList_) {
+        autocorrectList_ = std::move(givenAutocorrectList_);
+    } else {
+        AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath());
+        if (load.warning) base::PrintSystemLine(*load.warning);
+        autocorrectList_ = std::move(load.list);
+    }
     hasAutocorrectList_ = autocorrectList_ != nullptr;
     input_->SetAutocorrectList(autocorrectList_);
 }

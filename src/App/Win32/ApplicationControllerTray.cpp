@@ -35,7 +35,7 @@ void ApplicationController::UpdateTrayTooltip() {
     inputs.safeMode = SafeModeActive.load();
     inputs.enabledState = enabledState_.load();
     inputs.macroRecording = macroRecorder_->IsRecording();
-    inputs.training = trainingActive_;
+    inputs.training = training_.Active();
     inputs.globalActionsOff = global && !global->enabled;
     inputs.noGlobalActionsNotice = noGlobalActionsNoticeShown_;
     const TrayState state = ChooseTrayState(inputs);
@@ -68,9 +68,9 @@ void ApplicationController::SetTrainingMode(bool on) {
     if (on) {
         if (pluginPreview_->IsActive()) (void)StopPluginPreview();
         if (input_->IsStarted()) input_->SetTrainingMode(true);
-        trainingActive_ = true;
+        training_.SetActive(true);
     } else {
-        trainingActive_ = false;
+        training_.SetActive(false);
         input_->SetTrainingMode(false);
     }
     UpdateTrayTooltip();

@@ -1,6 +1,7 @@
 #include "App/Win32/ConfigChannelShellHost.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <chrono>
 #include <limits>
@@ -18,6 +19,9 @@ namespace {
 constexpr std::chrono::milliseconds kMainThreadWait{3000};
 
 }  // namespace
+
+ConfigChannelShellHost::ConfigChannelShellHost(ApplicationController& controller)
+    : c_(controller), passwordHost_(controller, controller.saveGenerations_) {}
 
 bool ConfigChannelShellHost::InvokeOnMainThread(const std::function<void()>& call) {
     return c_.InvokeOnMainThread(call, kMainThreadWait);
@@ -90,5 +94,113 @@ bool ConfigChannelShellHost::SameFileSystemPath(std::u16string_view a, std::u16s
 }
 
 std::u16string ConfigChannelShellHost::RecordingsFolder() { return c_.GetRecordingsFolder(); }
+
+void ConfigChannelShellHost::SetTrainingMode(bool on) { c_.SetTrainingMode(on); }
+
+bool ConfigChannelShellHost::TrainingModeOn() { return c_.training_.Active(); }
+
+input::TrainingStroke ConfigChannelShellHost::LastTrainingStroke() { return c_.training_.LastStroke(); }
+
+std::uint64_t ConfigChannelShellHost::TickMilliseconds() { return ::GetTickCount64(); }
+
+std::u16string ConfigChannelShellHost::NewBracedGuid() {
+    GUID guid{};
+    wchar_t text[40] = {};
+    if (FAILED(::CoCreateGuid(&guid)) || ::StringFromGUID2(guid, text, 40) == 0) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
+
+void ConfigChannelShellHost::FlushSaveQueue() { c_.SaveQueue().Flush(); }
+
+control::ConfigPathPair ConfigChannelShellHost::ConfigPaths() {
+    return {c_.GetEffectiveConfigPath(), c_.GetLocalConfigFilePath()};
+}
+
+config::PasswordCache& ConfigChannelShellHost::Passwords() { return config::PasswordCache::Instance(); }
+
+std::mutex& ConfigChannelShellHost::PasswordOperationMutex() { return c_.passwordOperationMutex_; }
+
+void ConfigChannelShellHost::PostTrainingModeOff() {
+    (void)c_.PostToMainThread([&c = c_] { c.SetTrainingMode(false); });
+}
+
+bool ConfigChannelShellHost::PluginPreviewRunning() { return c_.PluginPreview().IsActive(); }
+
+void ConfigChannelShellHost::PostStopPluginPreview() {
+    (void)c_.PostToMainThread([&c = c_] { (void)c.StopPluginPreview(); });
+}
+
+void ConfigChannelShellHost::ConfirmClose() {
+    // Set on the main thread by the call that asks for the close again, so the close handler lets it go.
+    (void)c_.PostToMainThread([&c = c_] {
+        c.SetClosing();
+        if (MainWindow* window = c.GetMainWindow(); window && window->Exists()) ::PostMessageW(window->Window(), WM_CLOSE, 0, 0);
+    });
+}
+
+void ConfigChannelShellHost::NoteConfigFileWritten(std::u16string_view path) { c_.NoteConfigFileWritten(path); }
+
+control::ProtectFilesOutcome ConfigChannelShellHost::ProtectFiles(std::u16string_view password) {
+    const std::optional<SettingsSnapshot> snapshot = passwordHost_.TakeSnapshotOnMainThread();
+    if (!snapshot) return control::ProtectFilesOutcome::MainThreadDidNotAnswer;
+    return vn::app::ProtectFilesWithPassword(*snapshot, std::u16string(password), passwordHost_)
+               ? control::ProtectFilesOutcome::Protected
+               : control::ProtectFilesOutcome::Refused;
+}
+
+bool ConfigChannelShellHost::ChangeFilesPassword(std::u16string_view currentPassword, std::u16string_view newPassword) {
+    return vn::app::ChangeFilesPassword(std::u16string(currentPassword), std::u16string(newPassword), passwordHost_);
+}
+
+bool ConfigChannelShellHost::RemoveFilesPassword(std::u16string_view currentPassword) {
+    return vn::app::RemoveFilesPassword(std::u16string(currentPassword), passwordHost_);
+}
+
+std::optional<control::PublishedCacheLifetime> ConfigChannelShellHost::PublishPasswordCacheSeconds(std::uint32_t seconds) {
+    ApplicationController& c = c_;
+    return c_.InvokeOnMainThreadFor<control::PublishedCacheLifetime>(
+        [&c, seconds] {
+            const std::shared_ptr<const config::Settings> published =
+                c.UpdateSettings([seconds](config::Settings& settings) { settings.general.password_cache_seconds = seconds; });
+            config::PasswordCache::Instance().SetLifetimeSeconds(seconds);
+            return control::PublishedCacheLifetime{published->general.password_cache_seconds,
+                                                   {published, c.CurrentConfigFilePath(), c.saveGenerations_.Next()}};
+        },
+        kMainThreadWait);
+}
+
+control::SnapshotWriteOutcome ConfigChannelShellHost::WriteSnapshotIfNewest(const control::ConfigFileSnapshot& snapshot,
+                                                                            std::u16string_view password) {
+    if (!snapshot.settings || !c_.saveGenerations_.Claim(snapshot.saveGeneration)) return control::SnapshotWriteOutcome::NewerWritten;
+    return c_.WriteSettingsFile(snapshot.configFilePath, *snapshot.settings, password) ? control::SnapshotWriteOutcome::Written
+                                                                                       : control::SnapshotWriteOutcome::Failed;
+}
+
+void ConfigChannelShellHost::SupersedeQueuedSaves() { c_.saveGenerations_.SupersedeEarlierSaves(); }
+
+void ConfigChannelShellHost::QueueSaveOfRunningSettings() {
+    (void)c_.PostToMainThread([&c = c_] { c.QueueSettingsSave(); });
+}
+
+bool ConfigChannelShellHost::WriteConfigFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password) {
+    return c_.WriteSettingsFile(path, settings, password);
+}
+
+bool ConfigChannelShellHost::HasAutocorrectList() { return c_.HasAutocorrectList(); }
+
+bool ConfigChannelShellHost::ApplyOnMainThread(config::Settings settings, std::u16string path,
+                                               std::shared_ptr<const input::AutocorrectList> list, std::u16string& ahkPathNow) {
+    ApplicationController& c = c_;
+    auto pending = std::make_shared<config::Settings>(std::move(settings));
+    const std::optional<std::u16string> ahk = c_.InvokeOnMainThreadFor<std::u16string>(
+        [&c, pending, path = std::move(path), list = std::move(list)]() mutable {
+            c.ApplyLoadedSettings(std::move(*pending), std::move(path), std::move(list));
+            return c.CurrentSettings()->general.ahk_executable_path;
+        },
+        kMainThreadWait);
+    if (!ahk) return false;
+    ahkPathNow = *ahk;
+    return true;
+}
 
 }  // namespace vn::app

@@ -3,14 +3,21 @@
 // recorder, reload, plugins and paths of the controller, as the channel's requests ask for them.
 // Thread: as IConfigChannelHost says (the server thread, and the main thread inside InvokeOnMainThread).
 #include "ConfigWindow/ConfigChannelHost.h"
+#include "App/Win32/ControllerPasswordHost.h"
+#include "ConfigWindow/CommitRequest.h"
+#include "ConfigWindow/EditSessionHost.h"
+#include "ConfigWindow/PasswordRequestsHost.h"
 
 namespace vn::app {
 
 class ApplicationController;
 
-class ConfigChannelShellHost final : public control::IConfigChannelHost {
+class ConfigChannelShellHost final : public control::IConfigChannelHost,
+                                     public control::IEditSessionHost,
+                                     public control::IPasswordRequestsHost,
+                                     public control::ICommitHost {
 public:
-    explicit ConfigChannelShellHost(ApplicationController& controller) : c_(controller) {}
+    explicit ConfigChannelShellHost(ApplicationController& controller);
 
     bool InvokeOnMainThread(const std::function<void()>& call) override;
     std::shared_ptr<const config::Settings> CurrentSettings() override;
@@ -27,9 +34,41 @@ public:
     bool IsProtectedFile(std::u16string_view path) override;
     bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) override;
     std::u16string RecordingsFolder() override;
+    void SetTrainingMode(bool on) override;
+    bool TrainingModeOn() override;
+    input::TrainingStroke LastTrainingStroke() override;
+
+    std::uint64_t TickMilliseconds() override;
+    std::u16string NewBracedGuid() override;
+    void FlushSaveQueue() override;
+    control::ConfigPathPair ConfigPaths() override;
+    config::PasswordCache& Passwords() override;
+    std::mutex& PasswordOperationMutex() override;
+    void PostTrainingModeOff() override;
+    bool PluginPreviewRunning() override;
+    void PostStopPluginPreview() override;
+    void ConfirmClose() override;
+
+    const config::IConsoleSettingsStore& ConsoleStore() override { return passwordHost_.ConsoleStore(); }
+    void NoteConfigFileWritten(std::u16string_view path) override;
+    control::ProtectFilesOutcome ProtectFiles(std::u16string_view password) override;
+    bool ChangeFilesPassword(std::u16string_view currentPassword, std::u16string_view newPassword) override;
+    bool RemoveFilesPassword(std::u16string_view currentPassword) override;
+    std::optional<control::PublishedCacheLifetime> PublishPasswordCacheSeconds(std::uint32_t seconds) override;
+    control::SnapshotWriteOutcome WriteSnapshotIfNewest(const control::ConfigFileSnapshot& snapshot,
+                                                        std::u16string_view password) override;
+
+    std::shared_ptr<const config::Settings> RunningSettings() override { return CurrentSettings(); }
+    void SupersedeQueuedSaves() override;
+    void QueueSaveOfRunningSettings() override;
+    bool WriteConfigFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password) override;
+    bool HasAutocorrectList() override;
+    bool ApplyOnMainThread(config::Settings settings, std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
+                           std::u16string& ahkPathNow) override;
 
 private:
     ApplicationController& c_;
+    ControllerPasswordHost passwordHost_;  // the tray's password operations run through it
 };
 
 }  // namespace vn::app

@@ -2,7 +2,6 @@
 // The shell's link to the configuration window program: the control channel it serves and the launch,
 // attach and help of the program, behind the interface the tray, the main window and the builtins use.
 // Thread: the main thread, except where IMmfConfigChannel says any.
-#include <atomic>
 
 #include "App/Services/IMmfConfigChannel.h"
 #include "ConfigWindow/Win32/MmfConfigChannel.h"
@@ -11,22 +10,25 @@ namespace vn::app {
 
 class ConfigWindowLink final : public IMmfConfigChannel {
 public:
-    // host answers the channel's requests; it outlives the link.
-    explicit ConfigWindowLink(control::IConfigChannelHost& host) : channel_(&host) {}
+    // The hosts answer the channel's requests; they outlive the link.
+    ConfigWindowLink(control::IConfigChannelHost& program, control::IEditSessionHost& session,
+                     control::IPasswordRequestsHost& passwords, control::ICommitHost& commit)
+        : channel_({.program = &program, .session = &session, .passwords = &passwords, .commit = &commit}) {}
 
     bool IsAttached() const override { return channel_.IsAttached(); }
-    void SetExitRequestedByProgram(bool requested) override { exitRequested_.store(requested); }
+    void SetExitRequestedByProgram(bool requested) override {
+        if (requested) channel_.SetExitPending();
+    }
     void AttachConfigWindow(WindowHandle configWindow) override;
     bool OpenConfigWindow(int page) override;
-    // No edit of the settings can be opened yet.
-    bool IsEditModeOpen() const override { return false; }
+    bool IsEditModeOpen() const override { return channel_.IsEditSessionOpen(); }
     void ShowConfigHelp(int topic) override;
-    void NoteOwnConfigWrite(std::uint64_t) override {}
+    void NoteOwnConfigWrite(std::uint64_t lastWriteFileTime) override { channel_.NoteOwnConfigWrite(lastWriteFileTime); }
+    void RememberFileStamp(std::u16string_view path) override { channel_.RememberFileStamp(path); }
     void Shutdown() override { channel_.Stop(); }
 
 private:
     MmfConfigChannel channel_;
-    std::atomic<bool> exitRequested_{false};
 };
 
 }  // namespace vn::app

@@ -12,8 +12,8 @@
 
 namespace vn::app {
 
-InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings)
-    : mainWindow_(mainWindow), settings_(std::move(settings)), capturePoster_(mainWindow) {
+InputHookService::InputHookService(MainWindow& mainWindow, SettingsSource settings, input::TrainingModeState& training)
+    : mainWindow_(mainWindow), settings_(std::move(settings)), capturePoster_(mainWindow), training_(training) {
     manager_.TypedText().SetPoster(this);
     manager_.TypedText().SetProfileSource(&ActiveGestureProfile::Instance());
     input::ProcessClipboardState().Bind(ReplacementClipboardOperations());
@@ -35,6 +35,7 @@ void InputHookService::Start(PresentationRouter& router) {
     arguments.activeProfile = &profile;
     arguments.pluginPreview = previewAction_;
     arguments.stylePicker = stylePicker_;
+    arguments.training = &training_;
     manager_.Start(arguments);
     ApplyActiveGestureProfile();
 }

@@ -20,7 +20,8 @@ class MainWindow;
 class InputHookService final : public NullInputHookManager, private input::ITypedTextPoster {
 public:
     using SettingsSource = std::function<std::shared_ptr<const config::Settings>()>;
-    InputHookService(MainWindow& mainWindow, SettingsSource settings);
+    // training keeps the strokes drawn while gesture training is on; it outlives the service.
+    InputHookService(MainWindow& mainWindow, SettingsSource settings, input::TrainingModeState& training);
 
     scripting::ActionRunner* Runner() override { return &manager_.Runner(); }
     InputHookManager& Manager() { return manager_; }
@@ -34,6 +35,7 @@ public:
     bool HasApplicationGroupIndex() const override { return manager_.HasApplicationGroupIndex(); }
     void ApplyActiveGestureProfile() override;
     void SetSuspended(bool suspended) override { manager_.SetSuspended(suspended); }
+    void SetTrainingMode(bool on) override { manager_.SetTrainingMode(on); }
     void StopAllActions() override {
         manager_.StopAllActions();
         scriptServices_.DiscardQueuedMonitorLines();
@@ -98,6 +100,7 @@ private:
     SettingsSource settings_;
     // Before the manager: the capture it builds posts through it.
     CaptureMainWindowPoster capturePoster_;
+    input::TrainingModeState& training_;
     input::IUserAction* previewAction_ = nullptr;
     input::IShuffleStylePicker* stylePicker_ = nullptr;
     InputHookManager manager_;

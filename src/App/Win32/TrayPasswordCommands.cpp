@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "App/Win32/ApplicationController.h"
+#include "App/Win32/ControllerPasswordHost.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Console/ConsoleState.h"
 #include "Presentation/Dialogs/MessageBox.h"
@@ -15,38 +16,9 @@
 namespace vn::app {
 namespace {
 
-constexpr auto kSnapshotTimeout = std::chrono::milliseconds(3000);
 constexpr int kPostAttempts = 50;
 constexpr auto kPostRetryDelay = std::chrono::milliseconds(20);
 
-// What the worker needs of the controller; everything else stays on the main thread.
-class ControllerPasswordHost final : public ITrayPasswordHost {
-public:
-    explicit ControllerPasswordHost(ApplicationController& controller, SaveGenerations& generations)
-        : controller_(controller), generations_(generations) {}
-    std::u16string CurrentConfigFilePath() override { return controller_.CurrentConfigFilePath(); }
-    std::optional<SettingsSnapshot> TakeSnapshotOnMainThread() override {
-        SaveGenerations& generations = generations_;
-        ApplicationController& controller = controller_;
-        return controller_.InvokeOnMainThreadFor<SettingsSnapshot>(
-            [&controller, &generations] {
-                return SettingsSnapshot{controller.CurrentSettings(), controller.CurrentConfigFilePath(),
-                                        generations.Next()};
-            },
-            kSnapshotTimeout);
-    }
-    SaveGenerations& Generations() override { return generations_; }
-    void SetEffectiveConfigPath(std::u16string path) override { controller_.SetEffectiveConfigPath(std::move(path)); }
-    void NoteConfigFileWritten(std::u16string_view path) override { controller_.NoteConfigFileWritten(path); }
-    // The configuration window's link keeps its own stamps once it is part of this build.
-    void RememberFileStamp(std::u16string_view) override {}
-    const config::IConsoleSettingsStore& ConsoleStore() override { return console_; }
-
-private:
-    ApplicationController& controller_;
-    SaveGenerations& generations_;
-    ConsoleStateText console_;
-};
 
 // Owned by the worker thread; the passwords are zeroed when it goes.
 struct PasswordWorkerRecord {

@@ -22,9 +22,24 @@ void StoreU32(std::uint8_t* at, std::uint32_t value) noexcept {
 
 }  // namespace
 
-MmfConfigChannel::MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName,
-                                   control::IDryRunRequests* dryRun)
-    : host_(host), dryRun_(dryRun), baseName_(std::move(baseName)) {}
+MmfConfigChannel::MmfConfigChannel(Hosts hosts, std::wstring baseName) : hosts_(hosts), baseName_(std::move(baseName)) {
+    if (hosts_.session) {
+        client_ = std::make_unique<control::ChannelSession>(*hosts_.session);
+        client_->OnSessionEnded([this] { ClearResponseRegion(); });
+    }
+}
+
+void MmfConfigChannel::EndClientOwnedModes() {
+    if (client_) (void)client_->EndClientOwnedModes();
+}
+
+void MmfConfigChannel::ClearResponseRegion() noexcept {
+    if (!view_) return;
+    std::uint8_t* response = view_ + kResponseOffset;
+    StoreU32(response + 26, 0);  // unpublished first, then emptied
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::memset(response, 0, control::kRegionSize);
+}
 
 MmfConfigChannel::~MmfConfigChannel() {
     Stop();
@@ -178,7 +193,11 @@ void MmfConfigChannel::ServerLoop(std::stop_token stop) {
             rememberedId = 0;
             continue;
         }
-        if (result == WAIT_TIMEOUT) continue;  // the edit session's inactivity check comes with the session
+        if (result == WAIT_TIMEOUT) {
+            // A client that went silent for more than ten seconds gives its session up.
+            if (client_ && client_->IdleExpired()) EndClientOwnedModes();
+            continue;
+        }
         if (result != WAIT_OBJECT_0) break;
         HandleRequest();
     }
@@ -190,7 +209,8 @@ void MmfConfigChannel::HandleRequest() {
     const control::ControlRequestOutcome outcome = control::HandleOneControlRequest(
         request, response, [this] { return AttachedToken(); }, session_,
         [this](const control::ControlRequest& r, control::ControlSessionState& session, std::vector<std::uint8_t>& reply,
-               std::uint16_t& replyType) { control::DispatchOneMessage(r, session, host_, reply, replyType, dryRun_); });
+               std::uint16_t& replyType) { control::DispatchOneMessage(r, session, {hosts_.program, hosts_.dryRun, client_.get(), hosts_.passwords, hosts_.commit}, reply,
+                                                      replyType); });
     if (outcome == control::ControlRequestOutcome::Replied) ::SetEvent(responseReady_.Get());
 }
 

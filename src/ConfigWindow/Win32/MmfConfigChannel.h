@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,10 @@
 #include "Base/Win32/UniqueHandle.h"
 #include "ConfigWindow/ConfigChannelHost.h"
 #include "ConfigWindow/ControlRequestFraming.h"
+#include "ConfigWindow/ChannelSession.h"
+#include "ConfigWindow/CommitRequest.h"
 #include "ConfigWindow/DryRunRequests.h"
+#include "ConfigWindow/PasswordRequestsHost.h"
 
 namespace vn::app {
 
@@ -33,10 +37,17 @@ public:
     static constexpr std::size_t kRequestOffset = 20;
     static constexpr std::size_t kResponseOffset = 32790;
 
-    // `baseName` names the objects (tests take a name of their own); the host answers the requests that
-    // need the program (none without one), dryRun the trial runs (none without one).
-    explicit MmfConfigChannel(control::IConfigChannelHost* host, std::wstring baseName = std::wstring(kBaseName),
-                              control::IDryRunRequests* dryRun = nullptr);
+    // Who answers what: the program the requests about it, the session host the edit session and the
+    // client's modes, the dry run the trial runs. A request whose answerer is missing gets no reply.
+    struct Hosts {
+        control::IConfigChannelHost* program = nullptr;
+        control::IEditSessionHost* session = nullptr;
+        control::IDryRunRequests* dryRun = nullptr;
+        control::IPasswordRequestsHost* passwords = nullptr;
+        control::ICommitHost* commit = nullptr;
+    };
+    // `baseName` names the objects (tests take a name of their own).
+    explicit MmfConfigChannel(Hosts hosts, std::wstring baseName = std::wstring(kBaseName));
     ~MmfConfigChannel();
     MmfConfigChannel(const MmfConfigChannel&) = delete;
     MmfConfigChannel& operator=(const MmfConfigChannel&) = delete;
@@ -63,17 +74,32 @@ public:
 
     std::wstring ObjectName(std::wstring_view suffix) const { return L"Local\\" + baseName_ + std::wstring(suffix); }
 
+    // The edit session, as the shell sees it (any thread); nothing without a session host.
+    bool IsEditSessionOpen() const noexcept { return client_ && client_->IsOpenForMainThread(); }
+    // The program was asked to exit while a session is open: it waits for the client.
+    void SetExitPending() {
+        if (client_) (void)client_->SetExitPending();
+    }
+    void NoteOwnConfigWrite(std::uint64_t lastWriteTime) {
+        if (client_) client_->NoteOwnConfigWrite(lastWriteTime);
+    }
+    void RememberFileStamp(std::u16string_view path) {
+        if (client_) client_->RememberFileStamp(path);
+    }
+
 private:
     bool CreateObjects();
     void CloseObjects();
     void ServerLoop(std::stop_token stop);
     void HandleRequest();
-    // What the client owned ends with it (its edit session, training, a recording); nothing yet.
-    void EndClientOwnedModes() {}
+    // What the client owned ends with it: its edit session, training, a plugin preview.
+    void EndClientOwnedModes();
+    // The last replies carried file texts: nothing of them stays in the shared pages.
+    void ClearResponseRegion() noexcept;
     std::optional<control::SessionToken> AttachedToken();
 
-    control::IConfigChannelHost* const host_;
-    control::IDryRunRequests* const dryRun_;
+    const Hosts hosts_;
+    std::unique_ptr<control::ChannelSession> client_;  // with a session host
     const std::wstring baseName_;
 
     base::UniqueHandle mapping_;

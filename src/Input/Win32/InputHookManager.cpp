@@ -193,6 +193,8 @@ std::unique_ptr<input::GestureCaptureAction> InputHookManager::MakeGestureCaptur
     services.runDeferred = input::RunRequestsOn(actionRunner_);
     services.runGeneration = [this] { return RunGeneration(); };
     services.trainingActive = [this] { return workerTraining_.load(std::memory_order_acquire); };
+    if (input::TrainingModeState* training = arguments.training)
+        services.storeTrainingStroke = [training](std::vector<input::StrokePoint> points) { training->StoreStroke(std::move(points)); };
     services.tapActionsPaused = [this] { return workerTapsPaused_.load(std::memory_order_acquire); };
     services.heldKeys = [] { return input::PressedKeySet().Snapshot(); };
     services.focusRootWindow = [](input::WindowHandle window) { input::ActivateRootWindow(window); };

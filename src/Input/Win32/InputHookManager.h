@@ -18,6 +18,7 @@
 #include "Base/Win32/UniqueHandle.h"
 #include "Input/ActiveProfile.h"
 #include "Input/ApplicationGroupIndex.h"
+#include "Input/Gestures/TrainingModeState.h"
 #include "Input/Gestures/GestureCaptureAction.h"
 #include "Input/HandBackRecords.h"
 #include "Input/Hotkeys/HotkeyConsumeLookup.h"
@@ -51,6 +52,8 @@ public:
         // outlive the manager's started state. None: no preview is driven, no style is picked.
         input::IUserAction* pluginPreview = nullptr;
         input::IShuffleStylePicker* stylePicker = nullptr;
+        // Where gesture training keeps its strokes; none: they are not kept.
+        input::TrainingModeState* training = nullptr;
     };
 
     // The runner's limit callback posts WM_APP+0x19 to the published main window.

@@ -98,19 +98,26 @@ std::size_t SweepLeftoverTemporaryFiles(std::u16string_view folder) {
     struct FindTraits : base::ClosedBy<HANDLE, &::FindClose> {
         static HANDLE Invalid() noexcept { return INVALID_HANDLE_VALUE; }
     };
-    WIN32_FIND_DATAW found{};
-    const base::Unique<FindTraits> search(::FindFirstFileExW(Win32Path(JoinPath(folder, u"*.write-tmp")).c_str(),
-                                                            FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-    if (!search) return 0;
+    // The writer's temporaries, and the edit session's snapshots: a plain copy left by a crash would
+    // outlive a later protection of config.toml.
     std::size_t removed = 0;
-    do {
-        const std::u16string name = base::ToUtf16(found.cFileName);
-        const ULONGLONG written =
-            (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsAtomicTemporaryName(name) || written >= processStart)
-            continue;
-        if (::DeleteFileW(Win32Path(JoinPath(folder, name)).c_str())) ++removed;
-    } while (::FindNextFileW(search.Get(), &found));
+    const struct {
+        std::u16string_view pattern;
+        bool (*matches)(std::u16string_view);
+    } kinds[] = {{u"*.write-tmp", IsAtomicTemporaryName}, {u"*.bak", IsSessionSnapshotName}};
+    for (const auto& kind : kinds) {
+        WIN32_FIND_DATAW found{};
+        const base::Unique<FindTraits> search(::FindFirstFileExW(Win32Path(JoinPath(folder, kind.pattern)).c_str(),
+                                                                FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+        if (!search) continue;
+        do {
+            const std::u16string name = base::ToUtf16(found.cFileName);
+            const ULONGLONG written =
+                (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !kind.matches(name) || written >= processStart) continue;
+            if (::DeleteFileW(Win32Path(JoinPath(folder, name)).c_str())) ++removed;
+        } while (::FindNextFileW(search.Get(), &found));
+    }
     return removed;
 }
 

@@ -22,9 +22,9 @@ bool WriteFileAtomically(std::u16string_view target, std::string_view bytes, boo
 // again. False (nothing changed) when the target exists by then.
 bool CreateFileAtomically(std::u16string_view target, std::string_view bytes);
 
-// Deletes the temporary files that writes killed part-way left in the folder: files named like the
-// writer's temporaries whose last write is older than this process (a temporary of a write under way in
-// this process is never touched). Returns how many went.
+// Deletes the temporary files that writes killed part-way left in the folder, and the edit session's
+// snapshots a crash left: files so named whose last write is older than this process (one of this
+// process is never touched). Returns how many went.
 std::size_t SweepLeftoverTemporaryFiles(std::u16string_view folder);
 
 // The counter value the next write will use in its temporary file's name.

@@ -108,6 +108,27 @@ TEST_F(TrayPasswordOperationsTest, ChangeReEncryptsAndRemoveLeavesPlainFilesAndA
     EXPECT_EQ(Run(TrayPasswordOperation::Change, u"new", u"x"), TrayPasswordOutcome::ProtectionChanged);
 }
 
+TEST_F(TrayPasswordOperationsTest, ARefusedSetLeavesASaveQueuedBeforeItToGo) {
+    ASSERT_EQ(Run(TrayPasswordOperation::Set, u"", u"pw"), TrayPasswordOutcome::Done);
+    folder.Write("other.toml", "[general]\n");
+    const struct { const char* name; std::u16string path; std::u16string password; bool settings; } kRefusals[] = {
+        {"config.toml protected already", folder.Path("config.toml"), u"again", true},
+        {"an empty password", folder.Path("other.toml"), u"", true},
+        {"no settings", folder.Path("other.toml"), u"pw", false},
+    };
+    for (const auto& row : kRefusals) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t queuedBefore = host.generations.Next();
+        SettingsSnapshot snapshot{row.settings ? std::make_shared<const config::Settings>() : nullptr, row.path,
+                                  host.generations.Next()};
+        const std::string before = folder.Read("config.toml");
+        EXPECT_FALSE(ProtectFilesWithPassword(snapshot, row.password, host));
+        EXPECT_EQ(folder.Read("config.toml"), before);
+        EXPECT_FALSE(config::IsProtectedFile(folder.Path("other.toml")));
+        EXPECT_TRUE(host.generations.Claim(queuedBefore)) << "the save queued before still writes";
+    }
+}
+
 TEST_F(TrayPasswordOperationsTest, ABusyMainThreadFailsTheSet) {
     host.mainThreadBusy = true;
     EXPECT_EQ(Run(TrayPasswordOperation::Set, u"", u"pw"), TrayPasswordOutcome::Failed);

@@ -22,10 +22,12 @@
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
+#include "Storage/Protection/ProtectedFile.h"
 #include "Support/Eventually.h"
 #include "Support/Win32/InputTargetWindow.h"
 #include "Support/Win32/MessagePump.h"
 #include "Support/Win32/SentKeys.h"
+#include "App/Win32/ClickTarget.h"
 
 namespace vn::testing {
 namespace {
@@ -293,6 +295,207 @@ TEST(ConfigWindowProgram, ANameAnotherProcessHoldsDelaysServingUntilItIsLetGo) {
     EXPECT_TRUE(WaitForLine(install.Folder(), "mark done", 20s));
     EXPECT_TRUE(HasLine(StandInLog(install.Folder()), "reply 1 2 3 01030000000000"))
         << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(run->WaitForExit(30s), 0u);
+}
+
+// Files the program or a save left behind in the folder: a session's snapshot or a writer's temporary.
+std::vector<std::wstring> LeftoverFiles(const TemporaryFolder& folder) {
+    std::vector<std::wstring> left;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.Path(), error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.find(L".bak") != std::wstring::npos || name.find(L".tmp") != std::wstring::npos) left.push_back(name);
+    }
+    return left;
+}
+
+bool ReplyStatusIs(const std::vector<std::string>& log, std::string_view prefix, std::string_view status) {
+    return HasLine(log, std::string(prefix) + std::string(status));
+}
+
+TEST(ConfigWindowProgram, AnEditSessionCommitsAnEditedConfigurationAndTrainsAGesture) {
+    DesktopLock desktop;
+    TempFolder temp;
+    temp.DeleteLogs();
+    TargetWindow target;
+    PortableInstall install(config::SerializeConfig(QuietProgramSettings()));
+    ASSERT_TRUE(install.Ready());
+    ASSERT_TRUE(AddConfigWindow(install.Folder(), R"(hello 1 5
+send 30 0000
+download 56 down.toml
+mark downloaded
+wait_file edited.flag
+upload 58 60 up.toml
+send 34 010000
+mark committed
+send 22 01
+mark training
+wait_file dragged.flag
+send 26 -
+send 22 00
+send 38 01
+mark done
+)"));
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND mainWindow = run->WaitUntilStarted();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark downloaded")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+
+    // The window's edit: the downloaded text with an action on Ctrl+Alt+J.
+    const std::optional<std::string> downloaded = install.Folder().ReadFile(L"down.toml");
+    ASSERT_TRUE(downloaded);
+    config::Settings edited;
+    ASSERT_EQ(config::ParseConfigText(*downloaded, edited, {}).status, config::ConfigLoadStatus::Loaded);
+    edited.application_groups = {GlobalGroup({HotkeyAction("hotkey-j", 'J', "UtilityPrint(\"jay pressed\");\n")})};
+    ASSERT_TRUE(install.Folder().WriteFile(L"up.toml", config::SerializeConfig(edited)));
+    ASSERT_TRUE(install.Folder().WriteFile(L"edited.flag", ""));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark committed"));
+    std::vector<std::string> log = StandInLog(install.Folder());
+    EXPECT_TRUE(ReplyStatusIs(log, "reply 30 31 3 ", "00")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    EXPECT_TRUE(ReplyStatusIs(log, "reply 34 35 3 ", "00")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+
+    // Training: a right drag is kept as the trained stroke, not run.
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark training"));
+    // Priming: a move the program's hook takes as foreign, which makes it check this foreground window.
+    target.Focus();
+    SendPumping({Mouse(0, POINT{300, 300})});
+    TargetWindow::Pump(500ms);
+    DrawUpStroke(450);
+    SendPumping({Mouse(MOUSEEVENTF_RIGHTUP, POINT{450, 300})});
+    ASSERT_TRUE(install.Folder().WriteFile(L"dragged.flag", ""));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark done"));
+    log = StandInLog(install.Folder());
+    EXPECT_TRUE(ReplyStatusIs(log, "reply 22 23 3 ", "0000000001"));
+    const auto stroke = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("reply 26 27 3 "); });
+    ASSERT_NE(stroke, log.end());
+    EXPECT_TRUE(stroke->starts_with("reply 26 27 3 00")) << *stroke << ": a stroke was kept";
+    EXPECT_GT(stroke->size(), std::string("reply 26 27 3 ").size() + 22 + 4 * 16) << "a few points at least";
+    EXPECT_TRUE(ReplyStatusIs(log, "reply 38 39 3 ", "00000000")) << "the committed session ends";
+
+    // Taken over: the hotkey runs the new action, and the file holds it.
+    SendKeysPumping({KeyInput(VK_CONTROL, false), KeyInput(VK_MENU, false), KeyInput('J', false), KeyInput('J', true),
+                     KeyInput(VK_MENU, true), KeyInput(VK_CONTROL, true)});
+    EXPECT_TRUE(Eventually([&] { return CountOf(StampedLines(temp, L"Vantrel.PrintOutput.log"), "jay pressed") == 1; }, 20s, 50ms));
+    config::Settings onDisk;
+    ASSERT_EQ(config::ParseConfigText(install.Folder().ReadFile(L"config.toml").value_or(""), onDisk, {}).status,
+              config::ConfigLoadStatus::Loaded);
+    ASSERT_EQ(onDisk.application_groups.size(), 1u);
+    EXPECT_EQ(onDisk.application_groups[0].actions.at(0).id, "hotkey-j");
+    EXPECT_EQ(LeftoverFiles(install.Folder()), std::vector<std::wstring>{});
+
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(run->WaitForExit(30s), 0u);
+}
+
+TEST(ConfigWindowProgram, AnExitWaitsForTheWindowAndAKilledWindowLeavesNoSnapshot) {
+    DesktopLock desktop;
+    PortableInstall install(config::SerializeConfig(QuietProgramSettings()));
+    ASSERT_TRUE(install.Ready());
+    ASSERT_TRUE(AddConfigWindow(install.Folder(), "send 30 0000\nmark open\nwait_file confirm.flag\nsend 62 00\nmark done\n",
+                                "exit_on_request=no"));
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND mainWindow = run->WaitUntilStarted();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark open"));
+
+    // Asked to exit with a session open, the program asks the window and waits for it.
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_TRUE(WaitForLine(install.Folder(), "exit requested"));
+    EXPECT_FALSE(run->WaitForExit(1500ms));
+    ASSERT_TRUE(install.Folder().WriteFile(L"confirm.flag", ""));
+    EXPECT_TRUE(WaitForLine(install.Folder(), "reply 62 63 1 00"));
+    EXPECT_EQ(run->WaitForExit(30s), 0u);
+
+    // A window killed in the middle of a session: its snapshot goes with it.
+    auto second = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(second);
+    mainWindow = second->WaitUntilStarted();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(install.Folder().WriteFile(L"Vantrel.UI.script", "send 30 0000\nmark reopened\nwait 60000\n"));
+    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark reopened"));
+    EXPECT_EQ(LeftoverFiles(install.Folder()).size(), 1u) << "the session's snapshot";
+    HWND standIn = FindWindowW(L"VantrelConfigStandIn", nullptr);
+    ASSERT_NE(standIn, nullptr);
+    DWORD standInId = 0;
+    ::GetWindowThreadProcessId(standIn, &standInId);
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, standInId);
+    ASSERT_NE(process, nullptr);
+    ::TerminateProcess(process, 9);
+    ::WaitForSingleObject(process, 10000);
+    ::CloseHandle(process);
+    EXPECT_TRUE(Eventually([&] { return LeftoverFiles(install.Folder()).empty(); }, 10s, 100ms));
+    ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+    EXPECT_EQ(second->WaitForExit(30s), 0u);
+}
+
+TEST(ConfigWindowProgram, ThePasswordProtectsTheFilesAndACommitKeepsThemProtectedAndRefusesOutsideChanges) {
+    DesktopLock desktop;
+    PortableInstall install(config::SerializeConfig(QuietProgramSettings()));
+    ASSERT_TRUE(install.Ready());
+    // Each protected write derives its key anew (600,000 rounds): the replies take their time.
+    ASSERT_TRUE(AddConfigWindow(install.Folder(), R"(timeout 30000
+hello 1 5
+str 42 secret password
+send 54 00000000
+send 30 0000
+str 30 secret password
+download 56 down.toml
+upload 58 60 down.toml
+mark uploaded
+wait_file touched.flag
+send 34 010000
+send 34 030000
+send 38 01
+mark done
+)"));
+    auto run = ProgramRun::Start(install.ExePath());
+    ASSERT_TRUE(run);
+    HWND mainWindow = run->WaitUntilStarted();
+    ASSERT_NE(mainWindow, nullptr);
+    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark uploaded")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    EXPECT_TRUE(config::IsProtectedFile(base::AsUtf16(install.Folder().File(L"config.toml"))));
+    EXPECT_TRUE(config::IsProtectedFile(base::AsUtf16(install.Folder().File(L"console.toml"))));
+
+    // Another program touches config.toml while the window edits it.
+    HANDLE file = ::CreateFileW(install.Folder().File(L"config.toml").c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SYSTEMTIME later{};
+    ::GetSystemTime(&later);
+    later.wYear += 1;
+    FILETIME stamp{};
+    ::SystemTimeToFileTime(&later, &stamp);
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &stamp));
+    ::CloseHandle(file);
+    ASSERT_TRUE(install.Folder().WriteFile(L"touched.flag", ""));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark done"));
+
+    const std::vector<std::string> log = StandInLog(install.Folder());
+    const std::string all = install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    EXPECT_TRUE(HasLine(log, "reply 42 43 3 00000000")) << all;
+    EXPECT_TRUE(HasLine(log, "reply 54 55 3 0000000000000000")) << "caching off: " << all;
+    const auto opens = std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("reply 30 31 3 "); });
+    EXPECT_EQ(opens, 2);
+    EXPECT_TRUE(HasLine(log, "reply 30 31 3 03")) << "no password, none cached: " << all;
+    const auto opened = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("reply 30 31 3 00"); });
+    ASSERT_NE(opened, log.end());
+    // Status, the file's time (8 bytes) and the text's size (4), then the flags: protected, not redirected.
+    EXPECT_EQ(opened->substr(std::string("reply 30 31 3 ").size() + 2 * (1 + 8 + 4), 2), "01") << *opened;
+    const auto commits = [&](std::string_view status) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with("reply 34 35 3 " + std::string(status)); });
+    };
+    EXPECT_EQ(commits("04"), 1) << "changed elsewhere: " << all;
+    EXPECT_EQ(commits("00"), 1) << "committed anyway: " << all;
+    EXPECT_TRUE(config::IsProtectedFile(base::AsUtf16(install.Folder().File(L"config.toml"))));
+    EXPECT_EQ(LeftoverFiles(install.Folder()), std::vector<std::wstring>{});
 
     ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
     EXPECT_EQ(run->WaitForExit(30s), 0u);

@@ -135,7 +135,7 @@ TEST(ConfigWindowLauncherWin32, AMarkedWindowIsFoundButNotTakenForTheProgram) {
     DWORD processId = 0;
     EXPECT_FALSE(OpenConfigWindowProcess(window, processId));
     EXPECT_EQ(processId, ::GetCurrentProcessId());
-    MmfConfigChannel channel(nullptr, L"VantrelTestLauncher." + std::to_wstring(::GetCurrentProcessId()));
+    MmfConfigChannel channel({}, L"VantrelTestLauncher." + std::to_wstring(::GetCurrentProcessId()));
     EXPECT_FALSE(AttachConfigWindow(channel, window));
     EXPECT_FALSE(channel.Running());
     ::RemovePropW(window, L"VantrelTest.Mark");

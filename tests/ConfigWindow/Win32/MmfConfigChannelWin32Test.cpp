@@ -86,7 +86,7 @@ base::UniqueHandle OwnProcess() {
 }
 
 TEST(MmfConfigChannelWin32, OnlyTheAttachedTokensNewRequestsAreAnswered) {
-    MmfConfigChannel channel(nullptr, UniqueBaseName());
+    MmfConfigChannel channel({}, UniqueBaseName());
     channel.Start();
     ASSERT_TRUE(testing::Eventually([&] { return channel.Serving(); }, 5s));
     Client client(channel);
@@ -125,7 +125,7 @@ TEST(MmfConfigChannelWin32, OnlyTheAttachedTokensNewRequestsAreAnswered) {
 
 TEST(MmfConfigChannelWin32, ANameAnotherProcessHoldsDelaysServingUntilItIsLetGo) {
     const std::wstring base = UniqueBaseName();
-    MmfConfigChannel channel(nullptr, base);
+    MmfConfigChannel channel({}, base);
     base::UniqueHandle squatter(
         ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, channel.ObjectName(L".Mmf").c_str()));
     ASSERT_TRUE(squatter);

@@ -315,9 +315,14 @@ TEST(ConfigFiles, LeftoverTemporaryFilesOfKilledWritesAreSwept) {
     writeAged(L"config.toml.4242-1.write-tmp", false);
     writeAged(L"notes.write-tmp", true);
     writeAged(L"config.toml", true);
-    EXPECT_EQ(SweepLeftoverTemporaryFiles(U16(folder.Path())), 2u);
+    // A session's snapshot a crash left goes too; one of this run, and a protected file moved aside, stay.
+    writeAged(L"config.toml.{0F8FAD5B-D9CB-469F-A165-70867728950E}.bak", true);
+    writeAged(L"config.toml.{1F8FAD5B-D9CB-469F-A165-70867728950E}.bak", false);
+    writeAged(L"config.toml.encrypted-2001-01-01 12-00-00.bak", true);
+    EXPECT_EQ(SweepLeftoverTemporaryFiles(U16(folder.Path())), 3u);
     EXPECT_EQ(FilesStartingWith(folder.Path(), L""),
-              (std::vector<std::wstring>{L"config.toml", L"config.toml.4242-1.write-tmp", L"notes.write-tmp"}));
+              (std::vector<std::wstring>{L"config.toml", L"config.toml.4242-1.write-tmp", L"config.toml.encrypted-2001-01-01 12-00-00.bak",
+                                         L"config.toml.{1F8FAD5B-D9CB-469F-A165-70867728950E}.bak", L"notes.write-tmp"}));
     EXPECT_EQ(SweepLeftoverTemporaryFiles(U16(folder.File(L"no such folder"))), 0u);
 }
 
