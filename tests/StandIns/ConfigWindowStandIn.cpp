@@ -53,10 +53,10 @@
 //            exit <code>                   the program ends at once with code (0 without one)
 //            mark <text>                   only logged, so that a test can find its place
 //            download <type> <file>        56 or 118 from offset 0 to the end, into that file beside the
-//                                          executable (logged once: downloaded <type> <bytes>, or
+//                                          executable (logged once: downloaded <type> <bytes> in <ms> ms, or
 //                                          download failed <type> <status>)
 //            upload <begin> <chunk> <file> that file announced with 58 or 120 and sent with 60 or 122 in
-//                                          chunks of 32,640 bytes (uploaded <begin> <bytes>, or upload
+//                                          chunks of 32,640 bytes (uploaded <begin> <bytes> in <ms> ms, or upload
 //                                          failed <type> <status>)
 //   .token   the last attach token as 32 hexadecimal digits, written before attach ok is logged; the one
 //            found there at an attach (from an earlier attach, of this run or another) is the stale token.
@@ -691,6 +691,7 @@ private:
     // 56 (status, offset, total, length, bytes) or 118 (the same with a 64-bit stamp after the status).
     bool Download(std::uint16_t type, std::string_view name) {
         const std::size_t head = type == 118 ? 21 : 13;
+        const ULONGLONG started = ::GetTickCount64();
         std::string text;
         for (;;) {
             Bytes offset(4);
@@ -708,7 +709,8 @@ private:
             if (text.size() >= total || length == 0) break;
         }
         WriteWholeFile(Beside(exe_, Wide(name)), text);
-        log_.Line("downloaded " + std::to_string(type) + " " + std::to_string(text.size()));
+        log_.Line("downloaded " + std::to_string(type) + " " + std::to_string(text.size()) + " in " +
+                  std::to_string(::GetTickCount64() - started) + " ms");
         return true;
     }
 
@@ -717,6 +719,7 @@ private:
     bool Upload(std::uint16_t beginType, std::uint16_t chunkType, std::string_view name) {
         const std::optional<std::string> text = ReadWholeFile(Beside(exe_, Wide(name)));
         if (!text) return false;
+        const ULONGLONG started = ::GetTickCount64();
         Bytes size(4);
         Put(size, 0, static_cast<std::uint32_t>(text->size()), 4);
         const std::optional<Bytes> begun = Quietly(beginType, size);
@@ -737,7 +740,8 @@ private:
                 return true;
             }
         }
-        log_.Line("uploaded " + std::to_string(beginType) + " " + std::to_string(text->size()));
+        log_.Line("uploaded " + std::to_string(beginType) + " " + std::to_string(text->size()) + " in " +
+                  std::to_string(::GetTickCount64() - started) + " ms");
         return true;
     }
 

@@ -172,8 +172,10 @@ std::optional<control::PublishedCacheLifetime> ConfigChannelShellHost::PublishPa
 control::SnapshotWriteOutcome ConfigChannelShellHost::WriteSnapshotIfNewest(const control::ConfigFileSnapshot& snapshot,
                                                                             std::u16string_view password) {
     if (!snapshot.settings || !c_.saveGenerations_.Claim(snapshot.saveGeneration)) return control::SnapshotWriteOutcome::NewerWritten;
-    return c_.WriteSettingsFile(snapshot.configFilePath, *snapshot.settings, password) ? control::SnapshotWriteOutcome::Written
-                                                                                       : control::SnapshotWriteOutcome::Failed;
+    if (c_.WriteSettingsFile(snapshot.configFilePath, *snapshot.settings, password)) return control::SnapshotWriteOutcome::Written;
+    // The claim superseded the saves queued before; the running settings must still reach the file.
+    QueueSaveOfRunningSettings();
+    return control::SnapshotWriteOutcome::Failed;
 }
 
 void ConfigChannelShellHost::SupersedeQueuedSaves() { c_.saveGenerations_.SupersedeEarlierSaves(); }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -13,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConfigWindow/FakeChannelHosts.h"
 #include "ConfigWindow/Win32/MmfConfigChannel.h"
 #include "Support/Eventually.h"
 
@@ -68,6 +72,12 @@ public:
 
     control::ControlMessageHeader lastHeader;
 
+    // Whether the response region holds nothing after its first bytes.
+    bool ResponseZeroFrom(std::size_t offset) const {
+        const std::uint8_t* reply = view_ + MmfConfigChannel::kResponseOffset;
+        return std::all_of(reply + offset, reply + control::kRegionSize, [](std::uint8_t b) { return b == 0; });
+    }
+
 private:
     static void Store(std::uint8_t* at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -121,6 +131,38 @@ TEST(MmfConfigChannelWin32, OnlyTheAttachedTokensNewRequestsAreAnswered) {
     EXPECT_FALSE(client.Ask(1, hello, 5, kToken, 300ms)) << "forgotten";
     channel.Stop();
     EXPECT_FALSE(channel.Serving());
+}
+
+// Replies 57 and 119 carry file text: when the session ends, nothing of them stays in the shared pages.
+TEST(MmfConfigChannelWin32, TheEndOfASessionClearsWhatItsRepliesCarried) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / UniqueBaseName();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path config = folder / "config.toml";
+    std::ofstream(config) << "[general]\nculture_override = 'a culture long enough to be seen in the reply'\n";
+    control::FakeEditSessionHost host;
+    host.paths = {config.u16string(), config.u16string()};
+    {
+        MmfConfigChannel channel({.session = &host}, UniqueBaseName());
+        channel.Start();
+        ASSERT_TRUE(testing::Eventually([&] { return channel.Serving(); }, 5s));
+        channel.SetAttachedClient(kToken, OwnProcess(), ::GetCurrentProcessId());
+        Client client(channel);
+        ASSERT_TRUE(client.Ready());
+        const std::optional<Bytes> opened = client.Ask(30, {0, 0}, 1);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->at(0), 0);
+        EXPECT_TRUE(channel.IsEditSessionOpen());
+        const std::optional<Bytes> chunk = client.Ask(56, {0, 0, 0, 0}, 2);
+        ASSERT_TRUE(chunk);
+        EXPECT_GT(chunk->size(), 100u);
+        const std::optional<Bytes> ended = client.Ask(36, {0}, 3);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(*ended, (Bytes{0, 0, 0, 0}));
+        EXPECT_FALSE(channel.IsEditSessionOpen());
+        EXPECT_TRUE(client.ResponseZeroFrom(2 + control::kHeaderSize + ended->size())) << "the download's text is gone";
+        channel.Stop();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MmfConfigChannelWin32, ANameAnotherProcessHoldsDelaysServingUntilItIsLetGo) {
