@@ -88,6 +88,22 @@ std::string StringHex(std::string_view ascii) {
     return hex + Utf16Hex(ascii);
 }
 
+// The program started from the install and, once it runs, the tray's Open: the configuration window
+// starts, attaches and plays its script. The main window is null unless the window's log came to `line`.
+struct StartedLink {
+    std::optional<ProgramRun> run;
+    HWND mainWindow = nullptr;
+};
+
+StartedLink StartAndOpen(const PortableInstall& install, std::string_view line) {
+    StartedLink link{ProgramRun::Start(install.ExePath())};
+    if (!link.run) return link;
+    link.mainWindow = link.run->WaitUntilStarted();
+    if (!link.mainWindow || !::PostMessageW(link.mainWindow, WM_COMMAND, kTrayOpen, 0) || !WaitForLine(install.Folder(), line))
+        link.mainWindow = nullptr;
+    return link;
+}
+
 config::Action HotkeyAction(std::string id, WORD key, std::string script) {
     return BodyAction(id, id, {HotkeyTrigger(key, config::kModifierCtrl | config::kModifierAlt, config::HotkeyMode::Registered)},
                       "script", std::move(script));
@@ -283,12 +299,10 @@ TEST(ConfigWindowProgram, ANameAnotherProcessHoldsDelaysServingUntilItIsLetGo) {
     HANDLE squatter = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
                                            L"Local\\Vantrel.ConfigControl.Mmf");
     ASSERT_NE(squatter, nullptr);
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitUntilStarted();
-    ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
-    ASSERT_TRUE(WaitForLine(install.Folder(), "attach ok"));
+    StartedLink link = StartAndOpen(install, "attach ok");
+    ASSERT_NE(link.mainWindow, nullptr) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    ProgramRun* const run = &*link.run;
+    HWND mainWindow = link.mainWindow;
     PumpFor(1500ms);
     EXPECT_FALSE(HasLine(StandInLog(install.Folder()), "reply 1 2"));
     ::CloseHandle(squatter);
@@ -338,12 +352,10 @@ send 22 00
 send 38 01
 mark done
 )"));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitUntilStarted();
-    ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
-    ASSERT_TRUE(WaitForLine(install.Folder(), "mark downloaded")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    StartedLink link = StartAndOpen(install, "mark downloaded");
+    ASSERT_NE(link.mainWindow, nullptr) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    ProgramRun* const run = &*link.run;
+    HWND mainWindow = link.mainWindow;
 
     // The window's edit: the downloaded text with an action on Ctrl+Alt+J.
     const std::optional<std::string> downloaded = install.Folder().ReadFile(L"down.toml");
@@ -397,12 +409,10 @@ TEST(ConfigWindowProgram, AnExitWaitsForTheWindowAndAKilledWindowLeavesNoSnapsho
     ASSERT_TRUE(install.Ready());
     ASSERT_TRUE(AddConfigWindow(install.Folder(), "send 30 0000\nmark open\nwait_file confirm.flag\nsend 62 00\nmark done\n",
                                 "exit_on_request=no"));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitUntilStarted();
-    ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
-    ASSERT_TRUE(WaitForLine(install.Folder(), "mark open"));
+    StartedLink link = StartAndOpen(install, "mark open");
+    ASSERT_NE(link.mainWindow, nullptr) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    ProgramRun* const run = &*link.run;
+    HWND mainWindow = link.mainWindow;
 
     // Asked to exit with a session open, the program asks the window and waits for it.
     ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
@@ -455,12 +465,10 @@ send 34 030000
 send 38 01
 mark done
 )"));
-    auto run = ProgramRun::Start(install.ExePath());
-    ASSERT_TRUE(run);
-    HWND mainWindow = run->WaitUntilStarted();
-    ASSERT_NE(mainWindow, nullptr);
-    ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
-    ASSERT_TRUE(WaitForLine(install.Folder(), "mark uploaded")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    StartedLink link = StartAndOpen(install, "mark uploaded");
+    ASSERT_NE(link.mainWindow, nullptr) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
+    ProgramRun* const run = &*link.run;
+    HWND mainWindow = link.mainWindow;
     EXPECT_TRUE(config::IsProtectedFile(base::AsUtf16(install.Folder().File(L"config.toml"))));
     EXPECT_TRUE(config::IsProtectedFile(base::AsUtf16(install.Folder().File(L"console.toml"))));
 
