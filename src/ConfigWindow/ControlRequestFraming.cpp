@@ -65,7 +65,16 @@ ControlRequestOutcome HandleOneControlRequest(std::span<std::uint8_t> requestReg
         session.negotiatedVersion = 0;
     }
 
+    // Replies carry file texts (the download chunks): zeroed before their memory goes.
     std::vector<std::uint8_t> reply;
+    struct WipeReply {
+        std::vector<std::uint8_t>& bytes;
+        ~WipeReply() {
+            bytes.resize(bytes.capacity());  // what a restarted reply left beyond its end too
+            volatile std::uint8_t* at = bytes.data();
+            for (std::size_t i = 0; i < bytes.size(); ++i) at[i] = 0;
+        }
+    } wipeReply{reply};
     std::uint16_t replyType = 0;
     if (dispatch) dispatch({message.subspan(kHeaderSize), header->type, header->version}, session, reply, replyType);
     if (replyType == 0) return ControlRequestOutcome::NoReply;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "ConfigWindow/WireBytes.h"
 #include "ConfigWindow/ClientModeRequests.h"
 #include "ConfigWindow/ControlDispatch.h"
 #include "ConfigWindow/FakeChannelHosts.h"
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using wire::U32;
 
 struct Answer {
     std::uint16_t type = 0;
@@ -31,11 +33,6 @@ std::optional<Answer> Ask(ChannelSession& channel, IConfigChannelHost* host, std
     DispatchOneMessage({payload, type, 1}, state, {.host = host, .channel = &channel}, answer.bytes, answer.type);
     if (answer.type == 0) return std::nullopt;
     return answer;
-}
-
-Bytes U32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 24)};
 }
 
 // A session as a successful open leaves it, with its snapshot on disk.

@@ -31,48 +31,6 @@ constexpr char kAutocorrectOnDisk[] = "teh\tthe\n";
 constexpr char kAutocorrectUploaded[] = "recieve\treceive\n";
 constexpr char kNeedsRepairs[] = "[general]\ntheme = 'dark'\n[[global_events]]\nenabled = true\n";  // an event without a kind
 
-// The program around the commit: running settings the case sets, the save queue's two calls counted,
-// config.toml written for real (or refused), and a main thread that takes the apply or lets it lapse.
-class FakeCommitHost final : public ICommitHost {
-public:
-    struct Applied {
-        config::Settings settings;
-        std::u16string path;
-        std::shared_ptr<const input::AutocorrectList> list;
-    };
-
-    std::shared_ptr<const config::Settings> running = std::make_shared<config::Settings>();
-    int supersedes = 0;
-    int queuedSaves = 0;
-    int writes = 0;
-    bool failWrite = false;
-    bool hasList = false;
-    bool mainThreadTakes = true;
-    std::optional<std::u16string> ahkPathAfterApply;  // none: the committed path runs
-    int applyCalls = 0;
-    std::optional<Applied> applied;
-
-    std::shared_ptr<const config::Settings> RunningSettings() override { return running; }
-    void SupersedeQueuedSaves() override { ++supersedes; }
-    void QueueSaveOfRunningSettings() override { ++queuedSaves; }
-    bool WriteConfigFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password) override {
-        ++writes;
-        if (failWrite) return false;
-        if (!password.empty())
-            return config::SaveProtectedConfig(path, settings, password) == config::ProtectedWriteResult::Written;
-        return config::WriteFileBytesAtomically(path, config::SerializeConfig(settings));
-    }
-    bool HasAutocorrectList() override { return hasList; }
-    bool ApplyOnMainThread(config::Settings settings, std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
-                           std::u16string& ahkPathNow) override {
-        ++applyCalls;
-        if (!mainThreadTakes) return false;
-        ahkPathNow = ahkPathAfterApply.value_or(settings.general.ahk_executable_path);
-        applied = Applied{std::move(settings), std::move(path), std::move(list)};
-        return true;
-    }
-};
-
 struct CommitAnswer {
     std::uint8_t status = 0xFF;
     std::uint64_t configTime = 0;

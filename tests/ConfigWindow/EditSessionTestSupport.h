@@ -9,16 +9,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ConfigWindow/WireBytes.h"
 #include "ConfigWindow/ChannelSession.h"
+#include "ConfigWindow/CommitRequest.h"
 #include "ConfigWindow/ControlWire.h"
 #include "ConfigWindow/EditSessionRequests.h"
+#include "Storage/ConfigStore.h"
 #include "Storage/Protection/FileBytes.h"
+#include "Storage/Protection/PasswordOperations.h"
 #include "Storage/Protection/ProtectedFile.h"
 #include "Storage/Protection/ProtectionTestSupport.h"
 
@@ -26,6 +31,8 @@ namespace vn::app::control::session_test {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using wire::U32;
+using wire::Text;
 using config::testing::ScratchFolder;
 
 // The program as the session sees it, over one folder: a clock the case moves, numbered GUIDs, and a
@@ -62,21 +69,52 @@ public:
     void ConfirmClose() override {}
 };
 
+// The program around the commit: running settings the case sets, the save queue's two calls counted,
+// config.toml written for real (or refused), and a main thread that takes the apply or lets it lapse.
+class FakeCommitHost final : public ICommitHost {
+public:
+    struct Applied {
+        config::Settings settings;
+        std::u16string path;
+        std::shared_ptr<const input::AutocorrectList> list;
+    };
+
+    std::shared_ptr<const config::Settings> running = std::make_shared<config::Settings>();
+    int supersedes = 0;
+    int queuedSaves = 0;
+    int writes = 0;
+    bool failWrite = false;
+    bool hasList = false;
+    bool mainThreadTakes = true;
+    std::optional<std::u16string> ahkPathAfterApply;  // none: the committed path runs
+    int applyCalls = 0;
+    std::optional<Applied> applied;
+
+    std::shared_ptr<const config::Settings> RunningSettings() override { return running; }
+    void SupersedeQueuedSaves() override { ++supersedes; }
+    void QueueSaveOfRunningSettings() override { ++queuedSaves; }
+    bool WriteConfigFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password) override {
+        ++writes;
+        if (failWrite) return false;
+        if (!password.empty())
+            return config::SaveProtectedConfig(path, settings, password) == config::ProtectedWriteResult::Written;
+        return config::WriteFileBytesAtomically(path, config::SerializeConfig(settings));
+    }
+    bool HasAutocorrectList() override { return hasList; }
+    bool ApplyOnMainThread(config::Settings settings, std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
+                           std::u16string& ahkPathNow) override {
+        ++applyCalls;
+        if (!mainThreadTakes) return false;
+        ahkPathNow = ahkPathAfterApply.value_or(settings.general.ahk_executable_path);
+        applied = Applied{std::move(settings), std::move(path), std::move(list)};
+        return true;
+    }
+};
+
 inline std::string SnapshotName(int guid) {
     char text[80];
     std::snprintf(text, sizeof text, "config.toml.{%08d-0000-0000-0000-000000000000}.bak", guid);
     return text;
-}
-
-inline Bytes U32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 24)};
-}
-
-inline Bytes Text(std::u16string_view text) {
-    Bytes bytes{static_cast<std::uint8_t>(text.size()), static_cast<std::uint8_t>(text.size() >> 8)};
-    for (const char16_t unit : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(unit >> 8)});
-    return bytes;
 }
 
 inline Bytes UploadChunk(std::uint32_t offset, std::uint32_t length, char fill = 'u') {

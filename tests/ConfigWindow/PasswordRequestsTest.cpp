@@ -2,148 +2,25 @@
 // call the protected-file set itself and record what the handlers asked of it.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ConfigWindow/WireBytes.h"
 #include "ConfigWindow/PasswordRequests.h"
+#include "ConfigWindow/PasswordTestSupport.h"
 #include "Storage/Protection/PasswordOperations.h"
 #include "Storage/Protection/ProtectionTestSupport.h"
 
 namespace vn::app::control {
 namespace {
 
+using namespace password_test;
 using Bytes = std::vector<std::uint8_t>;
+using wire::U32;
+using wire::Text;
+using wire::Concat;
 using config::testing::ScratchFolder;
-
-std::uint64_t FixedClock() { return 1000; }
-
-class FakeSessionHost final : public IEditSessionHost {
-public:
-    explicit FakeSessionHost(config::PasswordCache& cache, std::mutex& mutex) : cache_(cache), mutex_(mutex) {}
-    std::uint64_t TickMilliseconds() override { return 1; }
-    std::u16string NewBracedGuid() override { return u"{00000000-0000-0000-0000-000000000000}"; }
-    void FlushSaveQueue() override {}
-    ConfigPathPair ConfigPaths() override { return {}; }
-    bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) override { return a == b; }
-    config::PasswordCache& Passwords() override { return cache_; }
-    std::mutex& PasswordOperationMutex() override { return mutex_; }
-    bool TrainingModeOn() override { return false; }
-    void PostTrainingModeOff() override {}
-    bool PluginPreviewRunning() override { return false; }
-    void PostStopPluginPreview() override {}
-    void ConfirmClose() override {}
-
-private:
-    config::PasswordCache& cache_;
-    std::mutex& mutex_;
-};
-
-class FakeConsoleStore final : public config::IConsoleSettingsStore {
-public:
-    std::string DefaultStateText() const override { return "# console\n"; }
-    std::string CurrentStateText() const override { return "# console\n"; }
-    bool LoadStateText(std::string_view) override { return true; }
-};
-
-// Whether another thread finds the lock taken (a thread may not try a std::mutex it holds itself).
-bool HeldElsewhere(std::mutex& mutex) {
-    return std::async(std::launch::async, [&] {
-        if (!mutex.try_lock()) return true;
-        mutex.unlock();
-        return false;
-    }).get();
-}
-
-class FakeHost final : public IPasswordRequestsHost {
-public:
-    explicit FakeHost(std::u16string path) : path_(std::move(path)) {}
-
-    std::u16string EffectiveConfigPath() override { return path_; }
-    std::shared_ptr<const config::Settings> CurrentSettings() override { return settings; }
-    config::PasswordCache& Passwords() override { return cache; }
-    std::mutex& PasswordOperationMutex() override { return mutex; }
-    const config::IConsoleSettingsStore& ConsoleStore() override { return console_; }
-    void NoteConfigFileWritten(std::u16string_view) override { ++writesNoted; }
-
-    ProtectFilesOutcome ProtectFiles(std::u16string_view password) override {
-        Called();
-        if (!mainThreadAnswers) return ProtectFilesOutcome::MainThreadDidNotAnswer;
-        if (config::IsProtectedFile(path_)) return ProtectFilesOutcome::Refused;
-        const bool written =
-            config::SaveProtectedConfig(path_, *settings, password, config::testing::kTestIterations) ==
-            config::ProtectedWriteResult::Written;
-        if (!written || !config::ProtectedFileSet(path_).ProtectAll(password, console_))
-            return ProtectFilesOutcome::Refused;
-        cache.Store(password);
-        return ProtectFilesOutcome::Protected;
-    }
-    bool ChangeFilesPassword(std::u16string_view current, std::u16string_view fresh) override {
-        Called();
-        const config::ProtectedFileSet set(path_);
-        return !fresh.empty() && set.RekeyAll(current, fresh) && set.ProtectAll(fresh, console_);
-    }
-    bool RemoveFilesPassword(std::u16string_view current) override {
-        Called();
-        return config::ProtectedFileSet(path_).UnprotectAll(current);
-    }
-
-    std::optional<PublishedCacheLifetime> PublishPasswordCacheSeconds(std::uint32_t seconds) override {
-        Called();
-        if (!mainThreadAnswers) return std::nullopt;
-        auto copy = std::make_shared<config::Settings>(*settings);
-        copy->general.password_cache_seconds = seconds;
-        settings = copy;
-        cache.SetLifetimeSeconds(seconds);
-        return PublishedCacheLifetime{seconds, {settings, path_, ++generation}};
-    }
-    SnapshotWriteOutcome WriteSnapshotIfNewest(const ConfigFileSnapshot& snapshot, std::u16string_view password) override {
-        Called();
-        if (writtenMark > snapshot.saveGeneration) return SnapshotWriteOutcome::NewerWritten;
-        writtenMark = snapshot.saveGeneration;
-        writes.emplace_back(password);
-        return writeFails ? SnapshotWriteOutcome::Failed : SnapshotWriteOutcome::Written;
-    }
-
-    config::PasswordCache cache{FixedClock};
-    std::mutex mutex;
-    std::shared_ptr<const config::Settings> settings = std::make_shared<config::Settings>();
-    bool mainThreadAnswers = true;
-    bool writeFails = false;
-    std::uint64_t generation = 0;
-    std::uint64_t writtenMark = 0;
-    std::vector<std::u16string> writes;  // the password of each write
-    int calls = 0;
-    int writesNoted = 0;
-    bool lockedThroughout = true;
-
-private:
-    void Called() {
-        ++calls;
-        lockedThroughout = lockedThroughout && HeldElsewhere(mutex);
-    }
-
-    std::u16string path_;
-    FakeConsoleStore console_;
-};
-
-Bytes Text(std::u16string_view text) {
-    Bytes bytes{static_cast<std::uint8_t>(text.size()), static_cast<std::uint8_t>(text.size() >> 8)};
-    for (const char16_t unit : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(unit >> 8)});
-    return bytes;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes U32(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 24)};
-}
 
 // Which members are protected when a case starts (all three exist, plain, unless listed here).
 struct Protection {

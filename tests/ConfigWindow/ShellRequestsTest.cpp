@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigWindow/WireBytes.h"
 #include "ConfigWindow/ControlWire.h"
 #include "ConfigWindow/ShellRequests.h"
 #include "ConfigWindow/FakeChannelHosts.h"
@@ -14,6 +15,8 @@ namespace vn::app::control {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using wire::Text;
+using wire::Concat;
 
 
 using Handler = void (*)(IConfigChannelHost&, std::span<const std::uint8_t>, Reply&, std::uint16_t&);
@@ -25,18 +28,6 @@ std::optional<Bytes> Ask(Handler handler, FakeConfigChannelHost& host, Bytes pay
     handler(host, payload, reply, type);
     if (type == 0) return std::nullopt;
     return reply;
-}
-
-Bytes Text(std::u16string_view text) {
-    Bytes bytes{static_cast<std::uint8_t>(text.size()), static_cast<std::uint8_t>(text.size() >> 8)};
-    for (const char16_t unit : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(unit >> 8)});
-    return bytes;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 TEST(ShellRequests, TheProfilesAreListedAndSwitchedOnTheMainThread) {

@@ -13,6 +13,16 @@ namespace {
 
 std::filesystem::path PathOf(std::u16string_view path) { return std::filesystem::path(std::u16string(path)); }
 
+// Without a buffer of its own: the library's is a heap block that holds the bytes passing through (a
+// text about to be protected, or one just decrypted) and goes back to the allocator unwiped when the
+// stream closes. Unbuffered, they move straight between the file and the caller's buffer, which the
+// callers that handle secrets wipe.
+template <typename Stream>
+void OpenUnbuffered(Stream& stream, const std::filesystem::path& path, std::ios::openmode mode) {
+    stream.rdbuf()->pubsetbuf(nullptr, 0);  // before open, or it does nothing
+    stream.open(path, mode);
+}
+
 }  // namespace
 
 FileProbe ProbeFileBytes(std::u16string_view path) {
@@ -41,7 +51,8 @@ FileProbe ProbeFileBytes(std::u16string_view path) {
 
 FileBytes ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
     FileBytes result;
-    std::ifstream in(PathOf(path), std::ios::binary);
+    std::ifstream in;
+    OpenUnbuffered(in, PathOf(path), std::ios::binary);
     if (!in) return result;
     std::error_code error;
     const auto size = std::filesystem::file_size(PathOf(path), error);
@@ -60,7 +71,8 @@ FileBytes ReadFileBytes(std::u16string_view path, std::uint64_t maxBytes) {
 }
 
 std::optional<std::string> ReadFileStartBytes(std::u16string_view path, std::size_t count) {
-    std::ifstream in(PathOf(path), std::ios::binary);
+    std::ifstream in;
+    OpenUnbuffered(in, PathOf(path), std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes(count, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(count));
@@ -76,7 +88,8 @@ bool WriteFileBytesAtomically(std::u16string_view path, std::string_view bytes) 
     std::filesystem::path temporary = target;
     temporary += ".write-tmp" + std::to_string(counter++);
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        std::ofstream out;
+        OpenUnbuffered(out, temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
