@@ -5,6 +5,8 @@
 #include "ConfigWindow/ClientModeRequests.h"
 #include "ConfigWindow/EditSessionRequests.h"
 #include "ConfigWindow/PasswordRequests.h"
+#include "ConfigWindow/PluginRequests.h"
+#include "ConfigWindow/PresentationRequests.h"
 #include "ConfigWindow/ScriptCheckRequest.h"
 #include "ConfigWindow/ShellRequests.h"
 #include "ConfigWindow/TrainingRequests.h"
@@ -71,6 +73,8 @@ void DispatchOneMessage(const ControlRequest& request, ControlSessionState& sess
             return;
         }
     }
+    if (services.plugins && HandlePluginRequest(*services.plugins, session.negotiatedVersion, request, reply, replyType)) return;
+    if (services.presentation && HandlePresentationRequest(*services.presentation, request, reply, replyType)) return;
     if (!host) return;
     if (HandleTrainingRequest(*host, services.channel, request, reply, replyType)) return;
     switch (request.type) {

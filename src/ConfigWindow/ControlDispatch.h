@@ -12,6 +12,8 @@
 #include "ConfigWindow/ConfigChannelHost.h"
 #include "ConfigWindow/DryRunRequests.h"
 #include "ConfigWindow/PasswordRequestsHost.h"
+#include "ConfigWindow/PluginRequestsHost.h"
+#include "ConfigWindow/PresentationRequestsHost.h"
 #include "ConfigWindow/ControlRequestFraming.h"
 
 namespace vn::app::control {
@@ -33,6 +35,8 @@ struct ControlServices {
     ChannelSession* channel = nullptr;
     IPasswordRequestsHost* passwords = nullptr;
     ICommitHost* commit = nullptr;
+    IPluginRequestsHost* plugins = nullptr;
+    IPresentationRequestsHost* presentation = nullptr;
 };
 void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, const ControlServices& services,
                         std::vector<std::uint8_t>& reply, std::uint16_t& replyType);

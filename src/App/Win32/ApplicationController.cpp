@@ -99,8 +99,14 @@ ApplicationController::ApplicationController()
     pluginPreviewAction_ = std::make_unique<PluginPreviewAction>(
         *pluginPreview_, [this] { (void)PostToMainThread([this] { (void)StopPluginPreview(); }); });
     configChannelHost_ = std::make_unique<ConfigChannelShellHost>(*this);
-    configChannel_ = std::make_unique<ConfigWindowLink>(*configChannelHost_, *configChannelHost_, *configChannelHost_,
-                                                        *configChannelHost_);
+    configChannel_ = std::make_unique<ConfigWindowLink>(MmfConfigChannel::Hosts{
+        .program = configChannelHost_.get(),
+        .session = configChannelHost_.get(),
+        .passwords = configChannelHost_.get(),
+        .commit = configChannelHost_.get(),
+        .plugins = configChannelHost_.get(),
+        .presentation = configChannelHost_.get(),
+    });
     BuildGlobalActionsSave();
 }
 

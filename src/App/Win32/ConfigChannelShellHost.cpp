@@ -205,4 +205,78 @@ bool ConfigChannelShellHost::ApplyOnMainThread(config::Settings settings, std::u
     return true;
 }
 
+std::vector<PluginListEntry> ConfigChannelShellHost::ListPlugins() { return c_.PluginSupervisor().ListPlugins(); }
+
+AddPluginResult ConfigChannelShellHost::TryAddPlugin(std::u16string_view exePath) {
+    return c_.PluginSupervisor().TryAddPlugin(exePath);
+}
+
+bool ConfigChannelShellHost::RemovePlugin(std::string_view id) { return c_.PluginSupervisor().RemovePlugin(id); }
+
+bool ConfigChannelShellHost::SetPluginEnabled(std::string_view id, bool enabled) {
+    return c_.PluginSupervisor().SetPluginEnabled(id, enabled);
+}
+
+bool ConfigChannelShellHost::RearmPlugin(std::string_view id) { return c_.PluginSupervisor().RearmPlugin(id); }
+
+bool ConfigChannelShellHost::SetAllowEngineCallbacks(std::string_view id, bool allowed) {
+    return c_.PluginSupervisor().SetAllowEngineCallbacks(id, allowed);
+}
+
+bool ConfigChannelShellHost::OpenPluginSettings(std::string_view id) { return c_.PluginSupervisor().OpenPluginSettings(id); }
+
+PluginCatalogQueryResult ConfigChannelShellHost::QueryPluginCatalog(std::string_view id, std::string_view culture, std::uint16_t first) {
+    return c_.PluginSupervisor().QueryPluginCatalog(id, culture, first);
+}
+
+PluginEventQueryResult ConfigChannelShellHost::QueryPluginEvents(std::string_view id, std::string_view culture, std::uint16_t first) {
+    return c_.PluginSupervisor().QueryPluginEvents(id, culture, first);
+}
+
+PluginSettingReply ConfigChannelShellHost::ExchangePluginSettings(std::string_view id,
+                                                                  settings_exchange::PluginSettingRequest request) {
+    return c_.PluginSupervisor().ExchangePluginSettings(id, std::move(request));
+}
+
+void ConfigChannelShellHost::EnsurePluginReady(std::string_view id) { (void)c_.PluginSupervisor().EnsurePluginReady(id, false); }
+
+std::uint32_t ConfigChannelShellHost::StartPluginPreview(const std::string& id) {
+    return static_cast<std::uint32_t>(c_.StartPluginPreview(id, std::nullopt));
+}
+
+std::uint32_t ConfigChannelShellHost::StartPluginStyleDemo(const std::string& id, std::int32_t style, control::DemoRectangle rectangle,
+                                                           std::uint8_t roles) {
+    const RECT area{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
+    return static_cast<std::uint32_t>(c_.StartPluginStyleDemo(id, style, area, roles));
+}
+
+bool ConfigChannelShellHost::StopPluginPreview() { return c_.StopPluginPreview(); }
+
+std::string ConfigChannelShellHost::PreviewedPluginId() { return c_.PluginPreview().PreviewedPluginId(); }
+
+void ConfigChannelShellHost::SetPreviewPlugin(std::string_view id) { c_.PluginSupervisor().SetPreviewPlugin(id); }
+
+std::optional<std::uint32_t> ConfigChannelShellHost::RendererRoles(std::string_view id) {
+    // A copy taken under the registrations lock, which is not held while the main thread is waited for.
+    constexpr std::uint32_t kPresentationRoles = 0x7;
+    for (const PluginListEntry& entry : c_.PluginSupervisor().ListPlugins()) {
+        if (entry.id != id) continue;
+        if (!entry.enabled) return std::nullopt;
+        return (entry.capabilities != 0 ? entry.capabilities : entry.lastKnownClaims) & kPresentationRoles;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<PluginStyleEntry>> ConfigChannelShellHost::StyleCatalog(std::string_view id) {
+    return c_.PluginSupervisor().GetStyleCatalog(id);
+}
+
+void ConfigChannelShellHost::UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) {
+    c_.UpdatePresentationSettings(change);
+}
+
+void ConfigChannelShellHost::ApplySelectedStyle(const std::string& id, std::int32_t style) {
+    c_.ApplySelectedStyle(id, static_cast<std::uint32_t>(style));
+}
+
 }  // namespace vn::app

@@ -7,6 +7,8 @@
 #include "ConfigWindow/CommitRequest.h"
 #include "ConfigWindow/EditSessionHost.h"
 #include "ConfigWindow/PasswordRequestsHost.h"
+#include "ConfigWindow/PluginRequestsHost.h"
+#include "ConfigWindow/PresentationRequestsHost.h"
 
 namespace vn::app {
 
@@ -15,7 +17,9 @@ class ApplicationController;
 class ConfigChannelShellHost final : public control::IConfigChannelHost,
                                      public control::IEditSessionHost,
                                      public control::IPasswordRequestsHost,
-                                     public control::ICommitHost {
+                                     public control::ICommitHost,
+                                     public control::IPluginRequestsHost,
+                                     public control::IPresentationRequestsHost {
 public:
     explicit ConfigChannelShellHost(ApplicationController& controller);
 
@@ -65,6 +69,32 @@ public:
     bool HasAutocorrectList() override;
     bool ApplyOnMainThread(config::Settings settings, std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
                            std::u16string& ahkPathNow) override;
+
+    std::vector<PluginListEntry> ListPlugins() override;
+    AddPluginResult TryAddPlugin(std::u16string_view exePath) override;
+    bool RemovePlugin(std::string_view pluginIdUtf8) override;
+    bool SetPluginEnabled(std::string_view pluginIdUtf8, bool enabled) override;
+    bool RearmPlugin(std::string_view pluginIdUtf8) override;
+    bool SetAllowEngineCallbacks(std::string_view pluginIdUtf8, bool allowed) override;
+    bool OpenPluginSettings(std::string_view pluginIdUtf8) override;
+    PluginCatalogQueryResult QueryPluginCatalog(std::string_view pluginIdUtf8, std::string_view cultureUtf8,
+                                                std::uint16_t first) override;
+    PluginEventQueryResult QueryPluginEvents(std::string_view pluginIdUtf8, std::string_view cultureUtf8,
+                                             std::uint16_t first) override;
+    PluginSettingReply ExchangePluginSettings(std::string_view pluginIdUtf8,
+                                              settings_exchange::PluginSettingRequest request) override;
+
+    void EnsurePluginReady(std::string_view pluginIdUtf8) override;
+    std::uint32_t StartPluginPreview(const std::string& pluginIdUtf8) override;
+    std::uint32_t StartPluginStyleDemo(const std::string& pluginIdUtf8, std::int32_t style, control::DemoRectangle rectangle,
+                                       std::uint8_t roles) override;
+    bool StopPluginPreview() override;
+    std::string PreviewedPluginId() override;
+    void SetPreviewPlugin(std::string_view pluginIdUtf8) override;
+    std::optional<std::uint32_t> RendererRoles(std::string_view pluginIdUtf8) override;
+    std::optional<std::vector<PluginStyleEntry>> StyleCatalog(std::string_view pluginIdUtf8) override;
+    void UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) override;
+    void ApplySelectedStyle(const std::string& pluginIdUtf8, std::int32_t style) override;
 
 private:
     ApplicationController& c_;

@@ -11,9 +11,7 @@ namespace vn::app {
 class ConfigWindowLink final : public IMmfConfigChannel {
 public:
     // The hosts answer the channel's requests; they outlive the link.
-    ConfigWindowLink(control::IConfigChannelHost& program, control::IEditSessionHost& session,
-                     control::IPasswordRequestsHost& passwords, control::ICommitHost& commit)
-        : channel_({.program = &program, .session = &session, .passwords = &passwords, .commit = &commit}) {}
+    explicit ConfigWindowLink(const MmfConfigChannel::Hosts& hosts) : channel_(hosts) {}
 
     bool IsAttached() const override { return channel_.IsAttached(); }
     void SetExitRequestedByProgram(bool requested) override {

@@ -209,7 +209,8 @@ void MmfConfigChannel::HandleRequest() {
     const control::ControlRequestOutcome outcome = control::HandleOneControlRequest(
         request, response, [this] { return AttachedToken(); }, session_,
         [this](const control::ControlRequest& r, control::ControlSessionState& session, std::vector<std::uint8_t>& reply,
-               std::uint16_t& replyType) { control::DispatchOneMessage(r, session, {hosts_.program, hosts_.dryRun, client_.get(), hosts_.passwords, hosts_.commit}, reply,
+               std::uint16_t& replyType) { control::DispatchOneMessage(r, session, {hosts_.program, hosts_.dryRun, client_.get(), hosts_.passwords, hosts_.commit,
+                                                       hosts_.plugins, hosts_.presentation}, reply,
                                                       replyType); });
     if (outcome == control::ControlRequestOutcome::Replied) ::SetEvent(responseReady_.Get());
 }

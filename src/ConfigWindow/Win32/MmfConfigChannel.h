@@ -27,6 +27,8 @@
 #include "ConfigWindow/CommitRequest.h"
 #include "ConfigWindow/DryRunRequests.h"
 #include "ConfigWindow/PasswordRequestsHost.h"
+#include "ConfigWindow/PluginRequestsHost.h"
+#include "ConfigWindow/PresentationRequestsHost.h"
 
 namespace vn::app {
 
@@ -45,6 +47,8 @@ public:
         control::IDryRunRequests* dryRun = nullptr;
         control::IPasswordRequestsHost* passwords = nullptr;
         control::ICommitHost* commit = nullptr;
+        control::IPluginRequestsHost* plugins = nullptr;
+        control::IPresentationRequestsHost* presentation = nullptr;
     };
     // `baseName` names the objects (tests take a name of their own).
     explicit MmfConfigChannel(Hosts hosts, std::wstring baseName = std::wstring(kBaseName));

@@ -161,6 +161,7 @@ str 66 work
 send 64 -
 send 76 0201002800
 send 116 -
+send 10 00
 send 68 -
 mark recording
 wait_file typed.flag
@@ -204,6 +205,7 @@ mark done
     EXPECT_TRUE(HasLine(log, "reply 64 65 3 " + StringHex("work") + "0200" + StringHex("home") + StringHex("work"))) << joined;
     EXPECT_TRUE(HasLine(log, "reply 76 77 3 010100320000000000000000000105" + std::string("00") + Utf16Hex("paren"))) << joined;
     EXPECT_TRUE(HasLine(log, "reply 116 117 3 0100054a")) << joined;
+    EXPECT_TRUE(HasLine(log, "reply 10 11 3 0000")) << "no plugins registered: " << joined;
     EXPECT_TRUE(HasLine(log, "reply 68 69 3 00")) << joined;
     EXPECT_TRUE(HasLine(log, "reply 70 71 3 00")) << joined;
     EXPECT_TRUE(HasLine(log, "noreply 74")) << joined;  // the guessed token
