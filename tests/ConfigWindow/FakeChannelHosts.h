@@ -74,9 +74,14 @@ public:
 };
 
 // The edit session's host: a clock the case moves, numbered GUIDs, paths the case sets, and a password
-// cache of its own on that clock; the main-thread modes are flags.
+// cache of its own on that clock (or another host's cache and lock, shared); the main-thread modes are
+// flags.
 class FakeEditSessionHost final : public IEditSessionHost {
 public:
+    FakeEditSessionHost() = default;
+    FakeEditSessionHost(config::PasswordCache& sharedCache, std::mutex& sharedMutex)
+        : sharedCache_(&sharedCache), sharedMutex_(&sharedMutex) {}
+
     std::uint64_t now = 1000;
     int guids = 0;
     int flushes = 0;
@@ -97,13 +102,17 @@ public:
     void FlushSaveQueue() override { ++flushes; }
     ConfigPathPair ConfigPaths() override { return paths; }
     bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) override { return a == b; }
-    config::PasswordCache& Passwords() override { return cache; }
-    std::mutex& PasswordOperationMutex() override { return passwordMutex; }
+    config::PasswordCache& Passwords() override { return sharedCache_ ? *sharedCache_ : cache; }
+    std::mutex& PasswordOperationMutex() override { return sharedMutex_ ? *sharedMutex_ : passwordMutex; }
     bool TrainingModeOn() override { return training; }
     void PostTrainingModeOff() override { ++trainingOffPosts; }
     bool PluginPreviewRunning() override { return preview; }
     void PostStopPluginPreview() override { ++previewStopPosts; }
     void ConfirmClose() override { ++closeConfirmations; }
+
+private:
+    config::PasswordCache* sharedCache_ = nullptr;
+    std::mutex* sharedMutex_ = nullptr;
 };
 
 }  // namespace vn::app::control

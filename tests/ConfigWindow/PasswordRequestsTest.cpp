@@ -61,7 +61,7 @@ protected:
 
     ScratchFolder folder;
     FakeHost host{folder.Path("config.toml")};
-    FakeSessionHost sessionHost{host.cache, host.mutex};
+    FakeEditSessionHost sessionHost{host.cache, host.mutex};
     ChannelSession channel{sessionHost};
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConfigWindow/EditSessionHost.h"
+#include "ConfigWindow/FakeChannelHosts.h"
 #include "ConfigWindow/PasswordRequestsHost.h"
 #include "Storage/Protection/PasswordOperations.h"
 #include "Storage/Protection/ProtectedFileSet.h"
@@ -19,27 +20,6 @@
 namespace vn::app::control::password_test {
 
 inline std::uint64_t FixedClock() { return 1000; }
-
-class FakeSessionHost final : public IEditSessionHost {
-public:
-    explicit FakeSessionHost(config::PasswordCache& cache, std::mutex& mutex) : cache_(cache), mutex_(mutex) {}
-    std::uint64_t TickMilliseconds() override { return 1; }
-    std::u16string NewBracedGuid() override { return u"{00000000-0000-0000-0000-000000000000}"; }
-    void FlushSaveQueue() override {}
-    ConfigPathPair ConfigPaths() override { return {}; }
-    bool SameFileSystemPath(std::u16string_view a, std::u16string_view b) override { return a == b; }
-    config::PasswordCache& Passwords() override { return cache_; }
-    std::mutex& PasswordOperationMutex() override { return mutex_; }
-    bool TrainingModeOn() override { return false; }
-    void PostTrainingModeOff() override {}
-    bool PluginPreviewRunning() override { return false; }
-    void PostStopPluginPreview() override {}
-    void ConfirmClose() override {}
-
-private:
-    config::PasswordCache& cache_;
-    std::mutex& mutex_;
-};
 
 class FakeConsoleStore final : public config::IConsoleSettingsStore {
 public:

@@ -469,7 +469,7 @@ public:
 
     ScratchFolder folder;
     password_test::FakeHost host{folder.Path("config.toml")};
-    password_test::FakeSessionHost sessionHost{host.cache, host.mutex};
+    FakeEditSessionHost sessionHost{host.cache, host.mutex};
     ChannelSession channel{sessionHost};
 };
 
