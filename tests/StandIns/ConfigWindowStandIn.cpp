@@ -48,6 +48,8 @@
 //            wait <ms>                     a pause
 //            wait_file <name>              a pause until a file of that name is beside the executable
 //                                          (60 s at most), so that a test can step the script
+//            include <name>                wait_file, then the commands of that file (a bad one is
+//                                          logged as bad line <name>:<n>); at most 4 deep
 //            timeout <ms>                  the reply time-out from then on
 //            bench <count> <type> <hex>    the request count times, each round trip timed
 //            exit <code>                   the program ends at once with code (0 without one)
@@ -561,16 +563,21 @@ public:
         if (!channel_.Open(steering_.channel)) return log_.Line("channel missing");
         log_.Line("channel open");
         if (!channel_.LayoutAsExpected()) return log_.Line("layout bad");
-        const std::vector<std::string_view> lines = Lines(*text);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = Trim(lines[i]);
-            if (line.empty() || line.front() == '#') continue;
-            if (!Command(line)) log_.Line("bad line " + std::to_string(i + 1));
-        }
+        RunLines(*text, "");
         log_.Line("script done");
     }
 
 private:
+    // Each line of the text as a command; a bad one is logged with its number, after the prefix.
+    void RunLines(std::string_view text, const std::string& where) {
+        const std::vector<std::string_view> lines = Lines(text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = Trim(lines[i]);
+            if (line.empty() || line.front() == '#') continue;
+            if (!Command(line)) log_.Line("bad line " + where + std::to_string(i + 1));
+        }
+    }
+
     enum class TokenChoice { Real, Stale, Guess };
     enum class Outcome { Replied, Silent, Busy };
 
@@ -629,6 +636,15 @@ private:
         if (verb == "wait_file") {
             if (Rest(line, 1).empty()) return false;
             WaitFile(Rest(line, 1));
+            return true;
+        }
+        if (verb == "include") {
+            // Commands the test writes once it knows what they must carry (an id from a reply).
+            const std::string_view name = Rest(line, 1);
+            if (name.empty() || ++includeDepth_ > kMaxIncludeDepth) return false;
+            WaitFile(name);
+            if (const auto included = ReadWholeFile(Beside(exe_, Wide(name)))) RunLines(*included, std::string(name) + ":");
+            --includeDepth_;
             return true;
         }
         if (verb == "exit") {
@@ -854,6 +870,8 @@ private:
     const std::wstring& exe_;
     ControlChannel channel_;
     DWORD timeoutMs_;
+    int includeDepth_ = 0;
+    static constexpr int kMaxIncludeDepth = 4;
     std::uint32_t nextSequence_ = 1;
     TokenChoice tokenChoice_ = TokenChoice::Real;
     Token guess_{};
