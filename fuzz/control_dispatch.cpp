@@ -105,10 +105,6 @@ public:
     bool SetAllowEngineCallbacks(std::string_view id, bool) override { return Known(id); }
     bool OpenPluginSettings(std::string_view id) override { return Known(id); }
     PluginCatalogQueryResult QueryPluginCatalog(std::string_view id, std::string_view culture, std::uint16_t first) override {
-        PluginCatalogQueryResult result;
-        result.status = Status(id, culture);
-        result.total = 300;
-        result.first = first;
         extension::PluginBuiltinCatalogEntry entry;
         entry.name = longest_ ? std::string(64, 'e') : "AlEcho";
         entry.maximumArguments = longest_ ? 255 : 3;
@@ -118,14 +114,9 @@ public:
             entry.description.assign(1024, 'd');
             entry.returnDescription.assign(256, 'r');
         }
-        result.entries.assign(first % 40, entry);
-        return result;
+        return Page(id, culture, first, entry, 40);
     }
     PluginEventQueryResult QueryPluginEvents(std::string_view id, std::string_view culture, std::uint16_t first) override {
-        PluginEventQueryResult result;
-        result.status = Status(id, culture);
-        result.total = 300;
-        result.first = first;
         extension::PluginEventEntry entry;
         entry.key = longest_ ? std::string(32, 'k') : "ping";
         entry.valueTypes = {0, 1, 2, 4};
@@ -134,8 +125,7 @@ public:
             entry.label.assign(96, 'l');
             entry.description.assign(1024, 'd');
         }
-        result.entries.assign(first % 60, entry);
-        return result;
+        return Page(id, culture, first, entry, 60);
     }
     PluginSettingReply ExchangePluginSettings(std::string_view id, vn::app::settings_exchange::PluginSettingRequest request) override {
         if (!Known(id)) return {};
@@ -194,9 +184,17 @@ public:
 
 private:
     static bool Known(std::string_view id) { return id == "alpha" || id == "beta"; }
-    static PluginQueryStatus Status(std::string_view id, std::string_view culture) {
-        if (!Known(id)) return PluginQueryStatus::NoSuchPlugin;
-        return static_cast<PluginQueryStatus>(culture.size() % 5);  // 4 is not a status: it reads as a failure
+    // A page of copies of the entry, as many as the first index says (below `limit`); the culture's
+    // length picks the status, 4 being none the window knows.
+    template <typename Entry>
+    static PluginPageQueryResult<Entry> Page(std::string_view id, std::string_view culture, std::uint16_t first, const Entry& entry,
+                                             std::uint16_t limit) {
+        PluginPageQueryResult<Entry> result;
+        result.status = Known(id) ? static_cast<PluginQueryStatus>(culture.size() % 5) : PluginQueryStatus::NoSuchPlugin;
+        result.total = 300;
+        result.first = first;
+        result.entries.assign(first % limit, entry);
+        return result;
     }
 
     bool longest_;
