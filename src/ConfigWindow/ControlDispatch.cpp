@@ -57,7 +57,7 @@ void DispatchOneMessage(const ControlRequest& request, ControlSessionState& sess
     }
     if (request.type == kDryRunRequest) {
         if (!services.dryRun) return;
-        if (std::optional<std::vector<std::uint8_t>> answered = services.dryRun->AnswerDryRun(request.payload)) {
+        if (std::optional<std::vector<std::uint8_t>> answered = services.dryRun->AnswerDryRun(request.payload, services.stop)) {
             reply = std::move(*answered);
             replyType = kDryRunReply;
         }

@@ -5,6 +5,7 @@
 //
 // Thread: the control channel's server thread.
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 #include "ConfigWindow/ChannelSession.h"
@@ -37,6 +38,8 @@ struct ControlServices {
     ICommitHost* commit = nullptr;
     IPluginRequestsHost* plugins = nullptr;
     IPresentationRequestsHost* presentation = nullptr;
+    // The server's stop: a dry run in progress ends with it.
+    std::stop_token stop = {};
 };
 void DispatchOneMessage(const ControlRequest& request, ControlSessionState& session, const ControlServices& services,
                         std::vector<std::uint8_t>& reply, std::uint16_t& replyType);

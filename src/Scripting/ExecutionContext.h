@@ -19,10 +19,13 @@
 #include "Scripting/Program.h"
 #include "Scripting/Value.h"
 
+namespace vn::sandbox {
+class SimulatedDesktop;  // the dry run's world; defined on the sandbox's floor
+}
+
 namespace vn::scripting {
 
 struct BuiltinEntry;
-class SandboxWorld;  // the dry run's simulated desktop; defined by the dry run
 
 // A window property as WindowGetAllProperties lists it.
 struct EnumeratedWindowProperty {
@@ -139,7 +142,7 @@ struct ExecutionContext {
     const BuiltinEntry* replacementBuiltinTable = nullptr;
     // When set, plugin calls fail with "not available in the sandbox" and the macro-playback hook
     // is bypassed.
-    SandboxWorld* sandboxWorld = nullptr;
+    sandbox::SimulatedDesktop* sandboxWorld = nullptr;
     // 0: no limit; otherwise the run ends once more than this many instructions have executed.
     std::uint32_t stepLimit = 0;
     // Set by the machine when the step limit ended the run.

@@ -66,30 +66,38 @@ TEST(ControlDispatch, TheScriptCheckIsAnsweredFromTheTableAndTheProgramsRequests
     EXPECT_EQ(replyType, 0) << "no host";
 }
 
-// The dry run's request reaches whatever answers it, without the program's host; with nothing to answer
-// it (the Null one, or none) it gets no reply.
-TEST(ControlDispatch, TheDryRunGoesToItsOwnService) {
+// The dry run's request reaches whatever answers it, without the program's host, with the server's
+// stop; with nothing to answer it, or an answer of none, it gets no reply.
+TEST(ControlDispatch, TheDryRunGoesToItsOwnServiceWithTheServersStop) {
     class EchoDryRun final : public IDryRunRequests {
     public:
-        std::optional<Bytes> AnswerDryRun(std::span<const std::uint8_t> payload) override {
+        std::optional<Bytes> AnswerDryRun(std::span<const std::uint8_t> payload, std::stop_token stop) override {
             if (payload.empty()) return std::nullopt;
-            return Bytes(payload.begin(), payload.end());
+            Bytes echoed(payload.begin(), payload.end());
+            echoed.push_back(stop.stop_requested() ? 1 : 0);
+            return echoed;
         }
     } echo;
-    NullDryRunRequests none;
+    std::stop_source stopped;
+    stopped.request_stop();
     const struct {
         IDryRunRequests* service;
         Bytes payload;
+        std::stop_token stop;
         std::uint16_t replyType;
-    } kRows[] = {{&echo, {7, 8}, kDryRunReply}, {&echo, {}, 0}, {&none, {7, 8}, 0}, {nullptr, {7, 8}, 0}};
+        Bytes reply;
+    } kRows[] = {{&echo, {7, 8}, {}, kDryRunReply, {7, 8, 0}},
+                 {&echo, {7}, stopped.get_token(), kDryRunReply, {7, 1}},
+                 {&echo, {}, {}, 0, {}},
+                 {nullptr, {7, 8}, {}, 0, {}}};
     for (const auto& row : kRows) {
         ControlSessionState session;
         Bytes reply;
         std::uint16_t replyType = 0;
-        DispatchOneMessage({row.payload, kDryRunRequest, 1}, session, {.dryRun = row.service}, reply, replyType);
+        DispatchOneMessage({row.payload, kDryRunRequest, 1}, session, {.dryRun = row.service, .stop = row.stop}, reply, replyType);
         EXPECT_EQ(replyType, row.replyType);
         if (row.replyType != 0) {
-            EXPECT_EQ(reply, row.payload);
+            EXPECT_EQ(reply, row.reply);
         }
     }
 }

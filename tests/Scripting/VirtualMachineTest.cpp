@@ -333,7 +333,7 @@ TEST_F(VirtualMachine, PluginCallFailures) {
         SetPluginBuiltinProvider(row.provider);
         ExecutionContext context;
         // Never dereferenced by the machine: only its presence matters.
-        if (row.sandbox) context.sandboxWorld = reinterpret_cast<SandboxWorld*>(&world);
+        if (row.sandbox) context.sandboxWorld = reinterpret_cast<sandbox::SimulatedDesktop*>(&world);
         const ExecutionResult result = RunVerified(PluginProgram(row.builtin), context);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, row.error);
@@ -555,7 +555,7 @@ TEST_F(VirtualMachine, ReplayedWaitsFollowTheReplaySpeed) {
             SetScriptSettingsSource(nullptr);
         ExecutionContext context;
         context.replacementBuiltinTable = table.Rows();
-        if (row.sandbox) context.sandboxWorld = reinterpret_cast<SandboxWorld*>(&world);
+        if (row.sandbox) context.sandboxWorld = reinterpret_cast<sandbox::SimulatedDesktop*>(&world);
         EXPECT_TRUE(RunVerified(WaitProgram(row.waitMs, row.recorded), context).ok);
         ASSERT_EQ(g_calls.arguments.size(), 1u);
         EXPECT_EQ(g_calls.arguments[0], std::vector<Value>{Value::Integer(row.expected)});

@@ -99,9 +99,11 @@ ApplicationController::ApplicationController()
     pluginPreviewAction_ = std::make_unique<PluginPreviewAction>(
         *pluginPreview_, [this] { (void)PostToMainThread([this] { (void)StopPluginPreview(); }); });
     configChannelHost_ = std::make_unique<ConfigChannelShellHost>(*this);
+    dryRuns_ = std::make_unique<sandbox::SandboxDryRunRequests>();
     configChannel_ = std::make_unique<ConfigWindowLink>(MmfConfigChannel::Hosts{
         .program = configChannelHost_.get(),
         .session = configChannelHost_.get(),
+        .dryRun = dryRuns_.get(),
         .passwords = configChannelHost_.get(),
         .commit = configChannelHost_.get(),
         .plugins = configChannelHost_.get(),

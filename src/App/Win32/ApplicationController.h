@@ -58,6 +58,7 @@
 #include "Input/Gestures/TrainingModeState.h"
 #include "App/Win32/MainWindow.h"
 #include "App/Win32/ConfigChannelShellHost.h"
+#include "Sandbox/DryRunRequest.h"
 #include "App/Win32/MainWindowTrailTarget.h"
 #include "App/Win32/PluginPresentationShellHosts.h"
 #include "App/Win32/PluginSupervisorShellHost.h"
@@ -439,6 +440,7 @@ private:
     bool previewHooks_ = false;
     void SetPreviewHooks(bool on);
     std::unique_ptr<ConfigChannelShellHost> configChannelHost_;  // before the link, which reaches it
+    std::unique_ptr<sandbox::SandboxDryRunRequests> dryRuns_;    // likewise
     std::unique_ptr<IMmfConfigChannel> configChannel_;
 };
 

@@ -210,7 +210,7 @@ void MmfConfigChannel::HandleRequest() {
         request, response, [this] { return AttachedToken(); }, session_,
         [this](const control::ControlRequest& r, control::ControlSessionState& session, std::vector<std::uint8_t>& reply,
                std::uint16_t& replyType) { control::DispatchOneMessage(r, session, {hosts_.program, hosts_.dryRun, client_.get(), hosts_.passwords, hosts_.commit,
-                                                       hosts_.plugins, hosts_.presentation}, reply,
+                                                       hosts_.plugins, hosts_.presentation, server_.get_stop_token()}, reply,
                                                       replyType); });
     if (outcome == control::ControlRequestOutcome::Replied) ::SetEvent(responseReady_.Get());
 }

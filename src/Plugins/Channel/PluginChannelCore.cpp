@@ -31,7 +31,9 @@ void PluginChannelCore::Enqueue(std::vector<std::uint8_t> message) {
 
 std::optional<std::vector<std::uint8_t>> PluginChannelCore::TakeOutgoing(std::stop_token stop) {
     std::unique_lock lock(queueMutex_);
-    if (!queueChanged_.wait(lock, stop, [this] { return !queue_.empty(); })) return std::nullopt;
+    // The stop is seen through the predicate, under the lock that WakeWriter takes after the request.
+    queueChanged_.wait(lock, [this, &stop] { return !queue_.empty() || stop.stop_requested(); });
+    if (queue_.empty()) return std::nullopt;
     std::vector<std::uint8_t> message = std::move(queue_.front());
     queue_.pop_front();
     queuedBytes_ -= message.size();

@@ -49,7 +49,8 @@ public:
     // The writer's wait: the oldest queued message with the negotiated version stamped into byte 3, or
     // none once stop is requested.
     std::optional<std::vector<std::uint8_t>> TakeOutgoing(std::stop_token stop);
-    // Wakes TakeOutgoing after a stop request was made on its token's source.
+    // Wakes TakeOutgoing after a stop request was made on its token's source; the stop is not seen
+    // before it.
     void WakeWriter();
 
     // For Reset and Close: nothing negotiated, nothing queued.
@@ -64,7 +65,9 @@ private:
     std::atomic<std::uint16_t> version_{0};
     std::atomic<std::uint32_t> capabilities_{0};
     std::mutex queueMutex_;
-    std::condition_variable_any queueChanged_;
+    // A plain condition, not one woken through the stop token: that wake-up goes through a
+    // std::stop_callback, and with mingw under Wine its destructor, racing the request, can wait for ever.
+    std::condition_variable queueChanged_;
     std::deque<std::vector<std::uint8_t>> queue_;
     std::size_t queuedBytes_ = 0;
 };

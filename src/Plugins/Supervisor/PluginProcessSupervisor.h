@@ -459,7 +459,8 @@ private:
     std::shared_ptr<const PluginList> senderTable_ = std::make_shared<const PluginList>();
 
     std::mutex watchdogMutex_;
-    std::condition_variable_any watchdogWake_;
+    // Plain: a wait woken through the stop token can hang under Wine (see PluginChannelCore).
+    std::condition_variable watchdogWake_;
     std::jthread watchdog_;  // last of the run-time members: its rounds reach the ones above
 };
 

@@ -27,8 +27,8 @@ void PluginProcessSupervisor::WatchdogLoop(std::stop_token stop) {
     for (;;) {
         {
             std::unique_lock lock(watchdogMutex_);
-            // Only a stop request cuts the wait short.
-            (void)watchdogWake_.wait_for(lock, stop, kWatchdogRound, [] { return false; });
+            // Only a stop request cuts the wait short; StopWatchdog signals under this lock after it.
+            (void)watchdogWake_.wait_for(lock, kWatchdogRound, [&stop] { return stop.stop_requested(); });
         }
         if (stop.stop_requested()) return;
         RunWatchdogRound(stop);

@@ -1,0 +1,254 @@
+#include "Sandbox/SandboxCatalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "Sandbox/SandboxBuiltins.h"
+#include "Sandbox/SandboxCourse.h"
+
+namespace vn::sandbox {
+namespace {
+
+using scripting::BuiltinEntry;
+using scripting::BuiltinHandler;
+using scripting::BuiltinId;
+
+enum class Binding : std::uint8_t { Simulated, Real };
+
+struct AllowedBuiltin {
+    BuiltinId id;
+    Binding binding;
+    BuiltinHandler handler;
+};
+
+constexpr AllowedBuiltin Simulated(BuiltinId id, BuiltinHandler handler) { return {id, Binding::Simulated, handler}; }
+// Builtins that only compute and reach nothing outside the process run their real handler.
+constexpr AllowedBuiltin Real(BuiltinId id, BuiltinHandler handler) { return {id, Binding::Real, handler}; }
+
+// The simulated window, keyboard, mouse, clipboard, display and dialog builtins are allowed by name but
+// have no handler of their own yet: they answer as a builtin outside the list does.
+constexpr BuiltinHandler kNotYetSimulated = &SandboxNotAvailable;
+
+// By id, so that a misspelt name does not compile. Each builtin stands once.
+constexpr AllowedBuiltin kAllowList[] = {
+    Simulated(BuiltinId::ClipboardClear, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardCopySelection, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardGetHtml, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardGetRtf, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardGetSequenceNumber, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardGetText, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardHasFormat, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardPasteReplacementText, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardRestore, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardSave, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardSetHtml, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardSetRtf, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardSetText, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardSetTextPrivate, kNotYetSimulated),
+    Simulated(BuiltinId::ClipboardWaitForChange, kNotYetSimulated),
+    Simulated(BuiltinId::ContextGetActionName, &Sb_ContextGetActionName),
+    Simulated(BuiltinId::ContextGetApplicationName, &Sb_ContextGetActionName),
+    Simulated(BuiltinId::ContextGetControl, &Sb_ContextGetControl),
+    Simulated(BuiltinId::ContextGetWindow, &Sb_ContextGetWindow),
+    Simulated(BuiltinId::DateTimeGetNow, &Sb_DateTimeGetNow),
+    Real(BuiltinId::DateTimeFormat, &scripting::Bi_DateTimeFormat),
+    Real(BuiltinId::DateTimeFormatPattern, &scripting::Bi_DateTimeFormatPattern),
+    Real(BuiltinId::DateTimeGetPart, &scripting::Bi_DateTimeGetPart),
+    Simulated(BuiltinId::DisplayMonitorEnumerateAll, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorExistsByName, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetDevicePathFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetDpiFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedDevicePathAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedDpiAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedFriendlyNameAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedHeightAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedWidthAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedXAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetEnumeratedYAt, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetFriendlyNameFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectHeightFromName, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectHeightFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectWidthFromName, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectWidthFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectXFromName, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectXFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectYFromName, kNotYetSimulated),
+    Simulated(BuiltinId::DisplayMonitorGetRectYFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::EngineGetVersion, &Sb_EngineGetVersion),
+    Real(BuiltinId::FileCombinePath, &scripting::Bi_FileCombinePath),
+    Real(BuiltinId::FileGetExtension, &scripting::Bi_FileGetExtension),
+    Real(BuiltinId::FileGetFolder, &scripting::Bi_FileGetFolder),
+    Real(BuiltinId::FileGetName, &scripting::Bi_FileGetName),
+    Real(BuiltinId::FileGetNameWithoutExtension, &scripting::Bi_FileGetNameWithoutExtension),
+    Simulated(BuiltinId::KeyboardGetKeyState, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardGetKeyStateAsync, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardGetLayout, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardGetLayoutName, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardIsKeyDown, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardIsKeyToggled, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardKeyDown, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardKeyUp, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardPressKey, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardPressKeyCombo, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardSendKeys, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardTypeText, kNotYetSimulated),
+    Simulated(BuiltinId::KeyboardWaitForModifiersReleased, kNotYetSimulated),
+    Real(BuiltinId::MathAbs, &scripting::Bi_MathAbs),
+    Real(BuiltinId::MathAtan2, &scripting::Bi_MathAtan2),
+    Real(BuiltinId::MathCeil, &scripting::Bi_MathCeil),
+    Real(BuiltinId::MathClamp, &scripting::Bi_MathClamp),
+    Real(BuiltinId::MathCos, &scripting::Bi_MathCos),
+    Real(BuiltinId::MathEvaluate, &scripting::Bi_MathEvaluate),
+    Real(BuiltinId::MathFloor, &scripting::Bi_MathFloor),
+    Real(BuiltinId::MathGetE, &scripting::Bi_MathGetE),
+    Real(BuiltinId::MathGetPi, &scripting::Bi_MathGetPi),
+    Real(BuiltinId::MathLog, &scripting::Bi_MathLog),
+    Real(BuiltinId::MathMax, &scripting::Bi_MathMax),
+    Real(BuiltinId::MathMin, &scripting::Bi_MathMin),
+    Real(BuiltinId::MathMod, &scripting::Bi_MathMod),
+    Real(BuiltinId::MathPow, &scripting::Bi_MathPow),
+    Real(BuiltinId::MathRandom, &scripting::Bi_MathRandom),
+    Real(BuiltinId::MathRound, &scripting::Bi_MathRound),
+    Real(BuiltinId::MathSin, &scripting::Bi_MathSin),
+    Real(BuiltinId::MathSqrt, &scripting::Bi_MathSqrt),
+    Real(BuiltinId::MathTan, &scripting::Bi_MathTan),
+    Simulated(BuiltinId::MouseButtonDown, kNotYetSimulated),
+    Simulated(BuiltinId::MouseButtonUp, kNotYetSimulated),
+    Simulated(BuiltinId::MouseClick, kNotYetSimulated),
+    Simulated(BuiltinId::MouseDoubleClick, kNotYetSimulated),
+    Simulated(BuiltinId::MouseGetCursorShape, kNotYetSimulated),
+    Simulated(BuiltinId::MouseGetCursorX, kNotYetSimulated),
+    Simulated(BuiltinId::MouseGetCursorY, kNotYetSimulated),
+    Simulated(BuiltinId::MouseIsButtonDown, kNotYetSimulated),
+    Simulated(BuiltinId::MouseMoveBy, kNotYetSimulated),
+    Simulated(BuiltinId::MouseMoveTo, kNotYetSimulated),
+    Simulated(BuiltinId::MouseScrollHorizontal, kNotYetSimulated),
+    Simulated(BuiltinId::MouseScrollVertical, kNotYetSimulated),
+    Real(BuiltinId::StringBase64Decode, &scripting::Bi_StringBase64Decode),
+    Real(BuiltinId::StringBase64Encode, &scripting::Bi_StringBase64Encode),
+    Real(BuiltinId::StringCompare, &scripting::Bi_StringCompare),
+    Real(BuiltinId::StringContains, &scripting::Bi_StringContains),
+    Real(BuiltinId::StringCount, &scripting::Bi_StringCount),
+    Real(BuiltinId::StringEndsWith, &scripting::Bi_StringEndsWith),
+    Real(BuiltinId::StringFormat, &scripting::Bi_StringFormat),
+    Real(BuiltinId::StringFromNumber, &scripting::Bi_StringFromNumber),
+    Real(BuiltinId::StringGetIndexOf, &scripting::Bi_StringGetIndexOf),
+    Real(BuiltinId::StringGetLastIndexOf, &scripting::Bi_StringGetLastIndexOf),
+    Real(BuiltinId::StringGetLength, &scripting::Bi_StringGetLength),
+    Real(BuiltinId::StringGetSplitPartAt, &scripting::Bi_StringGetSplitPartAt),
+    Real(BuiltinId::StringGetSubstring, &scripting::Bi_StringGetSubstring),
+    Real(BuiltinId::StringHtmlDecode, &scripting::Bi_StringHtmlDecode),
+    Real(BuiltinId::StringHtmlEncode, &scripting::Bi_StringHtmlEncode),
+    Real(BuiltinId::StringIsNumber, &scripting::Bi_StringIsNumber),
+    Real(BuiltinId::StringPadLeft, &scripting::Bi_StringPadLeft),
+    Real(BuiltinId::StringPadRight, &scripting::Bi_StringPadRight),
+    Real(BuiltinId::StringRegexGetGroupAt, &scripting::Bi_StringRegexGetGroupAt),
+    Real(BuiltinId::StringRegexMatch, &scripting::Bi_StringRegexMatch),
+    Real(BuiltinId::StringRegexReplace, &scripting::Bi_StringRegexReplace),
+    Real(BuiltinId::StringRemoveDuplicateLines, &scripting::Bi_StringRemoveDuplicateLines),
+    Real(BuiltinId::StringRepeat, &scripting::Bi_StringRepeat),
+    Real(BuiltinId::StringReplace, &scripting::Bi_StringReplace),
+    Real(BuiltinId::StringSortLines, &scripting::Bi_StringSortLines),
+    Real(BuiltinId::StringSplit, &scripting::Bi_StringSplit),
+    Real(BuiltinId::StringStartsWith, &scripting::Bi_StringStartsWith),
+    Real(BuiltinId::StringToLower, &scripting::Bi_StringToLower),
+    Real(BuiltinId::StringToNumber, &scripting::Bi_StringToNumber),
+    Real(BuiltinId::StringToUpper, &scripting::Bi_StringToUpper),
+    Real(BuiltinId::StringTrim, &scripting::Bi_StringTrim),
+    Real(BuiltinId::StringUrlDecode, &scripting::Bi_StringUrlDecode),
+    Real(BuiltinId::StringUrlEncode, &scripting::Bi_StringUrlEncode),
+    Simulated(BuiltinId::UIShowInputBox, kNotYetSimulated),
+    Simulated(BuiltinId::UIShowInputBoxWithChoices, kNotYetSimulated),
+    Simulated(BuiltinId::UIShowListPicker, kNotYetSimulated),
+    Simulated(BuiltinId::UIShowMenu, kNotYetSimulated),
+    Simulated(BuiltinId::UIShowMessageBox, kNotYetSimulated),
+    Simulated(BuiltinId::UtilityGetTickCount, &Sb_UtilityGetTickCount),
+    Simulated(BuiltinId::UtilityPrint, &Sb_UtilityPrint),
+    Simulated(BuiltinId::UtilityWait, &Sb_UtilityWait),
+    Simulated(BuiltinId::WindowBringToFront, kNotYetSimulated),
+    Simulated(BuiltinId::WindowCenterToScreen, kNotYetSimulated),
+    Simulated(BuiltinId::WindowClipToScreen, kNotYetSimulated),
+    Simulated(BuiltinId::WindowClose, kNotYetSimulated),
+    Simulated(BuiltinId::WindowEnsureVisible, kNotYetSimulated),
+    Simulated(BuiltinId::WindowFindAllByExecutableRegex, kNotYetSimulated),
+    Simulated(BuiltinId::WindowFindAllByTitleRegex, kNotYetSimulated),
+    Simulated(BuiltinId::WindowFindByClassName, kNotYetSimulated),
+    Simulated(BuiltinId::WindowFindByTitle, kNotYetSimulated),
+    Simulated(BuiltinId::WindowFitToScreen, kNotYetSimulated),
+    Simulated(BuiltinId::WindowFromPoint, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetActive, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetAllTopLevel, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetClassName, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetClientHeight, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetClientWidth, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetControlText, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetEnumeratedAt, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetExecutableName, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetHeight, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetMovableAncestor, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetOwner, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetRoot, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetTitle, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetWidth, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetX, kNotYetSimulated),
+    Simulated(BuiltinId::WindowGetY, kNotYetSimulated),
+    Simulated(BuiltinId::WindowHide, kNotYetSimulated),
+    Simulated(BuiltinId::WindowIsElevated, kNotYetSimulated),
+    Simulated(BuiltinId::WindowIsFullScreen, kNotYetSimulated),
+    Simulated(BuiltinId::WindowIsMaximized, kNotYetSimulated),
+    Simulated(BuiltinId::WindowIsMinimized, kNotYetSimulated),
+    Simulated(BuiltinId::WindowIsTopmost, kNotYetSimulated),
+    Simulated(BuiltinId::WindowIsVisible, kNotYetSimulated),
+    Simulated(BuiltinId::WindowMaximize, kNotYetSimulated),
+    Simulated(BuiltinId::WindowMinimize, kNotYetSimulated),
+    Simulated(BuiltinId::WindowMoveTo, kNotYetSimulated),
+    Simulated(BuiltinId::WindowResizeTo, kNotYetSimulated),
+    Simulated(BuiltinId::WindowRestore, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSendToBottom, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSendToNextMonitor, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSendToPreviousMonitor, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSetActive, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSetBounds, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSetTitle, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSetTopmost, kNotYetSimulated),
+    Simulated(BuiltinId::WindowShow, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSnap, kNotYetSimulated),
+    Simulated(BuiltinId::WindowTitleContains, kNotYetSimulated),
+    Simulated(BuiltinId::WindowToggleTopmost, kNotYetSimulated),
+    Simulated(BuiltinId::WindowSendToMonitorName, kNotYetSimulated),
+    Simulated(BuiltinId::WindowWaitClose, &Sb_WindowWaitClose),
+    Simulated(BuiltinId::WindowWaitFor, &Sb_WindowWaitFor),
+};
+
+constexpr std::size_t CountOf(Binding binding) {
+    return static_cast<std::size_t>(
+        std::count_if(std::begin(kAllowList), std::end(kAllowList), [binding](const AllowedBuiltin& row) { return row.binding == binding; }));
+}
+static_assert(std::size(kAllowList) == kAllowedBuiltinCount);
+static_assert(CountOf(Binding::Simulated) == 127);
+static_assert(CountOf(Binding::Real) == 60);
+
+}  // namespace
+
+BuiltinHandler SandboxAllowList(std::string_view name) {
+    for (const AllowedBuiltin& row : kAllowList) {
+        const std::string_view rowName = scripting::BuiltinName(row.id);
+        if (rowName.size() == name.size() && rowName == name) return row.handler;
+    }
+    return nullptr;
+}
+
+const scripting::BuiltinTable& BuildSandboxCatalogue() {
+    // Built once per process under the one-time initialisation of statics, read-only afterwards.
+    static const scripting::BuiltinTable catalogue = [] {
+        scripting::BuiltinTable rows = scripting::BuildBuiltinTable();
+        for (BuiltinEntry& row : rows) row.handler = &SandboxNotAvailable;
+        for (BuiltinEntry& row : rows)
+            if (const BuiltinHandler handler = SandboxAllowList(row.name)) row.handler = handler;
+        return rows;
+    }();
+    return catalogue;
+}
+
+}  // namespace vn::sandbox
