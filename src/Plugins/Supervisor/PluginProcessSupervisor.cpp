@@ -204,18 +204,30 @@ bool PluginProcessSupervisor::LoadCatalogues(ManagedPlugin& plugin, bool adoptId
     const std::uint32_t granted = plugin.channel->AcceptedCapabilities();
     const std::uint32_t scripting = Bit(Capability::ScriptBuiltins) | Bit(Capability::ScriptEngine) | Bit(Capability::Events);
     if ((granted & scripting) == 0) return true;
-    {
-        // A launch asked to stop (the program exits) must not sit out the catalogues' deadline: ending
-        // this connection's fetches is what a stop does to them anyway.
-        const std::stop_callback endFetches(stop, [&plugin] {
-            plugin.extension.Disconnect();
-            plugin.events.Reset();
-        });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(catalogueWait_.load());
-        LoadExtensionCatalog(plugin, adoptIdentity, deadline);
-        if ((granted & Bit(Capability::Events)) != 0) LoadEventCatalog(plugin, deadline);
+    // A launch asked to stop (the program exits) must not sit out the catalogues' deadline: ending this
+    // connection's fetches is what a stop does to them anyway. The stopper ends them (StopWatchdog);
+    // a stop that came before this load was registered is seen right after.
+    const bool stoppable = stop.stop_possible();
+    if (stoppable) {
+        std::lock_guard lock(catalogueLoadMutex_);
+        stoppableCatalogueLoad_ = &plugin;
+    }
+    if (stop.stop_requested()) EndStoppableCatalogueLoad();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(catalogueWait_.load());
+    LoadExtensionCatalog(plugin, adoptIdentity, deadline);
+    if ((granted & Bit(Capability::Events)) != 0) LoadEventCatalog(plugin, deadline);
+    if (stoppable) {
+        std::lock_guard lock(catalogueLoadMutex_);
+        stoppableCatalogueLoad_ = nullptr;
     }
     return !stop.stop_requested();
+}
+
+void PluginProcessSupervisor::EndStoppableCatalogueLoad() {
+    std::lock_guard lock(catalogueLoadMutex_);
+    if (stoppableCatalogueLoad_ == nullptr) return;
+    stoppableCatalogueLoad_->extension.Disconnect();
+    stoppableCatalogueLoad_->events.Reset();
 }
 
 void PluginProcessSupervisor::SendStartupMessages(ManagedPlugin& plugin) {

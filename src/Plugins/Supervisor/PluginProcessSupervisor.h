@@ -458,6 +458,12 @@ private:
     mutable std::mutex senderTableMutex_;
     std::shared_ptr<const PluginList> senderTable_ = std::make_shared<const PluginList>();
 
+    // The plugin whose catalogues a stoppable launch (the watchdog's) is loading: a stop ends its fetches
+    // from the stopping thread, since a std::stop_callback doing it can hang under Wine.
+    std::mutex catalogueLoadMutex_;
+    ManagedPlugin* stoppableCatalogueLoad_ = nullptr;
+    void EndStoppableCatalogueLoad();
+
     std::mutex watchdogMutex_;
     // Plain: a wait woken through the stop token can hang under Wine (see PluginChannelCore).
     std::condition_variable watchdogWake_;

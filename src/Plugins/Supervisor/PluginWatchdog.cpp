@@ -16,6 +16,7 @@ using presentation::Capability;
 void PluginProcessSupervisor::StopWatchdog() {
     if (!watchdog_.joinable()) return;
     watchdog_.request_stop();
+    EndStoppableCatalogueLoad();
     {
         std::lock_guard lock(watchdogMutex_);
         watchdogWake_.notify_all();

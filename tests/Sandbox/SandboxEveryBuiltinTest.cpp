@@ -1,0 +1,82 @@
+// Every builtin of the language, called once in a dry run with arguments of its types: it is
+// simulated, it computes, or the run ends "<Name>: not available in the sandbox". The input layer is a
+// recording stand-in for the whole test: a dry run must never send or read input through it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Builtins/DateTime/StandInClock.h"
+#include "Builtins/SynthesisedInput/InputPlatform.h"
+#include "Builtins/SynthesisedInput/RecordingInputPlatform.h"
+#include "Sandbox/DryRun.h"
+#include "Sandbox/SandboxCatalogue.h"
+#include "Sandbox/SandboxCourse.h"
+#include "Sandbox/SampleDesktop.h"  // tests/Sandbox
+#include "Scripting/Builtins/BuiltinSignatures.h"
+#include "Scripting/Builtins/BuiltinTable.h"
+
+namespace vn::sandbox {
+namespace {
+
+using scripting::TypeCode;
+
+// A well-typed argument of each type; a window comes from the context.
+std::string ArgumentOf(TypeCode type) {
+    switch (type) {
+    case TypeCode::Bool: return "true";
+    case TypeCode::Integer: return "1";
+    case TypeCode::Real: return "1.5";
+    case TypeCode::Text: return "\"a\"";
+    case TypeCode::Window: return "ContextGetWindow()";
+    case TypeCode::Any: return "2";
+    }
+    return "0";
+}
+
+std::string OneCall(scripting::BuiltinId id) {
+    std::string call = "r = " + std::string(scripting::BuiltinName(id)) + "(";
+    bool first = true;
+    for (const TypeCode type : scripting::BuiltinParameterTypes(id)) {
+        if (!first) call += ", ";
+        call += ArgumentOf(type);
+        first = false;
+    }
+    return call + ");\n";
+}
+
+TEST(SandboxEveryBuiltin, IsSimulatedComputedOrRefusedAndNeverReachesTheInputLayer) {
+    scripting::testing::RecordingInputPlatform input;
+    const scripting::ScopedInputPlatformOverride inputOverride(input);
+    scripting::StandInClock clock(scripting::StandInZone::PlusFiveThirty);
+    clock.SetNow(134179745660000000ull);
+    const scripting::ScopedClockOverride clockOverride(clock);
+
+    const scripting::BuiltinTable& catalogue = BuildSandboxCatalogue();
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < scripting::kBuiltinCount; ++i) {
+        const auto id = static_cast<scripting::BuiltinId>(i);
+        const std::string name(scripting::BuiltinName(id));
+        SCOPED_TRACE(name);
+        SimulatedDesktop world = SampleDesktop();
+        const SandboxRunResult result = RunSandboxDryRun(OneCall(id), kScriptTextForm, world, 100);
+        ASSERT_NE(result.status, DryRunStatus::CompileError) << OneCall(id);
+        const bool stubbed = catalogue[i].handler == &SandboxNotAvailable;
+        if (stubbed) {
+            ++refused;
+            EXPECT_EQ(result.status, DryRunStatus::RunError);
+            EXPECT_EQ(result.errorText, name + ": not available in the sandbox");
+            EXPECT_EQ(result.line, 0);
+        } else if (result.status != DryRunStatus::Finished) {
+            // A computing builtin may refuse these arguments, but as itself, never as the sandbox.
+            EXPECT_EQ(result.status, DryRunStatus::RunError);
+            EXPECT_TRUE(result.errorText.starts_with(name + ": ")) << result.errorText;
+            EXPECT_EQ(result.errorText.find("not available in the sandbox"), std::string::npos) << result.errorText;
+        }
+        EXPECT_TRUE(input.log.empty()) << input.log.front();
+    }
+    // 230 outside the list; those on it whose simulation is still to come answer the same way.
+    EXPECT_GE(refused, scripting::kBuiltinCount - kAllowedBuiltinCount);
+}
+
+}  // namespace
+}  // namespace vn::sandbox
