@@ -1,8 +1,11 @@
 // Every builtin of the language, called once in a dry run with arguments of its types: it is
-// simulated, it computes, or the run ends "<Name>: not available in the sandbox". The input layer is a
-// recording stand-in for the whole test: a dry run must never send or read input through it.
+// simulated, it computes, or the run ends "<Name>: not available in the sandbox". The input layer, the
+// clipboard, the waits, sound output and screen capture are stand-ins that note every call for the
+// whole test: a dry run must never reach them. The clock, which the computing builtins may read, is
+// pinned.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "Builtins/DateTime/StandInClock.h"
@@ -11,7 +14,8 @@
 #include "Sandbox/DryRun.h"
 #include "Sandbox/SandboxCatalogue.h"
 #include "Sandbox/SandboxCourse.h"
-#include "Sandbox/SampleDesktop.h"  // tests/Sandbox
+#include "Sandbox/SampleDesktop.h"     // tests/Sandbox
+#include "Sandbox/SandboxTripwires.h"  // tests/Sandbox
 #include "Scripting/Builtins/BuiltinSignatures.h"
 #include "Scripting/Builtins/BuiltinTable.h"
 
@@ -47,6 +51,14 @@ std::string OneCall(scripting::BuiltinId id) {
 TEST(SandboxEveryBuiltin, IsSimulatedComputedOrRefusedAndNeverReachesTheInputLayer) {
     scripting::testing::RecordingInputPlatform input;
     const scripting::ScopedInputPlatformOverride inputOverride(input);
+    test_support::ClipboardTripwire clipboard;
+    const scripting::ScopedClipboardSystemOverride clipboardOverride(clipboard);
+    test_support::WaiterTripwire waiter;
+    const scripting::ScopedWaiterOverride waiterOverride(waiter);
+    test_support::SoundTripwire sound;
+    const scripting::ScopedSoundOutputOverride soundOverride(sound);
+    test_support::CaptureTripwire capture;
+    const scripting::ScopedCaptureSystemOverride captureOverride(capture);
     scripting::StandInClock clock(scripting::StandInZone::PlusFiveThirty);
     clock.SetNow(134179745660000000ull);
     const scripting::ScopedClockOverride clockOverride(clock);
@@ -73,6 +85,9 @@ TEST(SandboxEveryBuiltin, IsSimulatedComputedOrRefusedAndNeverReachesTheInputLay
             EXPECT_EQ(result.errorText.find("not available in the sandbox"), std::string::npos) << result.errorText;
         }
         EXPECT_TRUE(input.log.empty()) << input.log.front();
+        for (const test_support::TripwireCount* tripwire :
+             std::initializer_list<const test_support::TripwireCount*>{&clipboard, &waiter, &sound, &capture})
+            EXPECT_EQ(tripwire->calls.load(), 0);
     }
     // 230 outside the list; those on it whose simulation is still to come answer the same way.
     EXPECT_GE(refused, scripting::kBuiltinCount - kAllowedBuiltinCount);
