@@ -54,6 +54,12 @@ BuiltinResult ReadRect(std::span<const Value> args, ExecutionContext& context, P
     });
 }
 
+// A text of the window, empty with no window.
+BuiltinResult ReadText(std::span<const Value> args, ExecutionContext& context, std::u16string SandboxWindowSpec::*field) {
+    return OnWindow(args, context, Value::Text(std::u16string()),
+                    [field](SimulatedDesktop&, SandboxWindowSpec& window) { return Value::Text(window.*field); });
+}
+
 // The work-area edges as 64-bit numbers, so the right and bottom edges cannot wrap.
 struct Area {
     std::int64_t left;
@@ -470,23 +476,19 @@ BuiltinResult Sb_WindowGetClientHeight(std::span<const Value> args, ExecutionCon
 // --- Texts ---
 
 BuiltinResult Sb_WindowGetTitle(std::span<const Value> args, ExecutionContext& context) {
-    return OnWindow(args, context, Value::Text(std::u16string()),
-                    [](SimulatedDesktop&, SandboxWindowSpec& window) { return Value::Text(window.title); });
+    return ReadText(args, context, &SandboxWindowSpec::title);
 }
 
 BuiltinResult Sb_WindowGetClassName(std::span<const Value> args, ExecutionContext& context) {
-    return OnWindow(args, context, Value::Text(std::u16string()),
-                    [](SimulatedDesktop&, SandboxWindowSpec& window) { return Value::Text(window.className); });
+    return ReadText(args, context, &SandboxWindowSpec::className);
 }
 
 BuiltinResult Sb_WindowGetExecutableName(std::span<const Value> args, ExecutionContext& context) {
-    return OnWindow(args, context, Value::Text(std::u16string()),
-                    [](SimulatedDesktop&, SandboxWindowSpec& window) { return Value::Text(window.executableName); });
+    return ReadText(args, context, &SandboxWindowSpec::executableName);
 }
 
 BuiltinResult Sb_WindowGetControlText(std::span<const Value> args, ExecutionContext& context) {
-    return OnWindow(args, context, Value::Text(std::u16string()),
-                    [](SimulatedDesktop&, SandboxWindowSpec& window) { return Value::Text(window.text); });
+    return ReadText(args, context, &SandboxWindowSpec::text);
 }
 
 BuiltinResult Sb_WindowSetTitle(std::span<const Value> args, ExecutionContext& context) {
