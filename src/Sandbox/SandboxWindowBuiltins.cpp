@@ -60,6 +60,13 @@ BuiltinResult ReadText(std::span<const Value> args, ExecutionContext& context, s
                     [field](SimulatedDesktop&, SandboxWindowSpec& window) { return Value::Text(window.*field); });
 }
 
+// Sets a flag of the window, logging its state only when that changed it.
+void SetFlag(SimulatedDesktop& world, SandboxWindowSpec& window, bool SandboxWindowSpec::*flag, bool value) {
+    if (window.*flag == value) return;
+    window.*flag = value;
+    world.LogWindowState(window);
+}
+
 // The work-area edges as 64-bit numbers, so the right and bottom edges cannot wrap.
 struct Area {
     std::int64_t left;
@@ -165,10 +172,7 @@ BuiltinResult Sb_WindowBringToFront(std::span<const Value> args, ExecutionContex
 BuiltinResult Sb_WindowSendToBottom(std::span<const Value> args, ExecutionContext& context) {
     return OnWindow(args, context, Value::Bool(false), [](SimulatedDesktop& world, SandboxWindowSpec& window) {
         // A topmost window at the bottom would sit below windows it is meant to stay above.
-        if (window.topmost) {
-            window.topmost = false;
-            world.LogWindowState(window);
-        }
+        SetFlag(world, window, &SandboxWindowSpec::topmost, false);
         world.RemoveFromZOrder(window.id);
         world.ZOrder().push_back(window.id);
         world.LogZOrderPosition(window.id);
@@ -219,20 +223,14 @@ BuiltinResult Sb_WindowClose(std::span<const Value> args, ExecutionContext& cont
 BuiltinResult Sb_WindowHide(std::span<const Value> args, ExecutionContext& context) {
     return OnWindow(args, context, Value::Bool(false), [](SimulatedDesktop& world, SandboxWindowSpec& window) {
         // Hiding keeps the focus and the stacking: the real system does not move either.
-        if (!window.hidden) {
-            window.hidden = true;
-            world.LogWindowState(window);
-        }
+        SetFlag(world, window, &SandboxWindowSpec::hidden, true);
         return Value::Bool(true);
     });
 }
 
 BuiltinResult Sb_WindowShow(std::span<const Value> args, ExecutionContext& context) {
     return OnWindow(args, context, Value::Bool(false), [](SimulatedDesktop& world, SandboxWindowSpec& window) {
-        if (window.hidden) {
-            window.hidden = false;
-            world.LogWindowState(window);
-        }
+        SetFlag(world, window, &SandboxWindowSpec::hidden, false);
         return Value::Bool(true);
     });
 }
