@@ -5,6 +5,7 @@
 // has gone away.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -34,12 +35,14 @@ SandboxWindowSpec* Target(SimulatedDesktop& world, const Value& window) {
     return id == 0 ? nullptr : world.FindWindow(id);
 }
 
-// The common shape of the one-window builtins: the guard with (Window), the window, then the work. The
-// work returns the value; with no window the builtin answers missing and touches nothing.
+// The common shape of the window builtins: the guard with the parameters (a window first), the window,
+// then the work. The work returns the value; with no window the builtin answers missing and touches
+// nothing.
 template <typename Work>
-BuiltinResult OnWindow(std::span<const Value> args, ExecutionContext& context, Value missing, Work work) {
+BuiltinResult OnWindow(std::span<const Value> args, ExecutionContext& context, Value missing, Work work,
+                       std::initializer_list<TypeCode> parameters = {TypeCode::Window}) {
     BuiltinResult result;
-    SimulatedDesktop* world = SandboxGuard(args, context, {TypeCode::Window}, result);
+    SimulatedDesktop* world = SandboxGuard(args, context, parameters, result);
     if (!world) return result;
     SandboxWindowSpec* window = Target(*world, args[0]);
     if (!window) return SandboxFinish(result, *world, std::move(missing));
@@ -194,12 +197,10 @@ BuiltinResult Sb_WindowGetActive(std::span<const Value> args, ExecutionContext& 
 }
 
 BuiltinResult Sb_WindowSetTopmost(std::span<const Value> args, ExecutionContext& context) {
-    BuiltinResult result;
-    SimulatedDesktop* world = SandboxGuard(args, context, {TypeCode::Window, TypeCode::Bool}, result);
-    if (!world) return result;
-    SandboxWindowSpec* window = Target(*world, args[0]);
-    if (!window) return SandboxFinish(result, *world, Value::Bool(false));
-    return SandboxFinish(result, *world, Value::Bool(world->SetWindowTopmost(window->id, args[1].AsBool())));
+    return OnWindow(
+        args, context, Value::Bool(false),
+        [&args](SimulatedDesktop& world, SandboxWindowSpec& window) { return Value::Bool(world.SetWindowTopmost(window.id, args[1].AsBool())); },
+        {TypeCode::Window, TypeCode::Bool});
 }
 
 BuiltinResult Sb_WindowToggleTopmost(std::span<const Value> args, ExecutionContext& context) {
@@ -313,37 +314,30 @@ BuiltinResult Sb_WindowIsFullScreen(std::span<const Value> args, ExecutionContex
 // --- Placement ---
 
 BuiltinResult Sb_WindowMoveTo(std::span<const Value> args, ExecutionContext& context) {
-    BuiltinResult result;
-    SimulatedDesktop* world =
-        SandboxGuard(args, context, {TypeCode::Window, TypeCode::Integer, TypeCode::Integer}, result);
-    if (!world) return result;
-    SandboxWindowSpec* window = Target(*world, args[0]);
-    if (!window) return SandboxFinish(result, *world, Value::Bool(false));
-    return SandboxFinish(result, *world, Value::Bool(world->MoveWindowTo(window->id, Low32(args[1]), Low32(args[2]))));
+    return OnWindow(
+        args, context, Value::Bool(false),
+        [&args](SimulatedDesktop& world, SandboxWindowSpec& window) {
+            return Value::Bool(world.MoveWindowTo(window.id, Low32(args[1]), Low32(args[2])));
+        },
+        {TypeCode::Window, TypeCode::Integer, TypeCode::Integer});
 }
 
 BuiltinResult Sb_WindowResizeTo(std::span<const Value> args, ExecutionContext& context) {
-    BuiltinResult result;
-    SimulatedDesktop* world =
-        SandboxGuard(args, context, {TypeCode::Window, TypeCode::Integer, TypeCode::Integer}, result);
-    if (!world) return result;
-    SandboxWindowSpec* window = Target(*world, args[0]);
-    if (!window) return SandboxFinish(result, *world, Value::Bool(false));
-    const bool resized = world->SetWindowBounds(window->id, window->x, window->y, Low32(args[1]), Low32(args[2]));
-    return SandboxFinish(result, *world, Value::Bool(resized));
+    return OnWindow(
+        args, context, Value::Bool(false),
+        [&args](SimulatedDesktop& world, SandboxWindowSpec& window) {
+            return Value::Bool(world.SetWindowBounds(window.id, window.x, window.y, Low32(args[1]), Low32(args[2])));
+        },
+        {TypeCode::Window, TypeCode::Integer, TypeCode::Integer});
 }
 
 BuiltinResult Sb_WindowSetBounds(std::span<const Value> args, ExecutionContext& context) {
-    BuiltinResult result;
-    SimulatedDesktop* world = SandboxGuard(
-        args, context, {TypeCode::Window, TypeCode::Integer, TypeCode::Integer, TypeCode::Integer, TypeCode::Integer},
-        result);
-    if (!world) return result;
-    SandboxWindowSpec* window = Target(*world, args[0]);
-    if (!window) return SandboxFinish(result, *world, Value::Bool(false));
-    const bool placed =
-        world->SetWindowBounds(window->id, Low32(args[1]), Low32(args[2]), Low32(args[3]), Low32(args[4]));
-    return SandboxFinish(result, *world, Value::Bool(placed));
+    return OnWindow(
+        args, context, Value::Bool(false),
+        [&args](SimulatedDesktop& world, SandboxWindowSpec& window) {
+            return Value::Bool(world.SetWindowBounds(window.id, Low32(args[1]), Low32(args[2]), Low32(args[3]), Low32(args[4])));
+        },
+        {TypeCode::Window, TypeCode::Integer, TypeCode::Integer, TypeCode::Integer, TypeCode::Integer});
 }
 
 BuiltinResult Sb_WindowCenterToScreen(std::span<const Value> args, ExecutionContext& context) {
@@ -490,12 +484,10 @@ BuiltinResult Sb_WindowGetControlText(std::span<const Value> args, ExecutionCont
 }
 
 BuiltinResult Sb_WindowSetTitle(std::span<const Value> args, ExecutionContext& context) {
-    BuiltinResult result;
-    SimulatedDesktop* world = SandboxGuard(args, context, {TypeCode::Window, TypeCode::Text}, result);
-    if (!world) return result;
-    SandboxWindowSpec* window = Target(*world, args[0]);
-    if (!window) return SandboxFinish(result, *world, Value::Bool(false));
-    return SandboxFinish(result, *world, Value::Bool(world->SetWindowTitle(window->id, args[1].AsText())));
+    return OnWindow(
+        args, context, Value::Bool(false),
+        [&args](SimulatedDesktop& world, SandboxWindowSpec& window) { return Value::Bool(world.SetWindowTitle(window.id, args[1].AsText())); },
+        {TypeCode::Window, TypeCode::Text});
 }
 
 BuiltinResult Sb_WindowTitleContains(std::span<const Value> args, ExecutionContext& context) {
