@@ -78,6 +78,77 @@ VN_SANDBOX_BUILTIN(WindowSnap)
 VN_SANDBOX_BUILTIN(WindowTitleContains)
 VN_SANDBOX_BUILTIN(WindowToggleTopmost)
 
+// Keys and clicks go to the simulated foreground window and cursor; nothing is ever held down.
+VN_SANDBOX_BUILTIN(KeyboardTypeText)
+VN_SANDBOX_BUILTIN(KeyboardPressKey)
+VN_SANDBOX_BUILTIN(KeyboardKeyDown)
+VN_SANDBOX_BUILTIN(KeyboardKeyUp)
+VN_SANDBOX_BUILTIN(KeyboardPressKeyCombo)
+VN_SANDBOX_BUILTIN(KeyboardSendKeys)
+VN_SANDBOX_BUILTIN(KeyboardGetKeyState)  // also KeyboardGetKeyStateAsync
+VN_SANDBOX_BUILTIN(KeyboardIsKeyDown)  // also KeyboardIsKeyToggled
+VN_SANDBOX_BUILTIN(KeyboardWaitForModifiersReleased)
+VN_SANDBOX_BUILTIN(KeyboardGetLayout)
+VN_SANDBOX_BUILTIN(KeyboardGetLayoutName)
+VN_SANDBOX_BUILTIN(MouseClick)
+VN_SANDBOX_BUILTIN(MouseDoubleClick)
+VN_SANDBOX_BUILTIN(MouseButtonDown)
+VN_SANDBOX_BUILTIN(MouseButtonUp)
+VN_SANDBOX_BUILTIN(MouseIsButtonDown)
+VN_SANDBOX_BUILTIN(MouseMoveTo)
+VN_SANDBOX_BUILTIN(MouseMoveBy)
+VN_SANDBOX_BUILTIN(MouseScrollVertical)
+VN_SANDBOX_BUILTIN(MouseScrollHorizontal)
+VN_SANDBOX_BUILTIN(MouseGetCursorX)
+VN_SANDBOX_BUILTIN(MouseGetCursorY)
+VN_SANDBOX_BUILTIN(MouseGetCursorShape)
+
+// The one-format simulated clipboard; its waits move the simulated clock.
+VN_SANDBOX_BUILTIN(ClipboardGetText)
+VN_SANDBOX_BUILTIN(ClipboardGetRtf)
+VN_SANDBOX_BUILTIN(ClipboardGetHtml)
+VN_SANDBOX_BUILTIN(ClipboardSetText)  // also ClipboardSetTextPrivate
+VN_SANDBOX_BUILTIN(ClipboardSetRtf)
+VN_SANDBOX_BUILTIN(ClipboardSetHtml)
+VN_SANDBOX_BUILTIN(ClipboardHasFormat)
+VN_SANDBOX_BUILTIN(ClipboardClear)
+VN_SANDBOX_BUILTIN(ClipboardSave)
+VN_SANDBOX_BUILTIN(ClipboardRestore)
+VN_SANDBOX_BUILTIN(ClipboardGetSequenceNumber)
+VN_SANDBOX_BUILTIN(ClipboardWaitForChange)
+VN_SANDBOX_BUILTIN(ClipboardCopySelection)
+VN_SANDBOX_BUILTIN(ClipboardPasteReplacementText)
+
+// Monitor queries answer from the simulated monitors.
+VN_SANDBOX_BUILTIN(DisplayMonitorEnumerateAll)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedXAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedYAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedWidthAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedHeightAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedDpiAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedDevicePathAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetEnumeratedFriendlyNameAt)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectXFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectYFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectWidthFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectHeightFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetDpiFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetDevicePathFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetFriendlyNameFromPoint)
+VN_SANDBOX_BUILTIN(DisplayMonitorExistsByName)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectXFromName)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectYFromName)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectWidthFromName)
+VN_SANDBOX_BUILTIN(DisplayMonitorGetRectHeightFromName)
+VN_SANDBOX_BUILTIN(WindowSendToMonitorName)
+
+// Dialogs log what they would show and answer at once.
+VN_SANDBOX_BUILTIN(UIShowMessageBox)
+VN_SANDBOX_BUILTIN(UIShowMenu)
+VN_SANDBOX_BUILTIN(UIShowListPicker)
+VN_SANDBOX_BUILTIN(UIShowInputBox)
+VN_SANDBOX_BUILTIN(UIShowInputBoxWithChoices)
+
 #undef VN_SANDBOX_BUILTIN
 
 }  // namespace vn::sandbox

@@ -50,4 +50,8 @@ std::int32_t WindowIdOf(const Value& window) {
     return handle > 0xFFFFFFFFu ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(handle));
 }
 
+std::int32_t Low32Of(const Value& integer) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(integer.AsInteger())));
+}
+
 }  // namespace vn::sandbox

@@ -1,13 +1,15 @@
 #pragma once
 // The only system reads a dry run makes besides the DateTime clock (scripting::CurrentClock): the
-// keyboard layout of the calling thread and a linguistic search that ignores case. Both only read; the
-// sandbox never reaches the real windows, input or clipboard through them.
+// keyboard layout of the calling thread, the culture name of a language and a linguistic search that
+// ignores case. They only read; the sandbox never reaches the real windows, input or clipboard through
+// them.
 //
-// The Windows build asks the system; the native build stands in (layout 0x04090409, an invariant case
-// fold). Tests select one for the whole process with ScopedSandboxPlatformOverride.
+// The Windows build asks the system; the native build stands in (layout 0x04090409, "en-US" alone, an
+// invariant case fold). Tests select one for the whole process with ScopedSandboxPlatformOverride.
 //
 // Thread: any.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vn::sandbox {
@@ -20,6 +22,8 @@ public:
     // Whether the part occurs in the text, compared linguistically without regard to case. Both texts
     // are non-empty: the callers decide the empty cases first.
     virtual bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view part) const = 0;
+    // The culture name ("en-US") of a language id other than 0; empty when the system has none for it.
+    virtual std::u16string CultureNameOfLanguage(std::uint16_t languageId) const = 0;
 };
 
 // A test's override, else the platform's.

@@ -24,11 +24,6 @@ using scripting::ExecutionContext;
 using scripting::TypeCode;
 using scripting::Value;
 
-// Coordinates and sizes from scripts are 64-bit integers; the world keeps their low 32 bits, signed.
-std::int32_t Low32(const Value& value) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value.AsInteger())));
-}
-
 // The live window the argument names, or none (0, a handle of 2^32 or more, a missing or closed id).
 SandboxWindowSpec* Target(SimulatedDesktop& world, const Value& window) {
     const std::int32_t id = WindowIdOf(window);
@@ -317,7 +312,7 @@ BuiltinResult Sb_WindowMoveTo(std::span<const Value> args, ExecutionContext& con
     return OnWindow(
         args, context, Value::Bool(false),
         [&args](SimulatedDesktop& world, SandboxWindowSpec& window) {
-            return Value::Bool(world.MoveWindowTo(window.id, Low32(args[1]), Low32(args[2])));
+            return Value::Bool(world.MoveWindowTo(window.id, Low32Of(args[1]), Low32Of(args[2])));
         },
         {TypeCode::Window, TypeCode::Integer, TypeCode::Integer});
 }
@@ -326,7 +321,7 @@ BuiltinResult Sb_WindowResizeTo(std::span<const Value> args, ExecutionContext& c
     return OnWindow(
         args, context, Value::Bool(false),
         [&args](SimulatedDesktop& world, SandboxWindowSpec& window) {
-            return Value::Bool(world.SetWindowBounds(window.id, window.x, window.y, Low32(args[1]), Low32(args[2])));
+            return Value::Bool(world.SetWindowBounds(window.id, window.x, window.y, Low32Of(args[1]), Low32Of(args[2])));
         },
         {TypeCode::Window, TypeCode::Integer, TypeCode::Integer});
 }
@@ -335,7 +330,7 @@ BuiltinResult Sb_WindowSetBounds(std::span<const Value> args, ExecutionContext& 
     return OnWindow(
         args, context, Value::Bool(false),
         [&args](SimulatedDesktop& world, SandboxWindowSpec& window) {
-            return Value::Bool(world.SetWindowBounds(window.id, Low32(args[1]), Low32(args[2]), Low32(args[3]), Low32(args[4])));
+            return Value::Bool(world.SetWindowBounds(window.id, Low32Of(args[1]), Low32Of(args[2]), Low32Of(args[3]), Low32Of(args[4])));
         },
         {TypeCode::Window, TypeCode::Integer, TypeCode::Integer, TypeCode::Integer, TypeCode::Integer});
 }
@@ -547,7 +542,7 @@ BuiltinResult Sb_WindowFromPoint(std::span<const Value> args, ExecutionContext& 
     BuiltinResult result;
     SimulatedDesktop* world = SandboxGuard(args, context, {TypeCode::Integer, TypeCode::Integer}, result);
     if (!world) return result;
-    return SandboxFinish(result, *world, WindowValue(world->WindowAtPoint(Low32(args[0]), Low32(args[1]))));
+    return SandboxFinish(result, *world, WindowValue(world->WindowAtPoint(Low32Of(args[0]), Low32Of(args[1]))));
 }
 
 // --- Relatives: simulated windows are all top-level, without parents or owners ---

@@ -39,11 +39,26 @@ constexpr ButtonSet kButtonSets[] = {
     {3, {kAnswerAbort, kAnswerRetry, kAnswerIgnore}},
 };
 
-std::u16string_view First(std::u16string_view text, std::size_t count) { return text.substr(0, count); }
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::u16string_view Last(std::u16string_view text, std::size_t count) {
-    return text.size() > count ? text.substr(text.size() - count) : text;
+// The first `count` units; one fewer when the cut would leave the first half of a pair behind.
+std::u16string_view First(std::u16string_view text, std::size_t count) {
+    if (text.size() <= count) return text;
+    if (count > 0 && IsHighSurrogate(text[count - 1]) && IsLowSurrogate(text[count])) --count;
+    return text.substr(0, count);
 }
+
+// The last `count` units; one fewer when the cut would start on the second half of a pair.
+std::u16string_view Last(std::u16string_view text, std::size_t count) {
+    if (text.size() <= count) return text;
+    std::size_t start = text.size() - count;
+    if (IsLowSurrogate(text[start]) && IsHighSurrogate(text[start - 1])) ++start;
+    return text.substr(start);
+}
+
+void KeepFirst(std::u16string& text, std::size_t count) { text.resize(First(text, count).size()); }
+void KeepLast(std::u16string& text, std::size_t count) { text.erase(0, text.size() - Last(text, count).size()); }
 
 // Half-open containment, worked out in 64 bits so an edge at the end of the 32-bit range cannot wrap.
 bool Holds(std::int64_t left, std::int64_t top, std::int64_t width, std::int64_t height, std::int64_t px,
@@ -97,8 +112,8 @@ bool SimulatedDesktop::AddWindow(SandboxWindowSpec window) {
     for (const SandboxWindowSpec& existing : windows_)
         if (existing.id == window.id) return false;
     window.closed = false;
-    if (window.title.size() > kMaxWorldText) window.title.resize(kMaxWorldText);
-    if (window.text.size() > kMaxWorldText) window.text.erase(0, window.text.size() - kMaxWorldText);
+    KeepFirst(window.title, kMaxWorldText);
+    KeepLast(window.text, kMaxWorldText);
     const std::int32_t id = window.id;
     const bool topmost = window.topmost;
     windows_.push_back(std::move(window));
@@ -362,7 +377,7 @@ void SimulatedDesktop::AppendEffect(SandboxEffect effect) {
     effect.line = currentLine_;
     // The reply sends no more than this, and a script printing huge texts must not pin memory for them.
     if (effect.text.size() > kMaxEffectText) {
-        effect.text.resize(kMaxEffectText);
+        KeepFirst(effect.text, kMaxEffectText);
         effect.text.shrink_to_fit();
     }
     effects_.push_back(std::move(effect));
@@ -421,10 +436,8 @@ void SimulatedDesktop::TypeText(std::u16string_view text) {
     SandboxWindowSpec* window = FindWindow(foregroundId_);
     if (!window || text.empty()) return;
     // Only the tail survives, so a huge text is never copied whole.
-    const std::u16string_view tail = Last(text, kMaxWorldText);
-    const std::size_t keep = std::min(window->text.size(), kMaxWorldText - tail.size());
-    window->text.erase(0, window->text.size() - keep);
-    window->text.append(tail);
+    window->text.append(Last(text, kMaxWorldText));
+    KeepLast(window->text, kMaxWorldText);
     LogWindowText(*window);
 }
 
@@ -440,10 +453,13 @@ void SimulatedDesktop::SendKey(std::int32_t virtualKey, std::int32_t mode) {
     if (!window) return;
     if (virtualKey == kKeyBackspace) {
         if (window->text.empty()) return;
-        window->text.pop_back();
+        // A character outside the first plane goes as a whole, never half of it.
+        const std::size_t size = window->text.size();
+        const bool pair = size >= 2 && IsLowSurrogate(window->text[size - 1]) && IsHighSurrogate(window->text[size - 2]);
+        window->text.resize(size - (pair ? 2 : 1));
     } else if (virtualKey == kKeyEnter) {
         window->text.push_back(u'\n');
-        if (window->text.size() > kMaxWorldText) window->text.erase(0, window->text.size() - kMaxWorldText);
+        KeepLast(window->text, kMaxWorldText);
     } else {
         return;
     }

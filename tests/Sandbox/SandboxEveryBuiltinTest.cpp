@@ -1,7 +1,7 @@
 // Every builtin of the language, called once in a dry run with arguments of its types: it is
 // simulated, it computes, or the run ends "<Name>: not available in the sandbox". The input layer, the
-// clipboard, the waits, sound output and screen capture are stand-ins that note every call for the
-// whole test: a dry run must never reach them. The clock, which the computing builtins may read, is
+// windows, the display, audio, the clipboard, the waits, sound output and screen capture are stand-ins
+// that note every call for the whole test: a dry run must never reach them. The clock, which the computing builtins may read, is
 // pinned.
 #include <gtest/gtest.h>
 
@@ -51,6 +51,12 @@ std::string OneCall(scripting::BuiltinId id) {
 TEST(SandboxEveryBuiltin, IsSimulatedComputedOrRefusedAndNeverReachesTheInputLayer) {
     scripting::testing::RecordingInputPlatform input;
     const scripting::ScopedInputPlatformOverride inputOverride(input);
+    test_support::WindowSystemTripwire windows;
+    const scripting::ScopedWindowSystemOverride windowsOverride(windows);
+    test_support::DisplaySystemTripwire display;
+    const scripting::ScopedDisplaySystemOverride displayOverride(display);
+    test_support::AudioSystemTripwire audio;
+    const scripting::ScopedAudioSystemOverride audioOverride(audio);
     test_support::ClipboardTripwire clipboard;
     const scripting::ScopedClipboardSystemOverride clipboardOverride(clipboard);
     test_support::WaiterTripwire waiter;
@@ -83,14 +89,17 @@ TEST(SandboxEveryBuiltin, IsSimulatedComputedOrRefusedAndNeverReachesTheInputLay
             EXPECT_EQ(result.status, DryRunStatus::RunError);
             EXPECT_TRUE(result.errorText.starts_with(name + ": ")) << result.errorText;
             EXPECT_EQ(result.errorText.find("not available in the sandbox"), std::string::npos) << result.errorText;
+            // Arguments of the builtin's own types always pass a handler's guard.
+            EXPECT_EQ(result.errorText.find("argument"), std::string::npos) << result.errorText;
         }
         EXPECT_TRUE(input.log.empty()) << input.log.front();
         for (const test_support::TripwireCount* tripwire :
-             std::initializer_list<const test_support::TripwireCount*>{&clipboard, &waiter, &sound, &capture})
+             std::initializer_list<const test_support::TripwireCount*>{&windows, &display, &audio, &clipboard, &waiter,
+                                                                      &sound, &capture})
             EXPECT_EQ(tripwire->calls.load(), 0);
     }
-    // 230 outside the list; those on it whose simulation is still to come answer the same way.
-    EXPECT_GE(refused, scripting::kBuiltinCount - kAllowedBuiltinCount);
+    // Exactly the 230 outside the list: every builtin on it has a handler of its own.
+    EXPECT_EQ(refused, scripting::kBuiltinCount - kAllowedBuiltinCount);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The window builtins of a dry run, on two 1920 x 1080 monitors side by side (a 40-pixel taskbar below
 // each): Notepad focused in front of Calculator, and a topmost Settings window in front of both. The
-// effects are compared as short lines:
-//   "state w<id> s<state> f<flags> <x>,<y> <width>x<height>", "title w<id> <text>", "z w<id> @<index>",
-//   "focus w<id>", "cursor <x>,<y>".
+// effects are compared as the fixture's short lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Sandbox/DryRun.h"
+#include "Sandbox/SandboxBuiltinFixture.h"  // tests/Sandbox
 #include "Sandbox/SandboxBuiltins.h"
 #include "Sandbox/SandboxCourse.h"
 #include "Sandbox/SandboxPlatform.h"
@@ -24,57 +23,25 @@ using scripting::BuiltinHandler;
 using scripting::BuiltinResult;
 using scripting::ExecutionContext;
 using scripting::Value;
-using Lines = std::vector<std::string>;
+using test_support::Bool;
+using test_support::Brief;
+using test_support::ErrorText;
+using test_support::Integer;
+using test_support::Lines;
+using test_support::TextValue;
+using test_support::Win;
 
 constexpr std::int32_t kNotepad = 1;
 constexpr std::int32_t kCalculator = 2;
 constexpr std::int32_t kSettings = 3;
 
-std::string Text(base::StringId id) { return base::Utf16ToUtf8(base::LoadLocalizedString(id)); }
-
-std::string Brief(const SandboxEffect& e) {
-    const std::string w = " w" + std::to_string(e.windowId);
-    switch (e.kind) {
-    case SandboxEffectKind::WindowState:
-        return "state" + w + " s" + std::to_string(e.state) + " f" + std::to_string(e.flags) + " " +
-               std::to_string(e.x) + "," + std::to_string(e.y) + " " + std::to_string(e.width) + "x" +
-               std::to_string(e.height);
-    case SandboxEffectKind::WindowTitle: return "title" + w + " " + base::Utf16ToUtf8(e.text);
-    case SandboxEffectKind::ZOrder: return "z" + w + " @" + std::to_string(e.x);
-    case SandboxEffectKind::Foreground: return "focus" + w;
-    case SandboxEffectKind::CursorMove: return "cursor " + std::to_string(e.x) + "," + std::to_string(e.y);
-    default: return "kind " + std::to_string(static_cast<int>(e.kind));
-    }
-}
-
-SimulatedMonitor Monitor(std::int32_t x) {
-    SimulatedMonitor monitor;
-    monitor.x = monitor.workX = x;
-    monitor.width = monitor.workWidth = 1920;
-    monitor.height = 1080;
-    monitor.workHeight = 1040;
-    return monitor;
-}
-
 SandboxWindowSpec Window(std::int32_t id, std::u16string title, std::u16string className, std::u16string executable,
                          WindowRect rect, bool topmost = false) {
-    SandboxWindowSpec window;
-    window.id = id;
-    window.title = std::move(title);
+    SandboxWindowSpec window = test_support::WindowSpec(id, std::move(title), rect, topmost);
     window.className = std::move(className);
     window.executableName = std::move(executable);
-    window.x = rect.x;
-    window.y = rect.y;
-    window.width = rect.width;
-    window.height = rect.height;
-    window.topmost = topmost;
     return window;
 }
-
-Value Integer(std::int64_t value) { return Value::Integer(value); }
-Value Bool(bool value) { return Value::Bool(value); }
-Value TextValue(std::u16string text) { return Value::Text(std::move(text)); }
-Value Win(std::int32_t id) { return WindowValue(id); }
 
 // Checks that the callers decide the empty cases themselves, then answers as the platform does.
 class CheckedPlatform : public ISandboxPlatform {
@@ -85,43 +52,26 @@ public:
         EXPECT_FALSE(part.empty());
         return PlatformSandboxReads().ContainsIgnoringCase(text, part);
     }
+    std::u16string CultureNameOfLanguage(std::uint16_t languageId) const override {
+        return PlatformSandboxReads().CultureNameOfLanguage(languageId);
+    }
 };
 
-class SandboxWindowBuiltins : public ::testing::Test {
+class SandboxWindowBuiltins : public test_support::SandboxBuiltinFixture {
 protected:
     SandboxWindowBuiltins() {
-        EXPECT_TRUE(world_.AddMonitor(Monitor(0)));
-        EXPECT_TRUE(world_.AddMonitor(Monitor(1920)));
+        EXPECT_TRUE(world_.AddMonitor(test_support::MonitorAt(0)));
+        EXPECT_TRUE(world_.AddMonitor(test_support::MonitorAt(1920)));
         EXPECT_TRUE(world_.AddWindow(
             Window(kNotepad, u"Untitled - Notepad", u"Notepad", u"notepad.exe", {100, 50, 640, 480})));
         EXPECT_TRUE(world_.AddWindow(Window(kCalculator, u"Calculator", u"CalcFrame", u"CALC.EXE", {300, 200, 400, 300})));
         EXPECT_TRUE(world_.AddWindow(Window(kSettings, u"Settings", u"SettingsFrame", u"settings.exe",
                                             {500, 300, 800, 600}, true)));
         EXPECT_TRUE(world_.SetForegroundWindow(kNotepad));
-        context_.sandboxWorld = &world_;
-    }
-
-    BuiltinResult Call(BuiltinHandler handler, std::vector<Value> args = {}) { return handler(args, context_); }
-    // The call must succeed; its value.
-    Value Ok(BuiltinHandler handler, std::vector<Value> args = {}) {
-        BuiltinResult result = Call(handler, std::move(args));
-        EXPECT_TRUE(result.ok) << result.error;
-        return result.value;
-    }
-    SandboxWindowSpec& Spec(std::int32_t id) { return *world_.FindWindow(id); }
-    // The effects logged since the last look.
-    Lines NewEffects() {
-        Lines lines;
-        for (std::size_t i = seen_; i < world_.Effects().size(); ++i) lines.push_back(Brief(world_.Effects()[i]));
-        seen_ = world_.Effects().size();
-        return lines;
     }
 
     CheckedPlatform platform_;
     ScopedSandboxPlatformOverride platformOverride_{platform_};
-    SimulatedDesktop world_;
-    ExecutionContext context_;
-    std::size_t seen_ = 0;
 };
 
 TEST_F(SandboxWindowBuiltins, ClosingTheForegroundHandsTheFocusOnAndASecondCloseDoesNothing) {
@@ -359,10 +309,10 @@ TEST_F(SandboxWindowBuiltins, RegexFindsFillTheListFrontToBackAndABadPatternKeep
 
     const BuiltinResult title = Call(&Sb_WindowFindAllByTitleRegex, {TextValue(u"[")});
     EXPECT_FALSE(title.ok);
-    EXPECT_EQ(title.error, Text(base::StringId::WindowTitleRegexInvalid));
+    EXPECT_EQ(title.error, ErrorText(base::StringId::WindowTitleRegexInvalid));
     const BuiltinResult executable = Call(&Sb_WindowFindAllByExecutableRegex, {TextValue(u"(")});
     EXPECT_FALSE(executable.ok);
-    EXPECT_EQ(executable.error, Text(base::StringId::WindowExecutableRegexInvalid));
+    EXPECT_EQ(executable.error, ErrorText(base::StringId::WindowExecutableRegexInvalid));
     EXPECT_EQ(context_.enumeratedWindows.size(), 1u) << "the previous list stays";
     EXPECT_EQ(WindowIdOf(Ok(&Sb_WindowGetEnumeratedAt, {Integer(0)})), kCalculator);
 
@@ -379,15 +329,15 @@ TEST_F(SandboxWindowBuiltins, SnapChecksThePositionFirstAndPlacesTheWindowInItsW
     for (const std::int64_t bad : {12ll, -1ll, 0x10000000000ll}) {
         const BuiltinResult result = Call(&Sb_WindowSnap, {Win(kNotepad), Integer(bad)});
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, Text(base::StringId::SnapPositionInvalid)) << bad;
+        EXPECT_EQ(result.error, ErrorText(base::StringId::SnapPositionInvalid)) << bad;
     }
     ExecutionContext noWorld;
     const std::vector<Value> badArgs{Win(kNotepad), Integer(12)};
-    EXPECT_EQ(Sb_WindowSnap(badArgs, noWorld).error, Text(base::StringId::SnapPositionInvalid))
+    EXPECT_EQ(Sb_WindowSnap(badArgs, noWorld).error, ErrorText(base::StringId::SnapPositionInvalid))
         << "the position before the world";
     const BuiltinResult mistyped = Call(&Sb_WindowSnap, {Win(kNotepad), TextValue(u"12")});
     EXPECT_FALSE(mistyped.ok);
-    EXPECT_NE(mistyped.error, Text(base::StringId::SnapPositionInvalid)) << "the types before the position";
+    EXPECT_NE(mistyped.error, ErrorText(base::StringId::SnapPositionInvalid)) << "the types before the position";
     EXPECT_TRUE(NewEffects().empty());
 
     const struct {
@@ -434,7 +384,7 @@ TEST_F(SandboxWindowBuiltins, SendingToTheNextMonitorKeepsTheOffsetAndTheCursorF
 
 TEST_F(SandboxWindowBuiltins, WithOneMonitorSendingOnlyPullsTheWindowInside) {
     SimulatedDesktop one;
-    ASSERT_TRUE(one.AddMonitor(Monitor(0)));
+    ASSERT_TRUE(one.AddMonitor(test_support::MonitorAt(0)));
     ASSERT_TRUE(one.AddWindow(Window(5, u"Paint", u"", u"", {1700, 900, 400, 300})));
     context_.sandboxWorld = &one;
     for (const BuiltinHandler handler : {&Sb_WindowSendToNextMonitor, &Sb_WindowSendToPreviousMonitor})
@@ -581,7 +531,7 @@ TEST_F(SandboxWindowBuiltins, TheGuardRefusesBeforeTheWorldIsTouchedAndAStoppedW
     EXPECT_FALSE(Call(&Sb_WindowSnap, {Win(kNotepad)}).ok);
     ExecutionContext noWorld;
     const std::vector<Value> args{Win(kNotepad)};
-    EXPECT_EQ(Sb_WindowClose(args, noWorld).error, Text(base::StringId::NotAvailableInSandbox));
+    EXPECT_EQ(Sb_WindowClose(args, noWorld).error, ErrorText(base::StringId::NotAvailableInSandbox));
     EXPECT_TRUE(NewEffects().empty());
     EXPECT_EQ(Spec(kNotepad).x, 100);
 
@@ -589,7 +539,7 @@ TEST_F(SandboxWindowBuiltins, TheGuardRefusesBeforeTheWorldIsTouchedAndAStoppedW
     for (const BuiltinHandler handler : {&Sb_WindowGetX, &Sb_WindowClose, &Sb_WindowIsVisible}) {
         const BuiltinResult result = Call(handler, {Win(kNotepad)});
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, Text(base::StringId::RunStepLimitExceeded));
+        EXPECT_EQ(result.error, ErrorText(base::StringId::RunStepLimitExceeded));
     }
     EXPECT_FALSE(Call(&Sb_WindowGetActive).ok);
 }

@@ -1,7 +1,6 @@
 // The builtins that stop a run to ask the user: a message box, a popup menu, an input box, an input box
 // with suggestions and a list picker. One prompt is on screen at a time (process-wide); a run waits for
 // its turn, and a stop request ends the wait or closes its prompt as cancelled.
-#include <array>
 #include <string_view>
 
 #include "Base/Strings/StringId.h"
@@ -14,26 +13,6 @@
 
 namespace vn::scripting {
 namespace {
-
-struct Named {
-    std::u16string_view name;
-    std::int32_t value;
-};
-constexpr std::array<Named, 6> kButtonSets{{{u"OK", 0},
-                                            {u"OKCancel", 1},
-                                            {u"YesNo", 2},
-                                            {u"YesNoCancel", 3},
-                                            {u"RetryCancel", 4},
-                                            {u"AbortRetryIgnore", 5}}};
-constexpr std::array<Named, 5> kIcons{
-    {{u"None", 0}, {u"Information", 1}, {u"Warning", 2}, {u"Error", 3}, {u"Question", 4}}};
-
-template <std::size_t N>
-std::optional<std::int32_t> Find(const std::array<Named, N>& table, std::u16string_view name) {
-    for (const Named& entry : table)
-        if (entry.name == name) return entry.value;
-    return std::nullopt;
-}
 
 // Runs the prompt in its turn, with a stop closing it; `cancelled` when the run stopped while waiting.
 template <typename Prompt, typename Answer>
@@ -49,12 +28,12 @@ Answer InTurn(ExecutionContext& context, Answer cancelled, Prompt&& prompt) {
 BuiltinResult Bi_UIShowMessageBox(std::span<const Value> args, ExecutionContext& context) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::UIShowMessageBox, args, result)) return result;
-    const auto set = Find(kButtonSets, args[2].AsText());
+    const auto set = MessageBoxButtonSetOf(args[2].AsText());
     if (!set) {
         result.Fail(base::StringId::UnrecognizedMessageBoxButtons);
         return result;
     }
-    const auto icon = Find(kIcons, args[3].AsText());
+    const auto icon = MessageBoxIconOf(args[3].AsText());
     if (!icon) {
         result.Fail(base::StringId::UnrecognizedMessageBoxIcon);
         return result;

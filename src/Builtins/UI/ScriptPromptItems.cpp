@@ -1,9 +1,31 @@
 #include "Builtins/UI/ScriptPromptItems.h"
 
+#include <array>
+
 #include "Base/Strings/StringId.h"
 
 namespace vn::scripting {
 namespace {
+
+struct Named {
+    std::u16string_view name;
+    std::int32_t value;
+};
+constexpr std::array<Named, 6> kButtonSets{{{u"OK", 0},
+                                            {u"OKCancel", 1},
+                                            {u"YesNo", 2},
+                                            {u"YesNoCancel", 3},
+                                            {u"RetryCancel", 4},
+                                            {u"AbortRetryIgnore", 5}}};
+constexpr std::array<Named, 5> kIcons{
+    {{u"None", 0}, {u"Information", 1}, {u"Warning", 2}, {u"Error", 3}, {u"Question", 4}}};
+
+template <std::size_t N>
+std::optional<std::int32_t> Find(const std::array<Named, N>& table, std::u16string_view name) {
+    for (const Named& entry : table)
+        if (entry.name == name) return entry.value;
+    return std::nullopt;
+}
 
 // Calls `line` for every line of the text, cut at LF; the part after the last LF is a line too.
 template <typename Each>
@@ -68,6 +90,10 @@ bool ReadListPickerItems(const Value& value, bool required, std::vector<std::u16
     }
     return false;
 }
+
+std::optional<std::int32_t> MessageBoxButtonSetOf(std::u16string_view text) { return Find(kButtonSets, text); }
+
+std::optional<std::int32_t> MessageBoxIconOf(std::u16string_view text) { return Find(kIcons, text); }
 
 std::u16string MessageBoxResultText(int dialogId) {
     switch (dialogId) {

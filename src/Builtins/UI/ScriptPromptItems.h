@@ -1,6 +1,8 @@
 #pragma once
 // How one Text argument becomes the items of a popup menu or of a list picker, and the text a message
 // box answer gives a script.
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +27,11 @@ ItemsOutcome ParseMenuItems(std::u16string_view text, std::vector<ScriptMenuItem
 ItemsOutcome ParseListItems(std::u16string_view text, std::vector<std::u16string>& items);
 // ParseListItems of a Text argument as a builtin outcome: no item fails only when `required`.
 bool ReadListPickerItems(const Value& value, bool required, std::vector<std::u16string>& items, BuiltinResult& result);
+// A message box's buttons text ("OK", "OKCancel", "YesNo", "YesNoCancel", "RetryCancel",
+// "AbortRetryIgnore": exact, with case) as its set 0..5, and its icon text ("None", "Information",
+// "Warning", "Error", "Question") as 0..4; none for any other text.
+std::optional<std::int32_t> MessageBoxButtonSetOf(std::u16string_view text);
+std::optional<std::int32_t> MessageBoxIconOf(std::u16string_view text);
 // "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No" for the dialog ids 1 to 7; empty otherwise.
 std::u16string MessageBoxResultText(int dialogId);
 

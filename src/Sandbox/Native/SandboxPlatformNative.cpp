@@ -13,6 +13,9 @@ public:
     bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view part) const override {
         return Folded(text).find(Folded(part)) != std::u16string::npos;
     }
+    std::u16string CultureNameOfLanguage(std::uint16_t languageId) const override {
+        return languageId == 0x0409 ? u"en-US" : u"";
+    }
 
 private:
     static std::u16string Folded(std::u16string_view text) {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "Base/Win32/WideText.h"
+#include "Builtins/SynthesisedInput/InputPlatform.h"
 #include "Sandbox/SandboxPlatform.h"
 
 namespace vn::sandbox {
@@ -16,6 +17,10 @@ public:
         return ::FindNLSStringEx(nullptr, FIND_FROMSTART | LINGUISTIC_IGNORECASE, base::AsWide(text).data(),
                                  static_cast<int>(text.size()), base::AsWide(part).data(), static_cast<int>(part.size()),
                                  nullptr, nullptr, nullptr, 0) >= 0;
+    }
+    std::u16string CultureNameOfLanguage(std::uint16_t languageId) const override {
+        // The system's own input platform, never a test's stand-in: this is a read of the locale tables.
+        return scripting::PlatformInputPlatform().LcidToLocaleName(languageId);
     }
 };
 

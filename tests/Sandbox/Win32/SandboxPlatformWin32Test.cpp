@@ -1,5 +1,5 @@
-// The dry run's two system reads on Windows: the calling thread's keyboard layout and the linguistic
-// search that ignores case.
+// The dry run's system reads on Windows: the calling thread's keyboard layout, culture names and the
+// linguistic search that ignores case.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ TEST(SandboxPlatformWin32, ReadsTheThreadsLayoutAndFindsTextIgnoringCase) {
         {u"Calc", u"Calculator", false},
     };
     for (const auto& row : kRows) EXPECT_EQ(reads.ContainsIgnoringCase(row.text, row.part), row.found) << base::Utf16ToUtf8(row.part);
+    EXPECT_EQ(reads.CultureNameOfLanguage(0x0409), u"en-US");
+    EXPECT_EQ(reads.CultureNameOfLanguage(0x0407), u"de-DE");
 }
 
 }  // namespace
