@@ -130,6 +130,13 @@ BuiltinResult OnLayout(std::span<const Value> args, ExecutionContext& context, A
                    [&](SimulatedDesktop& world) { return answer(LayoutLanguageOf(world, args[0])); });
 }
 
+// The character of a step: one unit or a surrogate pair.
+std::u16string CharacterOf(const scripting::KeySequenceStep& step) {
+    std::u16string character;
+    for (std::uint8_t i = 0; i < step.unitCount && i < 2; ++i) character += static_cast<char16_t>(step.units[i]);
+    return character;
+}
+
 // The combination text KeyboardSendKeys logs for one step: the modifiers in the fixed order, then the
 // character as written or the key's name.
 std::u16string ComboText(const scripting::KeySequenceStep& step, std::uint8_t modifiers) {
@@ -138,10 +145,7 @@ std::u16string ComboText(const scripting::KeySequenceStep& step, std::uint8_t mo
     if (modifiers & kShift) text += u'+';
     if (modifiers & kAlt) text += u'%';
     if (modifiers & kWin) text += u'@';
-    if (step.kind == scripting::KeyStepKind::CharacterWithModifiers) {
-        text.append(reinterpret_cast<const char16_t*>(step.units), step.unitCount);
-        return text;
-    }
+    if (step.kind == scripting::KeyStepKind::CharacterWithModifiers) return text + CharacterOf(step);
     std::u16string name;
     if (!scripting::KeyComboNameOfVirtualKey(step.virtualKey, name)) {
         const std::string code = std::to_string(step.virtualKey);
@@ -208,10 +212,8 @@ BuiltinResult Sb_KeyboardSendKeys(std::span<const Value> args, ExecutionContext&
         if (world->Stopped()) break;
         switch (step.kind) {
         case scripting::KeyStepKind::TextCharacter:
-            for (std::uint16_t i = 0; i < step.repeat; ++i)
-                pending.append(reinterpret_cast<const char16_t*>(step.units), step.unitCount);
-            // The window keeps only its last characters; holding more than that changes nothing.
-            if (pending.size() > 2 * kMaxWorldText) pending.erase(0, pending.size() - 2 * kMaxWorldText);
+            // At most 10,000 keystrokes parse, so the pending text stays small.
+            for (std::uint16_t i = 0; i < step.repeat; ++i) pending += CharacterOf(step);
             break;
         case scripting::KeyStepKind::GroupOpen:
         case scripting::KeyStepKind::GroupClose: break;

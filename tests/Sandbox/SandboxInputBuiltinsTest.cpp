@@ -60,6 +60,7 @@ TEST_F(SandboxInputBuiltins, SendKeysTypesTextInRunsAndSendsKeysAndCombinationsB
         {u"#^+%a", {"text w1 #", "combo w1 ^+%A"}, u"#"},  // a letter is its key
         {u"^\u00e9", {"combo w1 ^\u00e9"}, u""},          // a character with modifiers as written
         {u"{F24}", {"combo w1 {F24}"}, u""},
+        {u"\U0001F600{ENTER}", {"text w1 \U0001F600", "key w1 vk13 m0", "text w1 \U0001F600\n"}, u"\U0001F600\n"},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(base::Utf16ToUtf8(row.keys));
