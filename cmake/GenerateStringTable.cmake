@@ -7,17 +7,19 @@
 # fallback. The rows are expanded by the resource compiler's preprocessor with the macros below.
 # Resource scripts write a quote inside a string as "", C++ as \": the copies made here are converted.
 
+# The language ids as numbers (LANG_*, SUBLANG_*): the resource compiler's own header lacks some names,
+# SUBLANG_JAPANESE_JAPAN and SUBLANG_RUSSIAN_RUSSIA among them.
 set(_langs
-  "en-US|LANG_ENGLISH|SUBLANG_ENGLISH_US"
-  "ar-SA|LANG_ARABIC|SUBLANG_ARABIC_SAUDI_ARABIA"
-  "de-DE|LANG_GERMAN|SUBLANG_GERMAN"
-  "fr-FR|LANG_FRENCH|SUBLANG_FRENCH"
-  "ja-JP|LANG_JAPANESE|SUBLANG_JAPANESE_JAPAN"
-  "ko-KR|LANG_KOREAN|SUBLANG_KOREAN"
-  "pt-BR|LANG_PORTUGUESE|SUBLANG_PORTUGUESE_BRAZILIAN"
-  "ru-RU|LANG_RUSSIAN|SUBLANG_RUSSIAN_RUSSIA"
-  "zh-CN|LANG_CHINESE|SUBLANG_CHINESE_SIMPLIFIED"
-  "es-MX|LANG_SPANISH|SUBLANG_SPANISH_MEXICAN")
+  "en-US|0x09|0x01"
+  "ar-SA|0x01|0x01"
+  "de-DE|0x07|0x01"
+  "fr-FR|0x0C|0x01"
+  "ja-JP|0x11|0x01"
+  "ko-KR|0x12|0x01"
+  "pt-BR|0x16|0x01"
+  "ru-RU|0x19|0x01"
+  "zh-CN|0x04|0x02"
+  "es-MX|0x0A|0x02")
 
 get_filename_component(_outdir ${OUT} DIRECTORY)
 get_filename_component(_source_dir ${STRINGS_DIR}/../.. ABSOLUTE)
@@ -64,17 +66,18 @@ foreach(_entry IN LISTS _langs)
   list(GET _parts 2 _sublang)
   if(_culture STREQUAL "en-US")
     set(_file ${STRINGS_DIR}/Strings.def)
-    set(_macro VN_STRING)
+    set(_macro "VN_STRING(name, id, text)")
   else()
     set(_file ${STRINGS_DIR}/${_culture}.def)
-    set(_macro VN_TRANSLATION)
+    set(_macro "VN_TRANSLATION(name, id, fingerprint, text)")
   endif()
   set(_body "")
   if(EXISTS ${_file})
     file(READ ${_file} _text)
     if(_text MATCHES "(^|\n)(VN_STRING|VN_TRANSLATION)\\(")
       vn_copy_for_rc(${_file} strings.${_culture}.inc)
-      string(APPEND _body "#define ${_macro}(name, id, text) id, text\n#include \"strings.${_culture}.inc\"\n#undef ${_macro}\n")
+      string(REGEX REPLACE "\\(.*" "" _macro_name "${_macro}")
+      string(APPEND _body "#define ${_macro} id, text\n#include \"strings.${_culture}.inc\"\n#undef ${_macro_name}\n")
     endif()
   endif()
   if(_culture STREQUAL "en-US")

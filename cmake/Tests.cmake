@@ -202,12 +202,16 @@ if(NOT WIN32)
     PASS_REGULAR_EXPRESSION "Base/Text/Planted.h:3: Base may not include App/Shell/Top.h"
     FAIL_REGULAR_EXPRESSION "Clean.h:|Top.h:")
 
-  # The documentation rows and translation files are checked at compile time. These compile planted
+  # The documentation rows and the translation files are checked at compile time. These compile planted
   # files on their own: as planted they build, and each broken variant fails with the check's message.
+  # A file without a folder is one of tests/Data/DocumentationChecks.
   function(vn_add_compile_check _name _file _define _pass)
+    if(NOT _file MATCHES "/")
+      set(_file DocumentationChecks/${_file})
+    endif()
     add_test(NAME ${_name}
              COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${CMAKE_SOURCE_DIR}/src ${_define}
-                     ${CMAKE_SOURCE_DIR}/tests/Data/DocumentationChecks/${_file})
+                     ${CMAKE_SOURCE_DIR}/tests/Data/${_file})
     if(_pass STREQUAL "")
       set_tests_properties(${_name} PROPERTIES FAIL_REGULAR_EXPRESSION "error")
     else()
@@ -228,6 +232,24 @@ if(NOT WIN32)
                        -DVN_PLANT_EMPTY_TEXT "planted: a translation is empty or longer than 2,047 UTF-16 units")
   vn_add_compile_check(vn_doc_translations_refuse_a_stale_fingerprint PlantedTranslations.cpp
                        -DVN_PLANT_STALE_FINGERPRINT "planted: a translation's fingerprint is stale")
+  set(_planted TranslationChecks/PlantedProgramTranslations.cpp)
+  vn_add_compile_check(vn_translations_planted_file_builds ${_planted} -DVN_PLANT_NOTHING "")
+  foreach(_case
+      "MISSING_ROW|must hold every string of Strings.def once"
+      "REPEATED_ROW|must hold every string of Strings.def once"
+      "WRONG_ID|a translation's id is not the id of its name"
+      "EMPTY_TEXT|a translation is empty"
+      "STALE_FINGERPRINT|a translation's fingerprint is stale"
+      "MISSING_INSERT|a translation's %1..%9 inserts differ"
+      "PRINTF_ORDER|a translation's printf specifiers differ"
+      "LINE_BREAKS|another number of line breaks"
+      "ACCESS_KEY|another number of & keys")
+    string(REPLACE "|" ";" _parts "${_case}")
+    list(GET _parts 0 _define)
+    list(GET _parts 1 _message)
+    string(TOLOWER "${_define}" _lower)
+    vn_add_compile_check(vn_translations_refuse_${_lower} ${_planted} -DVN_PLANT_${_define} "planted: .*${_message}")
+  endforeach()
 endif()
 
 if(WIN32)

@@ -1,21 +1,15 @@
 #include "Base/Strings/StringId.h"
 
+#include "Base/Strings/EnglishStringRows.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace vn::base {
 namespace {
 
-struct Row {
-    unsigned id;
-    std::u16string_view text;
-};
-
-constexpr Row kRows[] = {
-#define VN_STRING(name, id, text) {id, u"" text},
-#include "Resources/Strings/Strings.def"
-#undef VN_STRING
-};
+using Row = EnglishStringRow;
+constexpr const auto& kRows = kEnglishStringRows;
 
 constexpr bool SortedAndUnique() {
     for (std::size_t i = 1; i < std::size(kRows); ++i)

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "Base/Text/Fingerprint.h"
 #include "Scripting/Documentation/DocumentationTexts.h"
 
 namespace vn::scripting::documentation {
@@ -18,34 +19,7 @@ struct Translation {
     std::u16string_view text;
 };
 
-// FNV-1a (32-bit) over the UTF-8 form of a UTF-16 text; unpaired surrogates count as U+FFFD.
-constexpr std::uint32_t Utf8Fingerprint(std::u16string_view text) noexcept {
-    std::uint32_t hash = 2166136261u;
-    const auto add = [&hash](std::uint32_t byte) { hash = (hash ^ byte) * 16777619u; };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            add(c);
-        } else if (c < 0x800) {
-            add(0xC0 | (c >> 6));
-            add(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            add(0xE0 | (c >> 12));
-            add(0x80 | ((c >> 6) & 0x3F));
-            add(0x80 | (c & 0x3F));
-        } else {
-            add(0xF0 | (c >> 18));
-            add(0x80 | ((c >> 12) & 0x3F));
-            add(0x80 | ((c >> 6) & 0x3F));
-            add(0x80 | (c & 0x3F));
-        }
-    }
-    return hash;
-}
+using base::Utf8Fingerprint;
 
 constexpr bool IdsInUse(std::span<const Translation> rows) {
     for (const Translation& row : rows)

@@ -54,7 +54,7 @@ TEST(ConsoleToolbar, ButtonsTakeTheirLabelPaddingArrowAndIcon) {
             ASSERT_NE(images, nullptr);
             ::SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
         }
-        const std::vector<std::pair<unsigned, std::wstring>> labels{{11, L"Copy"}, {12, L"Hide Console"}, {13, L"On Message"}};
+        const std::vector<std::pair<unsigned, std::wstring>> labels{{11, L"Copy"}, {12, L"Hide Output"}, {13, L"On Message"}};
         const BYTE styles[] = {BTNS_BUTTON, BTNS_CHECK, BTNS_WHOLEDROPDOWN};
         std::vector<TBBUTTON> buttons;
         for (std::size_t i = 0; i < labels.size(); ++i) {
