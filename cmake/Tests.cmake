@@ -262,6 +262,14 @@ if(WIN32)
     set_tests_properties(vn_tests_builtins_${_locale} PROPERTIES TIMEOUT 300
                          ENVIRONMENT "LC_ALL=${_posix}.UTF-8;VN_TEST_LOCALE=${_locale}")
   endforeach()
+  # The program in three of its other languages, with Wine's user language taken from LC_ALL: the seed of
+  # a first start and the second copy's box (on its own desktop, as every entry is).
+  foreach(_locale de-DE ja-JP ar-SA)
+    string(REPLACE "-" "_" _posix ${_locale})
+    add_test(NAME vn_tests_app_${_locale} COMMAND vn_tests_app --gtest_brief=1 --gtest_filter=*InLocale*)
+    set_tests_properties(vn_tests_app_${_locale} PROPERTIES TIMEOUT 300
+                         ENVIRONMENT "LC_ALL=${_posix}.UTF-8;VN_TEST_LOCALE=${_locale}")
+  endforeach()
   # The DateTime builtins in a zone with daylight-saving time. Wine takes the zone from TZ when a process
   # starts (TZ set inside a process reaches neither it nor its children), so the entry sets it; English
   # (United States) for the styles and patterns.

@@ -9,6 +9,8 @@ packages=(
   wine wine64 fonts-wine fonts-manrope xvfb x11-utils imagemagick socat
   libtomlplusplus-dev libpcre2-dev googletest libgtest-dev libbenchmark-dev
   dpkg-dev
+  # Glyphs for the Japanese, Korean and Chinese texts (Wine has none of Windows' own faces for them).
+  fonts-noto-cjk
   # The sound tests: a sound server with a recorder of its own, the tones they play, and the
   # codecs through which Wine's MCI plays MP3 files.
   pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox lame

@@ -1,5 +1,6 @@
 #include "Harness/ProgramHarness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -293,10 +294,37 @@ HWND ProgramRun::WaitUntilStarted(std::chrono::milliseconds timeout) const {
     return started && FindWindowOfClass(L"Vantrel.Startup") == nullptr ? window : nullptr;
 }
 
+std::wstring ProgramStringText(const std::wstring& exePath, unsigned id, LANGID language) {
+    HMODULE module = ::LoadLibraryExW(exePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return {};
+    std::wstring text;
+    if (HRSRC block = ::FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), language)) {
+        if (const auto* units = static_cast<const wchar_t*>(::LockResource(::LoadResource(module, block)))) {
+            // Sixteen counted strings; skip to the one asked for.
+            for (unsigned i = 0; i < id % 16; ++i) units += 1 + *units;
+            text.assign(units + 1, *units);
+        }
+    }
+    ::FreeLibrary(module);
+    return text;
+}
+
 bool ProgramRun::DismissMissingConfigWindowNotice() const {
+    // The notice's first sentence in English and in the user's language, from the program's own table.
+    constexpr unsigned kConfigWindowMissingText = 846;
+    std::vector<std::wstring> firstLines{L"The configuration window isn't in this folder."};
+    wchar_t image[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (::QueryFullProcessImageNameW(process_, 0, image, &length)) {
+        const std::wstring localized = ProgramStringText(image, kConfigWindowMissingText, ::GetUserDefaultUILanguage());
+        if (!localized.empty()) firstLines.push_back(localized.substr(0, localized.find(L'\n')));
+    }
     for (HWND window : TopLevelWindowsOf(processId_)) {
         if (WindowClassName(window) != L"#32770" || !::IsWindowVisible(window)) continue;
-        if (ChildTexts(window).find(L"The configuration window isn't in this folder.") == std::wstring::npos) continue;
+        const std::wstring texts = ChildTexts(window);
+        if (std::none_of(firstLines.begin(), firstLines.end(),
+                         [&](const std::wstring& line) { return texts.find(line) != std::wstring::npos; }))
+            continue;
         return PressButton(window, IDOK);
     }
     return false;

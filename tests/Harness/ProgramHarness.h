@@ -122,6 +122,10 @@ struct DialogButton {
     std::wstring text;
 };
 
+// A text of an executable's string table in one language, read from its resources as data; empty when
+// the table has no such text in that language.
+std::wstring ProgramStringText(const std::wstring& exePath, unsigned id, LANGID language);
+
 struct MessageBoxInfo {
     HWND window = nullptr;
     std::wstring caption;
