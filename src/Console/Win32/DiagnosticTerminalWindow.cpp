@@ -526,8 +526,12 @@ void DiagnosticTerminalWindow::OnCreate(HWND window) {
     if (labelsFit && dialogs::ShouldUseManropeFont(general.engine_ui_font_family, base::GetUiLocaleName()))
         AcquireManropeFonts(manropeAcquired_);
     const int uiHeight = PointsToHeight(general.engine_ui_font_size_pt, dpi);
+    // Otherwise the face the dialogs use in this language, so Japanese, Korean and Chinese labels get the
+    // system face of those interfaces rather than one that may lack their glyphs.
     uiFont_ = manropeAcquired_ ? dialogs::MakeFont(uiHeight, FW_SEMIBOLD, dialogs::kManropeFace)
-                               : dialogs::MakeFont(uiHeight, FW_NORMAL, general.engine_ui_font_family);
+                               : dialogs::MakeFont(uiHeight, FW_NORMAL,
+                                                   dialogs::ResolveUiFontFace(general.engine_ui_font_family,
+                                                                              base::GetUiLocaleName()));
     if (const HDC dc = ::GetDC(window_)) {
         const HGDIOBJ old = ::SelectObject(dc, uiFont_);
         TEXTMETRICW metrics{};
