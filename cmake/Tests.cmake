@@ -230,6 +230,8 @@ if(NOT WIN32)
                        -DVN_PLANT_REPEATED_ID "planted: translation ids must ascend, each id once")
   vn_add_compile_check(vn_doc_translations_refuse_an_empty_text PlantedTranslations.cpp
                        -DVN_PLANT_EMPTY_TEXT "planted: a translation is empty or longer than 2,047 UTF-16 units")
+  vn_add_compile_check(vn_doc_translations_refuse_a_lost_insert PlantedTranslations.cpp
+                       -DVN_PLANT_LOST_INSERT "planted: a translation's inserts, printf specifiers, line breaks or & keys differ")
   vn_add_compile_check(vn_doc_translations_refuse_a_stale_fingerprint PlantedTranslations.cpp
                        -DVN_PLANT_STALE_FINGERPRINT "planted: a translation's fingerprint is stale")
   set(_planted TranslationChecks/PlantedProgramTranslations.cpp)

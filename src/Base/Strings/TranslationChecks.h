@@ -32,6 +32,12 @@ constexpr std::u16string_view EnglishOf(unsigned id) {
     return {};
 }
 
+// The English text of rows[i]: found at once when the file keeps the English order, as it must.
+constexpr std::u16string_view EnglishOfRow(std::span<const Row> rows, std::size_t i) {
+    if (i < std::size(kEnglishStringRows) && kEnglishStringRows[i].id == rows[i].id) return kEnglishStringRows[i].text;
+    return EnglishOf(rows[i].id);
+}
+
 // The inserts of a text, as the checks compare them.
 struct Inserts {
     unsigned positional = 0;  // bit n for %n, n 1..9
@@ -39,7 +45,8 @@ struct Inserts {
     unsigned accessKeys = 0;  // "&x" for any x but white space and a second & ("&&" is a literal &)
 };
 
-constexpr bool IsFlag(char16_t c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0'; }
+// No space flag: "100% sure" is prose, not a specifier.
+constexpr bool IsFlag(char16_t c) { return c == u'-' || c == u'+' || c == u'#' || c == u'0'; }
 constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 constexpr bool IsConversion(char16_t c) { return std::u16string_view(u"diouxXsScCfFeEgGp").find(c) != std::u16string_view::npos; }
 constexpr bool IsWhiteSpace(char16_t c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'\x00A0'; }
@@ -128,34 +135,34 @@ constexpr bool TextsPresent(std::span<const Row> rows) {
 }
 
 constexpr bool FingerprintsCurrent(std::span<const Row> rows) {
-    for (const Row& row : rows)
-        if (row.fingerprint != Utf8Fingerprint(EnglishOf(row.id))) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].fingerprint != Utf8Fingerprint(EnglishOfRow(rows, i))) return false;
     return true;
 }
 
 constexpr bool PositionalInsertsKept(std::span<const Row> rows) {
-    for (const Row& row : rows)
-        if (InsertsOf(row.text).positional != InsertsOf(EnglishOf(row.id)).positional) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (InsertsOf(rows[i].text).positional != InsertsOf(EnglishOfRow(rows, i)).positional) return false;
     return true;
 }
 
 constexpr bool PrintfSpecifiersKept(std::span<const Row> rows) {
-    for (const Row& row : rows)
-        if (!SamePrintfSpecifiers(EnglishOf(row.id), row.text)) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!SamePrintfSpecifiers(EnglishOfRow(rows, i), rows[i].text)) return false;
     return true;
 }
 
 constexpr bool LineBreaksKept(std::span<const Row> rows) {
-    for (const Row& row : rows) {
-        const unsigned english = InsertsOf(EnglishOf(row.id)).lineBreaks;
-        if (english != 0 && InsertsOf(row.text).lineBreaks != english) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const unsigned english = InsertsOf(EnglishOfRow(rows, i)).lineBreaks;
+        if (english != 0 && InsertsOf(rows[i].text).lineBreaks != english) return false;
     }
     return true;
 }
 
 constexpr bool AccessKeysKept(std::span<const Row> rows) {
-    for (const Row& row : rows)
-        if (InsertsOf(row.text).accessKeys != InsertsOf(EnglishOf(row.id)).accessKeys) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (InsertsOf(rows[i].text).accessKeys != InsertsOf(EnglishOfRow(rows, i)).accessKeys) return false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "Base/Strings/TranslationChecks.h"
 #include "Base/Text/Fingerprint.h"
 #include "Scripting/Documentation/DocumentationTexts.h"
 
@@ -45,6 +46,21 @@ constexpr bool FingerprintsCurrent(std::span<const Translation> rows) {
     return true;
 }
 
+// The texts keep their English texts' inserts, as the program texts' translations must: the same
+// %1..%9 set, printf specifiers in order, line breaks where the English has any, and & keys.
+constexpr bool InsertsKept(std::span<const Translation> rows) {
+    for (const Translation& row : rows) {
+        const std::u16string_view english = EnglishTextAt(row.id);
+        const base::translation::Inserts theirs = base::translation::InsertsOf(english);
+        const base::translation::Inserts ours = base::translation::InsertsOf(row.text);
+        if (ours.positional != theirs.positional || ours.accessKeys != theirs.accessKeys ||
+            (theirs.lineBreaks != 0 && ours.lineBreaks != theirs.lineBreaks) ||
+            !base::translation::SamePrintfSpecifiers(english, row.text))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace vn::scripting::documentation
 
 // A file's rows follow one empty row (an array cannot be empty), which the checks skip.
@@ -57,4 +73,6 @@ constexpr bool FingerprintsCurrent(std::span<const Translation> rows) {
     static_assert(::vn::scripting::documentation::TextsFit(std::span(rows).subspan(1)),                       \
                   culture ": a translation is empty or longer than 2,047 UTF-16 units");                      \
     static_assert(::vn::scripting::documentation::FingerprintsCurrent(std::span(rows).subspan(1)),            \
-                  culture ": a translation's fingerprint is stale: its English text changed; drop or redo it")
+                  culture ": a translation's fingerprint is stale: its English text changed; drop or redo it"); \
+    static_assert(::vn::scripting::documentation::InsertsKept(std::span(rows).subspan(1)),                    \
+                  culture ": a translation's inserts, printf specifiers, line breaks or & keys differ from its English text")

@@ -21,6 +21,7 @@
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
 #include "Storage/ConfigStore.h"
+#include "Support/Eventually.h"
 
 namespace vn::testing {
 namespace {
@@ -113,6 +114,48 @@ TEST(LanguagesProgram, TheConsoleSpeaksTheChosenLanguage) {
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(30s), 0u);
     }
+}
+
+// The script editor's call tip of WindowSetAlpha in English and in German. Wine cannot hand out
+// the text Scintilla draws, so the tip's size tells that another text is drawn; what the German text
+// is, the documentation table test checks against the translation file.
+TEST(LanguagesProgram, TheEditorsCallTipShowsTheGermanDocumentation) {
+    DesktopLock desktop;
+    std::optional<RECT> tips[2];
+    const char* cultures[] = {"", "de-DE"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cultures[i]);
+        config::Settings settings = QuietProgramSettings();
+        settings.general.culture_override = cultures[i];
+        PortableInstall install(config::SerializeConfig(settings));
+        ASSERT_TRUE(install.Ready());
+        for (const wchar_t* dll : {L"Scintilla.dll", L"Lexilla.dll"})
+            ASSERT_TRUE(::CopyFileW((TestBinaryFolder() + L"\\" + dll).c_str(), install.Folder().File(dll).c_str(), FALSE));
+        std::optional<ProgramRun> run;
+        HWND mainWindow = nullptr;
+        HWND console = nullptr;
+        StartWithConsole(install, run, mainWindow, console);
+        ASSERT_NE(console, nullptr);
+        ::SendMessageW(console, WM_COMMAND, 2015, 0);  // the Script tab
+        const std::vector<HWND> editors = ChildrenOfClass(console, L"Scintilla");
+        ASSERT_EQ(editors.size(), 1u);
+        ASSERT_TRUE(BringToFront(console));
+        ASSERT_TRUE(ClickInto(editors[0]));
+        // The completion list, then its choice, which shows the call tip.
+        ASSERT_TRUE(TypeText(L"WindowSetAlph"));
+        ASSERT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"ListBoxX"); }, 5s, 20ms));
+        ASSERT_TRUE(PressKey(VK_RETURN));
+        ASSERT_TRUE(Eventually([&] { return VisibleWindowOfClass(*run, L"CallTip"); }, 5s, 20ms));
+        RECT rect{};
+        ::GetWindowRect(run->FindWindowOfClass(L"CallTip"), &rect);
+        tips[i] = rect;
+        ASSERT_TRUE(PressKey(VK_ESCAPE));
+        ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
+        EXPECT_EQ(run->WaitForExit(20s), 0u);
+    }
+    ASSERT_TRUE(tips[0] && tips[1]);
+    EXPECT_TRUE(tips[0]->right - tips[0]->left != tips[1]->right - tips[1]->left ||
+                tips[0]->bottom - tips[0]->top != tips[1]->bottom - tips[1]->top);
 }
 
 // The already-running box captured by the dialog gallery in each of the nine languages: one picture each,
