@@ -10,7 +10,7 @@ packages=(
   libtomlplusplus-dev libpcre2-dev googletest libgtest-dev libbenchmark-dev
   dpkg-dev
   # Glyphs for the Japanese, Korean and Chinese texts (Wine has none of Windows' own faces for them).
-  fonts-noto-cjk
+  fonts-wqy-microhei
   # The sound tests: a sound server with a recorder of its own, the tones they play, and the
   # codecs through which Wine's MCI plays MP3 files.
   pulseaudio pulseaudio-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox lame

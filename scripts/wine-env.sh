@@ -48,13 +48,13 @@ vn_wine_start() {
   if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   fi
-  # Windows' own faces for Japanese, Korean and Chinese user interfaces are not in Wine: the Noto CJK
-  # faces (fonts-noto-cjk) stand in for them, so those dialogs have their glyphs.
-  if ! grep -q '"Yu Gothic UI"="Noto Sans CJK JP"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  # Windows' own faces for Japanese, Korean and Chinese user interfaces are not in Wine: WenQuanYi Micro
+  # Hei (fonts-wqy-microhei: Chinese, kana and Hangul in one small file) stands in for them, so those
+  # dialogs have their glyphs.
+  if ! grep -q '"Yu Gothic UI"="WenQuanYi Micro Hei"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     local face
-    for face in "Yu Gothic UI|Noto Sans CJK JP" "Malgun Gothic|Noto Sans CJK KR" "Microsoft YaHei UI|Noto Sans CJK SC" \
-                "Microsoft JhengHei UI|Noto Sans CJK TC"; do
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%|*}" /t REG_SZ /d "${face#*|}" /f >/dev/null 2>&1
+    for face in "Yu Gothic UI" "Malgun Gothic" "Microsoft YaHei UI" "Microsoft JhengHei UI"; do
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
     done
   fi
   wineserver -p >/dev/null 2>&1 || true
