@@ -11,6 +11,7 @@
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "Presentation/Dialogs/DialogFontChoice.h"
 #include "Presentation/Win32/UiReadingLayout.h"
 #include "Storage/Win32/ConfigLocation.h"
 
@@ -125,6 +126,15 @@ void ScriptEditorControl::ApplyTheme(bool dark, const config::GeneralSettings& g
     Send(SCI_STYLESETFORE, STYLE_LINENUMBER, dark ? Hex(0x7E7A73) : Hex(0x9A9287));
     Send(SCI_SETMARGINTYPEN, 1, SC_MARGIN_COLOUR);
     Send(SCI_SETMARGINBACKN, 1, background);
+    // Call tips are documentation prose. In a language whose interface has a face of its own (Japanese,
+    // Korean, Chinese) they are drawn in that face: the edit face has none of those scripts' glyphs.
+    const std::u16string tipFace = dialogs::ResolveUiFontFace(general.engine_ui_font_family, base::GetUiLocaleName());
+    if (tipFace != general.engine_ui_font_family) {
+        const std::string face = base::Utf16ToUtf8(tipFace);
+        Send(SCI_CALLTIPUSESTYLE, 0);
+        Send(SCI_STYLESETFONT, STYLE_CALLTIP, reinterpret_cast<LPARAM>(face.c_str()));
+        Send(SCI_STYLESETSIZE, STYLE_CALLTIP, static_cast<WPARAM>(general.engine_edit_font_size_pt));
+    }
     Send(SCI_CALLTIPSETBACK, dark ? Hex(0x1C1B20) : Hex(0xFAF8F5));
     Send(SCI_CALLTIPSETFORE, text);
     Send(SCI_CALLTIPSETFOREHLT, dark ? Hex(0xC2D4FF) : Hex(0x1842A5));

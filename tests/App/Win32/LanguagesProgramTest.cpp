@@ -116,14 +116,14 @@ TEST(LanguagesProgram, TheConsoleSpeaksTheChosenLanguage) {
     }
 }
 
-// The script editor's call tip of WindowSetAlpha in English and in German. Wine cannot hand out
-// the text Scintilla draws, so the tip's size tells that another text is drawn; what the German text
-// is, the documentation table test checks against the translation file.
-TEST(LanguagesProgram, TheEditorsCallTipShowsTheGermanDocumentation) {
+// The script editor's call tip of WindowSetAlpha in English, German, Japanese and Arabic. Wine cannot
+// hand out the text Scintilla draws, so the tip's size tells that another text is drawn; what each text
+// is, the documentation table test checks against the translation files.
+TEST(LanguagesProgram, TheEditorsCallTipShowsTheDocumentationInTheChosenLanguage) {
     DesktopLock desktop;
-    std::optional<RECT> tips[2];
-    const char* cultures[] = {"", "de-DE"};
-    for (int i = 0; i < 2; ++i) {
+    const char* cultures[] = {"", "de-DE", "ja-JP", "ar-SA"};
+    std::optional<RECT> tips[std::size(cultures)];
+    for (std::size_t i = 0; i < std::size(cultures); ++i) {
         SCOPED_TRACE(cultures[i]);
         config::Settings settings = QuietProgramSettings();
         settings.general.culture_override = cultures[i];
@@ -153,9 +153,12 @@ TEST(LanguagesProgram, TheEditorsCallTipShowsTheGermanDocumentation) {
         ASSERT_TRUE(ProgramRun::PostClose(mainWindow));
         EXPECT_EQ(run->WaitForExit(20s), 0u);
     }
-    ASSERT_TRUE(tips[0] && tips[1]);
-    EXPECT_TRUE(tips[0]->right - tips[0]->left != tips[1]->right - tips[1]->left ||
-                tips[0]->bottom - tips[0]->top != tips[1]->bottom - tips[1]->top);
+    for (std::size_t i = 1; i < std::size(cultures); ++i) {
+        ASSERT_TRUE(tips[0] && tips[i]) << cultures[i];
+        EXPECT_TRUE(tips[0]->right - tips[0]->left != tips[i]->right - tips[i]->left ||
+                    tips[0]->bottom - tips[0]->top != tips[i]->bottom - tips[i]->top)
+            << cultures[i];
+    }
 }
 
 // The already-running box captured by the dialog gallery in each of the nine languages: one picture each,
@@ -182,8 +185,9 @@ TEST(LanguagesProgram, TheGalleryDrawsAMessageBoxInEveryLanguage) {
             << base::Utf16ToUtf8(base::AsUtf16(culture));
 }
 
-// The face a Japanese, Korean or Chinese dialog is drawn in has a glyph for every character of the
-// program's already-running message in that language.
+// The face a Japanese, Korean or Chinese dialog, the console's labels and the editor's call tips are
+// drawn in has a glyph for every character of the program's already-running message in that language,
+// and of WindowSetAlpha's call tip texts.
 TEST(LanguagesProgram, TheDialogFaceOfEachEastAsianLanguageHasEveryGlyphItsTextNeeds) {
     PortableInstall install;
     ASSERT_TRUE(install.Ready());
@@ -195,7 +199,10 @@ TEST(LanguagesProgram, TheDialogFaceOfEachEastAsianLanguageHasEveryGlyphItsTextN
     HDC dc = ::CreateCompatibleDC(nullptr);
     for (const auto& row : kRows) {
         SCOPED_TRACE(base::Utf16ToUtf8(base::AsUtf16(row.face)));
-        const std::wstring text = strings.Text(StringId::SingleInstanceText, row.language);
+        // The already-running message, then WindowSetAlpha's description and its alpha parameter's text.
+        std::wstring text = strings.Text(StringId::SingleInstanceText, row.language);
+        for (const unsigned documentation : {18144u, 18147u})
+            text += ProgramStringText(install.ExePath(), documentation, row.language);
         ASSERT_FALSE(text.empty());
         HFONT font = ::CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                    CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, row.face);
