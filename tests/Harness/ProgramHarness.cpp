@@ -310,15 +310,19 @@ std::wstring ProgramStringText(const std::wstring& exePath, unsigned id, LANGID 
 }
 
 bool ProgramRun::DismissMissingConfigWindowNotice() const {
-    // The notice's first sentence in English and in the user's language, from the program's own table.
-    constexpr unsigned kConfigWindowMissingText = 846;
-    std::vector<std::wstring> firstLines{L"The configuration window isn't in this folder."};
-    wchar_t image[MAX_PATH];
-    DWORD length = MAX_PATH;
-    if (::QueryFullProcessImageNameW(process_, 0, image, &length)) {
-        const std::wstring localized = ProgramStringText(image, kConfigWindowMissingText, ::GetUserDefaultUILanguage());
-        if (!localized.empty()) firstLines.push_back(localized.substr(0, localized.find(L'\n')));
+    // The notice's first sentence in English and in the user's language, from the program's own table:
+    // read once, since start-up polls for the notice.
+    if (noticeFirstLines_.empty()) {
+        constexpr unsigned kConfigWindowMissingText = 846;
+        noticeFirstLines_.push_back(L"The configuration window isn't in this folder.");
+        wchar_t image[MAX_PATH];
+        DWORD length = MAX_PATH;
+        if (::QueryFullProcessImageNameW(process_, 0, image, &length)) {
+            const std::wstring localized = ProgramStringText(image, kConfigWindowMissingText, ::GetUserDefaultUILanguage());
+            if (!localized.empty()) noticeFirstLines_.push_back(localized.substr(0, localized.find(L'\n')));
+        }
     }
+    const std::vector<std::wstring>& firstLines = noticeFirstLines_;
     for (HWND window : TopLevelWindowsOf(processId_)) {
         if (WindowClassName(window) != L"#32770" || !::IsWindowVisible(window)) continue;
         const std::wstring texts = ChildTexts(window);

@@ -176,6 +176,8 @@ private:
     HANDLE job_ = nullptr;
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;
+    // The missing-configuration-window notice's first lines, read from the program's table once.
+    mutable std::vector<std::wstring> noticeFirstLines_;
 };
 
 // Windows of a process, top-level, in z-order.
