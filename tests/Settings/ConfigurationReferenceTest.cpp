@@ -31,8 +31,19 @@ struct ReferenceSource {
     std::string_view path;  // dot-separated keys and array indices; empty: the document itself
     std::string_view full;  // optional keys set; empty: the same as minimal
     std::vector<std::string_view> flattened;  // sub-tables whose keys are listed here as "table.key"
-    std::map<std::string_view, std::string_view> defaults;  // default texts the written value cannot show
+    std::map<std::string_view, std::string> defaults;  // default texts the written value cannot show
 };
+
+std::string InlineText(const toml::node& node);
+
+// The writer leaves the default list out of the file; the guide shows it.
+std::string DefaultExcludedAppsText() {
+    std::vector<std::string> apps;
+    DefaultExcludedApps(apps);
+    toml::array array;
+    for (const std::string& app : apps) array.push_back(app);
+    return "`" + InlineText(array) + "`";
+}
 
 const std::vector<ReferenceSource>& Sources() {
     static const std::vector<ReferenceSource> sources = {
@@ -56,7 +67,8 @@ const std::vector<ReferenceSource>& Sources() {
         {"display_message", "", "display_message", "", {}, {}},
         {"gesture_matching", "", "gesture_matching", "", {}, {}},
         {"text_expansion", "", "text_expansion", "", {}, {}},
-        {"autocorrect", "", "autocorrect", "", {}, {}},
+        {"autocorrect", "", "autocorrect", "[autocorrect]\nexcluded_apps = ['x.exe']\n", {},
+         {{"excluded_apps", DefaultExcludedAppsText()}}},
         {"gestures", "[[gestures]]\nid = 'g'\n", "gestures.0",
          "[[gestures]]\nid = 'g'\npoint_patterns = [{points = [[0, 0], [0, 100]]}]\n"
          "multi_point_patterns = [{finger_paths = [{points = [[0, 0], [0, 100]]}]}]\n",
@@ -122,6 +134,13 @@ const std::vector<ReferenceSource>& Sources() {
          "application_groups.0.actions.0.triggers.0",
          "[[application_groups]]\nid = 'g'\nactions = [{id = 'a', triggers = [{type = 'chord', "
          "chord_button = 'left', button = 'right', modifiers = ['ctrl']}]}]\n",
+         {},
+         {}},
+        {"trigger_chord_key",
+         "[[application_groups]]\nid = 'g'\nactions = [{id = 'a', triggers = [{type = 'chord', chord_key = 'f5'}]}]\n",
+         "application_groups.0.actions.0.triggers.0",
+         "[[application_groups]]\nid = 'g'\nactions = [{id = 'a', triggers = [{type = 'chord', chord_key = 'f5', "
+         "button = 'right', modifiers = ['ctrl']}]}]\n",
          {},
          {}},
         {"trigger_plugin_event",
@@ -280,7 +299,7 @@ std::vector<Row> GeneratedRows(const ReferenceSource& source, std::string& probl
     for (const auto& [key, node] : fullKeys) {
         Row row{key, TypeName(*node), std::string()};
         if (const auto it = source.defaults.find(key); it != source.defaults.end()) {
-            row.defaultText = std::string(it->second);
+            row.defaultText = it->second;
         } else if (required.contains(key)) {
             row.defaultText = "required";
         } else if (const auto it = minimalKeys.find(key); it != minimalKeys.end()) {
