@@ -1,5 +1,8 @@
 // Every documentation translation file is checked here at compile time, in both builds (the
-// Windows build also puts the same files into the string tables).
+// Windows build also puts the same files into the string tables): each on its own, and against its
+// culture's program texts for the interface elements it names.
+#include "Base/Strings/TranslationChecks.h"
+#include "Scripting/Documentation/InterfaceNames.h"
 #include "Scripting/Documentation/TranslationChecks.h"
 
 namespace vn::scripting::documentation {
@@ -33,7 +36,12 @@ constexpr Translation kjaJP[] = {
     {},
 #include "Resources/Strings/Docs/ja-JP.def"
 };
+constexpr base::translation::Row kjaJPProgram[] = {
+    {},
+#include "Resources/Strings/ja-JP.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kjaJP, "ja-JP");
+VN_CHECK_DOC_INTERFACE_NAMES(kjaJP, kjaJPProgram, "ja-JP");
 
 constexpr Translation kkoKR[] = {
     {},
@@ -45,13 +53,23 @@ constexpr Translation kptBR[] = {
     {},
 #include "Resources/Strings/Docs/pt-BR.def"
 };
+constexpr base::translation::Row kptBRProgram[] = {
+    {},
+#include "Resources/Strings/pt-BR.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kptBR, "pt-BR");
+VN_CHECK_DOC_INTERFACE_NAMES(kptBR, kptBRProgram, "pt-BR");
 
 constexpr Translation kruRU[] = {
     {},
 #include "Resources/Strings/Docs/ru-RU.def"
 };
+constexpr base::translation::Row kruRUProgram[] = {
+    {},
+#include "Resources/Strings/ru-RU.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kruRU, "ru-RU");
+VN_CHECK_DOC_INTERFACE_NAMES(kruRU, kruRUProgram, "ru-RU");
 
 constexpr Translation kzhCN[] = {
     {},
