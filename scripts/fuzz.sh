@@ -3,14 +3,16 @@
 # to the number of cores, each on a fresh copy of its corpus (fuzz/corpus/<name>, empty when there is
 # none) with its dictionary (fuzz/<name>.dict) when it has one. Prints one line per target and exits
 # non-zero when any target found a crash, a leak or a hang; the input that did it is kept beside the
-# target's log in build/fuzz/run/<name>/.
-#   scripts/fuzz.sh [seconds]
+# target's log in build/fuzz/run/<name>/. Names after the seconds (without "fuzz_") run those targets
+# alone, so that long runs can be split: `scripts/fuzz.sh 3600 console_state steps`.
+#   scripts/fuzz.sh [seconds [target...]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 case "$seconds" in
-  ''|*[!0-9]*|0) echo "usage: scripts/fuzz.sh [seconds]  (a whole number above 0)" >&2; exit 2 ;;
+  ''|*[!0-9]*|0) echo "usage: scripts/fuzz.sh [seconds [target...]]  (seconds: a whole number above 0)" >&2; exit 2 ;;
 esac
+[ $# -gt 0 ] && shift
 
 mkdir -p "$root/build/fuzz"
 if ! "$root/scripts/build-fuzz.sh" >"$root/build/fuzz/build.log" 2>&1; then
@@ -21,9 +23,17 @@ fi
 
 run=$root/build/fuzz/run
 targets=()
-for source in "$root"/fuzz/*.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+if [ $# -gt 0 ]; then
+  for name in "$@"; do
+    name=${name#fuzz_}
+    [ -f "$root/fuzz/$name.cpp" ] || { echo "fuzz: no target $name in fuzz/" >&2; exit 2; }
+    targets+=("$name")
+  done
+else
+  for source in "$root"/fuzz/*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in fuzz/" >&2; exit 2; }
 
 # One target: a fresh copy of the corpus, then libFuzzer with an overall deadline. An input that takes

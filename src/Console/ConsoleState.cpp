@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
 
+#include "Settings/ConfigText.h"
 #include "Settings/TomlValue.h"
 #include "Storage/Protection/FileBytes.h"
 #include "Storage/Protection/ProtectedFile.h"
@@ -77,10 +77,14 @@ toml::table ConsoleSettingsStore::ToTable(const ConsoleState& state) {
     return table;
 }
 
+// Printed as config.toml is, by the program's own printer: the library's formatter writes a text that
+// starts with a line break as a multi-line string whose first line break the reader then drops, and a
+// text holding three single quotes and a line break as a file that no longer parses at all, which would
+// lose every console setting at the next start.
 std::string ConsoleSettingsStore::Write(const ConsoleState& state) {
-    std::ostringstream out;
-    out << kHeader << ToTable(state);
-    return std::move(out).str();
+    std::string text(kHeader);
+    text += config::PrintTomlDocument(ToTable(state));
+    return text;
 }
 
 ConsoleState ConsoleSettingsStore::ParseText(std::string_view utf8Text) {

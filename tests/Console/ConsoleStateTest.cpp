@@ -131,5 +131,26 @@ TEST(ConsoleState, SameIgnoresTheRectangleWhenNeitherHasOne) {
     EXPECT_FALSE(SameConsoleState(a, b));
 }
 
+// The Script tab's typed text is kept to the byte whatever it starts or ends with; a text that the TOML
+// library's formatter wrote as an unreadable file must leave the other settings readable too.
+TEST(ConsoleSettingsStore, TheTypedTextRoundTripsWhateverItHolds) {
+    const ConsoleState fromFile = ConsoleSettingsStore::ParseText("\"script_text\"=\"\\n\"");
+    ASSERT_EQ(fromFile.scriptText, "\n");
+    EXPECT_EQ(ConsoleSettingsStore::ParseText(ConsoleSettingsStore::Write(fromFile)).scriptText, "\n");
+
+    const std::string kTexts[] = {"\n", "\nUtilityPrint(1);", "x\n'''y", "a\nb'", "a\nb''", "'''\n'''",
+                                  "a\n\"\"\"", "\r\nx\r\n", "end\n"};
+    for (const std::string& text : kTexts) {
+        SCOPED_TRACE(text);
+        ConsoleState state;
+        state.scriptText = text;
+        state.selectedTab = 2;
+        const std::string written = ConsoleSettingsStore::Write(state);
+        const ConsoleState back = ConsoleSettingsStore::ParseText(written);
+        EXPECT_TRUE(SameConsoleState(state, back)) << written;
+        EXPECT_EQ(back.scriptText, text) << written;
+    }
+}
+
 }  // namespace
 }  // namespace vn::app

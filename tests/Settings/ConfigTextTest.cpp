@@ -67,5 +67,26 @@ TEST(PrintTomlDocument, KeysReadBackTheSame) {
     }
 }
 
+// Texts come from users (script bodies, the console's typed text) and from other programs (window
+// titles): each must print so that it reads back to the same bytes, alone, in an array and in a table
+// of an array, whatever it starts or ends with.
+TEST(PrintTomlDocument, TextsReadBackTheSame) {
+    const std::string_view kTexts[] = {
+        "\n", "\nx", "\n\n", "x\n'''y", "'''\n", "a\nb'", "a\nb''", "a\nb'''", "a\n\"", "a\n\"\"", "a\n\"\"\"",
+        "\"\"\"\n\"\"\"", "\r\n", "x\r\ny", "a\\\nb", "tab\t\nx", "'", "''", "a'''b", "\"", "end\n",
+    };
+    for (const std::string_view text : kTexts) {
+        SCOPED_TRACE(text);
+        toml::table document;
+        document.insert("text", text);
+        document.insert("list", toml::array{text, "plain", text});
+        document.insert("steps", toml::array{toml::table{{"args", toml::array{toml::table{{"text", text}}}}}});
+        const std::string printed = PrintTomlDocument(document);
+        auto parsed = toml::parse(printed);
+        ASSERT_TRUE(parsed) << printed;
+        EXPECT_EQ(parsed.table(), document) << printed;
+    }
+}
+
 }  // namespace
 }  // namespace vn::config

@@ -43,6 +43,20 @@ TEST(StateFiles, MinimizedWindowsRoundTripWithNonAsciiTitles) {
     EXPECT_EQ(ParseMinimizedTrayState(text, u""), entries);
 }
 
+// Titles and paths are other programs' texts: line breaks and quotes at either end read back the same.
+TEST(StateFiles, TitlesThatStartWithALineBreakOrHoldQuotesRoundTrip) {
+    const std::vector<MinimizedTrayEntry> entries = {
+        {1, u"C:\\a.exe", u"\nfirst line dropped?", 0, 0, 1, 1},
+        {2, u"C:\\b.exe", u"x\n'''y", 0, 0, 1, 1},
+        {3, u"C:\\c.exe", u"ends\n''", 0, 0, 1, 1},
+        {4, u"C:\\d.exe", u"a\n\"\"\"", 0, 0, 1, 1},
+    };
+    const std::string text = FormatMinimizedTrayState(entries);
+    EXPECT_EQ(ParseMinimizedTrayState(text, u""), entries) << text;
+    const std::vector<HiddenWindowEntry> hidden = {{5, u"\nC:\\'''\n.exe"}};
+    EXPECT_EQ(ParseHiddenWindowState(FormatHiddenWindowState(hidden), u""), hidden);
+}
+
 TEST(StateFiles, MinimizedWindowEntriesWithoutTheirRequiredKeysAreDropped) {
     const struct {
         const char* name;

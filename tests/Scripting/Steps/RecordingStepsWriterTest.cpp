@@ -236,6 +236,20 @@ TEST(RecordingStepsWriter, NamesThatBeginWithDollarAreWrittenAsLiteralTexts) {
         << text;
 }
 
+// Class and program names are other programs' texts: a leading line break or quotes at the end must
+// replay as the same name.
+TEST(RecordingStepsWriter, AwkwardWindowNamesReadBackTheSame) {
+    const WindowIdentity awkward{u"\nclass'''\n", u"", u"x\nprogram''"};
+    const std::string text = WriteRecordingAsSteps(std::vector{Key(0, true, 65, awkward)});
+    auto parsed = toml::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    const toml::array* args = parsed.table()["steps"][0]["args"].as_array();
+    ASSERT_NE(args, nullptr) << text;
+    ASSERT_EQ(args->size(), 2u) << text;
+    EXPECT_EQ((*args)[0].value<std::string>(), "x\nprogram''") << text;
+    EXPECT_EQ((*args)[1].value<std::string>(), "\nclass'''\n") << text;
+}
+
 TEST(RecordingStepsWriter, PrintsWithTheStandardFormatter) {
     const std::string text = WriteRecordingAsSteps(std::vector{Key(0, true, 65, kPC)});
     EXPECT_EQ(text,
