@@ -18,19 +18,34 @@ constexpr Translation kdeDE[] = {
     {},
 #include "Resources/Strings/Docs/de-DE.def"
 };
+constexpr base::translation::Row kdeDEProgram[] = {
+    {},
+#include "Resources/Strings/de-DE.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kdeDE, "de-DE");
+VN_CHECK_DOC_INTERFACE_NAMES(kdeDE, kdeDEProgram, "de-DE");
 
 constexpr Translation kesMX[] = {
     {},
 #include "Resources/Strings/Docs/es-MX.def"
 };
+constexpr base::translation::Row kesMXProgram[] = {
+    {},
+#include "Resources/Strings/es-MX.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kesMX, "es-MX");
+VN_CHECK_DOC_INTERFACE_NAMES(kesMX, kesMXProgram, "es-MX");
 
 constexpr Translation kfrFR[] = {
     {},
 #include "Resources/Strings/Docs/fr-FR.def"
 };
+constexpr base::translation::Row kfrFRProgram[] = {
+    {},
+#include "Resources/Strings/fr-FR.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kfrFR, "fr-FR");
+VN_CHECK_DOC_INTERFACE_NAMES(kfrFR, kfrFRProgram, "fr-FR");
 
 constexpr Translation kjaJP[] = {
     {},
@@ -47,7 +62,12 @@ constexpr Translation kkoKR[] = {
     {},
 #include "Resources/Strings/Docs/ko-KR.def"
 };
+constexpr base::translation::Row kkoKRProgram[] = {
+    {},
+#include "Resources/Strings/ko-KR.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kkoKR, "ko-KR");
+VN_CHECK_DOC_INTERFACE_NAMES(kkoKR, kkoKRProgram, "ko-KR");
 
 constexpr Translation kptBR[] = {
     {},
@@ -75,7 +95,12 @@ constexpr Translation kzhCN[] = {
     {},
 #include "Resources/Strings/Docs/zh-CN.def"
 };
+constexpr base::translation::Row kzhCNProgram[] = {
+    {},
+#include "Resources/Strings/zh-CN.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(kzhCN, "zh-CN");
+VN_CHECK_DOC_INTERFACE_NAMES(kzhCN, kzhCNProgram, "zh-CN");
 
 }  // namespace
 }  // namespace vn::scripting::documentation
