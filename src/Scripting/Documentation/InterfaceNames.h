@@ -35,7 +35,6 @@ constexpr std::uint32_t ResultTextOf(BuiltinId builtin) { return DescriptionOf(b
 namespace interface_names {
 using B = BuiltinId;
 using S = base::StringId;
-// "a line on the System stream tells why": the console's System tab shows that stream.
 inline constexpr InterfaceName kInterfaceNames[] = {
     {DescriptionOf(B::EngineExit), S::TrayMenuExit},
     {DescriptionOf(B::WindowHide), S::TrayMenuShowHiddenWindows},
@@ -48,6 +47,7 @@ inline constexpr InterfaceName kInterfaceNames[] = {
     {ResultTextOf(B::UIShowInputBox), S::ListDialogOk},
     {ResultTextOf(B::UIShowInputBoxWithChoices), S::ListDialogOk},
     {DescriptionOf(B::MacroRecordTemporary), S::MacroRecordingStartText, NamePart::KeyCombination},
+    // "a line on the System stream tells why": the console's System tab shows that stream.
     {ResultTextOf(B::FileAppendText), S::ConsoleTabSystem},
     {ResultTextOf(B::FileCopy), S::ConsoleTabSystem},
     {ResultTextOf(B::FileCreate), S::ConsoleTabSystem},
