@@ -234,6 +234,17 @@ if(NOT WIN32)
                        -DVN_PLANT_LOST_INSERT "planted: a translation's inserts, printf specifiers, line breaks or & keys differ")
   vn_add_compile_check(vn_doc_translations_refuse_a_stale_fingerprint PlantedTranslations.cpp
                        -DVN_PLANT_STALE_FINGERPRINT "planted: a translation's fingerprint is stale")
+  # A documentation text names the interface as its culture's program texts do: each plant leaves an
+  # English name in a German text, and the check names that text's id.
+  vn_add_compile_check(vn_doc_interface_names_planted_file_builds PlantedInterfaceNames.cpp -DVN_PLANT_NOTHING "")
+  foreach(_case "ENGLISH_MENU_ITEM|10336" "ENGLISH_STOP_KEY|11904" "ENGLISH_TAB_NAME|15616")
+    string(REPLACE "|" ";" _parts "${_case}")
+    list(GET _parts 0 _define)
+    list(GET _parts 1 _id)
+    string(TOLOWER "${_define}" _lower)
+    vn_add_compile_check(vn_doc_interface_names_refuse_an_${_lower} PlantedInterfaceNames.cpp -DVN_PLANT_${_define}
+                         "FirstMisnamedDocIdIs<${_id},")
+  endforeach()
   set(_planted TranslationChecks/PlantedProgramTranslations.cpp)
   vn_add_compile_check(vn_translations_planted_file_builds ${_planted} -DVN_PLANT_NOTHING "")
   foreach(_case
