@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string terminator(reinterpret_cast<const char*>(data + 2), terminatorLength);
     for (char& byte : terminator) byte = static_cast<char>(byte & 0x7F);
     std::string input(reinterpret_cast<const char*>(data + 2 + terminatorLength), size - 2 - terminatorLength);
-    // Long inputs are repeated so that the forced cut at 65,536 bytes is reached.
+    // Long inputs are repeated so that the forced cut at 65,536 bytes is reached: just past it by one read,
+    // since these inputs cost most of the target's time and every byte past the cut is checked again.
     if (!input.empty() && data[1] >= 0xF0)
-        while (input.size() < 140'000) input += input;
+        while (input.size() < vn::scripting::kLongestSerialLineBytes + chunk) input += input;
     const bool wellFormed = WholeSequences(input);
 
     vn::scripting::PendingLineBytes pending;
