@@ -14,6 +14,7 @@
 #include "App/Win32/MainThreadCalls.h"
 #include "App/Win32/StartupGate.h"
 #include "ConfigWindow/Win32/ConfigWindowLauncher.h"
+#include "Scripting/Toasts/ToastKit.h"
 
 namespace vn::app {
 namespace {
@@ -337,7 +338,8 @@ void ApplicationController::OnTrayIconCallback(UINT mouseMessage) {
 }
 
 void ApplicationController::OnTaskbarCreated() {
-    if (tray_->HasWindow()) tray_->AddAgainAfterTaskbarCreated();
+    // An icon that could not be added at start-up may come with the new shell; balloons then go to it.
+    if (tray_->HasWindow() && tray_->AddAgainAfterTaskbarCreated()) scripting::SetToastBalloonWindow(mainWindow_->Window());
     minimizedWindows_->ReaddIcons();
 }
 

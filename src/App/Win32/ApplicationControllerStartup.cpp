@@ -213,10 +213,11 @@ public:
             ::ChangeWindowMessageFilterEx(c_.mainWindow_->Window(), taskbarCreated, MSGFLT_ALLOW, nullptr);
     }
     void AddTrayIcon() override {
-        if (!c_.tray_->Add(c_.instance_, c_.mainWindow_->Window()))
-            base::PrintSystemLine(u"Vantrel: the notification-area icon could not be added (Shell_NotifyIconW)");
-        else
-            scripting::SetToastBalloonWindow(c_.mainWindow_->Window());
+        // Balloons asked for before this point (the Load script's, the start-up's notices) are shown
+        // now, or reported as lost when there is no icon to show them on.
+        const bool added = c_.tray_->Add(c_.instance_, c_.mainWindow_->Window());
+        if (!added) base::PrintSystemLine(u"Vantrel: the notification-area icon could not be added (Shell_NotifyIconW)");
+        scripting::SetToastBalloonWindow(added ? c_.mainWindow_->Window() : nullptr);
         c_.UpdateTrayTooltip();
     }
     void RestoreMinimizedWindows() override {

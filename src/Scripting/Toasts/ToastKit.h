@@ -1,8 +1,9 @@
 #pragma once
 // The toast kit: the layer between the toast thread and Windows notifications. Its operations are the
 // ones the toast thread needs, in the order it calls them; every call comes from the toast thread.
-// The platform's kit (PlatformToastKit) shows Windows toasts where the system offers them and falls
-// back to a balloon on the program's notification-area icon; tests put a kit of their own in its place.
+// On Windows the platform's toast kit shows toast notifications through the system's toast runtime, and
+// the balloon kit shows a balloon on the program's notification-area icon where that runtime is missing
+// or fails; tests put kits of their own in their place.
 //
 // Thread: the toast thread only.
 #include <cstdint>
@@ -56,11 +57,15 @@ public:
 // The application user model id from its company and product parts: the two joined by one '.'.
 std::u16string BuildAppUserModelId(std::u16string_view company, std::u16string_view product);
 
-// The platform's kit, made on the toast thread. Natively: a kit that never initialises.
+// The platform's kits, made on the toast thread. Natively neither initialises.
 std::unique_ptr<IToastKit> CreatePlatformToastKit();
+std::unique_ptr<IToastKit> CreateBalloonToastKit();
 
-// Where the platform's fallback shows balloons: the window of the notification-area icon (id 1); null
-// while there is none. Thread: any (main, when the icon is added and removed).
+// Where balloons appear: the window of the notification-area icon (id 1) once it is added, null when
+// there is no icon (it could not be added, or it was removed at exit). A balloon asked for before the
+// first call is held, its request answered as shown, and shown by that call: the start-up adds the icon
+// only after the Load script, whose notices would otherwise be lost. A null window drops what is held,
+// with one System line each. Thread: any (the main thread adds and removes the icon).
 void SetToastBalloonWindow(void* window) noexcept;
 
 }  // namespace vn::scripting

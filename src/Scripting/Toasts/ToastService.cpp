@@ -14,12 +14,14 @@
 namespace vn::scripting {
 
 struct ToastService::State {
-    explicit State(KitFactory factory) : kitFactory(std::move(factory)) {}
+    State(KitFactory factory, KitFactory fallback) : kitFactory(std::move(factory)), fallbackFactory(std::move(fallback)) {}
     const KitFactory kitFactory;
+    const KitFactory fallbackFactory;
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<ToastRequest> queue;
     bool threadStarted = false;
+    bool threadEnded = false;
 };
 
 namespace {
@@ -27,6 +29,35 @@ namespace {
 constexpr std::size_t kLogLineUnits = 511;
 
 std::atomic<std::thread::id> g_mainThread{};
+
+// A kit and whether it initialised; the fallback is made only when it is first needed.
+struct ReadyKit {
+    std::unique_ptr<IToastKit> kit;
+    bool ready = false;
+};
+
+ReadyKit MakeKit(const ToastService::KitFactory& factory, std::u16string* failure) {
+    ReadyKit made;
+    if (!factory) return made;
+    made.kit = factory();
+    if (!made.kit) return made;
+    made.kit->SetAppName(u"Vantrel");
+    made.kit->SetAppUserModelId(BuildAppUserModelId(u"Vantrel", u"Core"));
+    made.kit->SetShortcutPolicy(ToastShortcutPolicy::RequireCreate);
+    int error = 0;
+    made.ready = made.kit->Initialize(error);
+    if (!made.ready && failure) *failure = made.kit->ErrorText(error);
+    return made;
+}
+
+void AnswerFalse(std::deque<ToastRequest>& requests) noexcept {
+    for (ToastRequest& request : requests) {
+        try {
+            request.answer.set_value(false);
+        } catch (...) {
+        }
+    }
+}
 
 }  // namespace
 
@@ -53,19 +84,18 @@ void LogToastError(unsigned stringId, std::u16string_view englishDefault, const 
 
 void ToastWorkerMain(std::shared_ptr<ToastService::State> state) noexcept {
     try {
-        std::unique_ptr<IToastKit> kit = state->kitFactory ? state->kitFactory() : nullptr;
-        bool initialized = false;
-        if (kit) {
-            kit->SetAppName(u"Vantrel");
-            kit->SetAppUserModelId(BuildAppUserModelId(u"Vantrel", u"Core"));
-            kit->SetShortcutPolicy(ToastShortcutPolicy::RequireCreate);
-            int error = 0;
-            initialized = kit->Initialize(error);
-            if (!initialized) {
-                const std::u16string detail = kit->ErrorText(error);
-                LogToastError(368, base::EnglishText(base::StringId::ToastInitializeFailed), &detail);
+        std::u16string failure;
+        ReadyKit toasts = MakeKit(state->kitFactory, &failure);
+        ReadyKit fallback;
+        bool fallbackTried = false;
+        const auto useFallback = [&]() -> IToastKit* {
+            if (!fallbackTried) {
+                fallbackTried = true;
+                fallback = MakeKit(state->fallbackFactory, nullptr);
             }
-        }
+            return fallback.ready ? fallback.kit.get() : nullptr;
+        };
+        if (toasts.kit && !toasts.ready) LogToastError(368, base::EnglishText(base::StringId::ToastInitializeFailed), &failure);
         for (;;) {
             ToastRequest request;
             {
@@ -74,28 +104,46 @@ void ToastWorkerMain(std::shared_ptr<ToastService::State> state) noexcept {
                 request = std::move(state->queue.front());
                 state->queue.pop_front();
             }
+            const ToastTemplate toast{std::move(request.title), std::move(request.message)};
             bool shown = false;
-            if (initialized) {
-                int error = 0;
-                const std::int64_t id =
-                    kit->Show({request.title, request.message}, std::make_unique<NullToastHandler>(), error);
-                shown = id >= 0;
+            int error = 0;
+            if (toasts.ready) {
+                shown = toasts.kit->Show(toast, std::make_unique<NullToastHandler>(), error) >= 0;
                 if (!shown) {
-                    const std::u16string detail = kit->ErrorText(error);
+                    const std::u16string detail = toasts.kit->ErrorText(error);
                     LogToastError(785, base::EnglishText(base::StringId::ToastShowFailed), &detail);
+                }
+            }
+            if (!shown) {
+                if (IToastKit* balloon = useFallback()) {
+                    shown = balloon->Show(toast, std::make_unique<NullToastHandler>(), error) >= 0;
+                    if (!shown) {
+                        const std::u16string detail = balloon->ErrorText(error);
+                        LogToastError(785, base::EnglishText(base::StringId::ToastShowFailed), &detail);
+                    }
                 }
             }
             request.answer.set_value(shown);
         }
     } catch (...) {
-        // A kit that throws must not take the process down: the thread ends and later requests time out.
+        // A kit that threw: the request it was showing learns so from its broken promise; the others,
+        // queued now or later, are answered false here and in QueueToast, so no caller waits for a
+        // thread that is gone.
     }
+    std::deque<ToastRequest> left;
+    {
+        std::lock_guard lock(state->mutex);
+        state->threadEnded = true;
+        left.swap(state->queue);
+    }
+    AnswerFalse(left);
 }
 
 ToastService::ToastService(KitFactory kitFactory, ThreadStarter startThread)
-    : state_(std::make_shared<State>(std::move(kitFactory))) {
-    startThread_ = startThread;
-}
+    : ToastService(std::move(kitFactory), KitFactory{}, startThread) {}
+
+ToastService::ToastService(KitFactory kitFactory, KitFactory fallbackFactory, ThreadStarter startThread)
+    : state_(std::make_shared<State>(std::move(kitFactory), std::move(fallbackFactory))), startThread_(startThread) {}
 
 bool ToastService::StartDetachedThread(std::function<void()> body) {
     try {
@@ -115,6 +163,7 @@ bool ToastService::QueueToast(std::u16string title, std::u16string message, std:
     std::future<bool> answer;
     {
         std::lock_guard lock(state_->mutex);
+        if (state_->threadEnded) return false;
         if (!state_->threadStarted) {
             state_->threadStarted = startThread_([state = state_] { ToastWorkerMain(state); });
             if (!state_->threadStarted) {
@@ -132,7 +181,13 @@ bool ToastService::QueueToast(std::u16string title, std::u16string message, std:
     if (std::this_thread::get_id() == g_mainThread.load(std::memory_order_acquire)) return false;
     const auto giveUp = std::chrono::steady_clock::now() + kLongestUnstoppableWait;
     for (;;) {
-        if (answer.wait_for(kWaitSlice) == std::future_status::ready) return answer.get();
+        if (answer.wait_for(kWaitSlice) == std::future_status::ready) {
+            try {
+                return answer.get();
+            } catch (const std::future_error&) {
+                return false;  // the thread ended while showing this toast
+            }
+        }
         if (stopToken.stop_possible()) {
             if (stopToken.stop_requested()) return false;
         } else if (std::chrono::steady_clock::now() >= giveUp) {
@@ -142,7 +197,7 @@ bool ToastService::QueueToast(std::u16string title, std::u16string message, std:
 }
 
 ToastService& ProcessToastService() {
-    static ToastService service([] { return CreatePlatformToastKit(); });
+    static ToastService service([] { return CreatePlatformToastKit(); }, [] { return CreateBalloonToastKit(); });
     return service;
 }
 

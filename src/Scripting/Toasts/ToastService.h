@@ -1,10 +1,15 @@
 #pragma once
 // Toast notifications for scripts (ShellShowToast) and for the program's own notices. One queue and one
-// toast thread per service; the thread owns every call into the kit, one toast at a time, in queue
+// toast thread per service; the thread owns every call into the kits, one toast at a time, in queue
 // order. The caller waits until the thread has answered whether its toast was shown (not until it is
 // dismissed): a script run gives up within about 50 ms of being stopped; a caller without a stop token
 // waits at most 2 s, so a hung kit never holds it; the main thread, where the input hooks run, does not
 // wait at all and is answered false. A toast whose caller stopped waiting is still shown.
+//
+// A service may have a fallback kit (the platform's balloon): it stands in for every toast when the
+// toast kit does not initialise (reported once, string 368), and for each toast the toast kit fails
+// to show. Should the thread ever end (a kit that throws), every waiting and later request is answered
+// false at once.
 //
 // Thread: any. The process's service lives for the whole process; its thread is detached and never
 // joined (requests still queued at exit are dropped).
@@ -38,6 +43,7 @@ public:
     static constexpr std::chrono::milliseconds kLongestUnstoppableWait{2000};
 
     explicit ToastService(KitFactory kitFactory, ThreadStarter startThread = &StartDetachedThread);
+    ToastService(KitFactory kitFactory, KitFactory fallbackFactory, ThreadStarter startThread = &StartDetachedThread);
     ToastService(const ToastService&) = delete;
     ToastService& operator=(const ToastService&) = delete;
 
@@ -54,11 +60,11 @@ private:
     ThreadStarter startThread_ = nullptr;
 };
 
-// The body of a service's toast thread: makes the kit, initialises it once, then shows each queued
-// toast and answers its request. Never returns.
+// The body of a service's toast thread: makes the kits, initialises each once, then shows each queued
+// toast and answers its request. Returns only when a kit threw, after answering every request false.
 void ToastWorkerMain(std::shared_ptr<ToastService::State> state) noexcept;
 
-// The process's service, over the platform's kit.
+// The process's service, over the platform's toast kit with the platform's balloon as its fallback.
 ToastService& ProcessToastService();
 
 // The main thread answers false at once (set by the shell on its main thread).

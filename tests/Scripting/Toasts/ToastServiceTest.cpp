@@ -1,10 +1,12 @@
-// The toast queue over a fake kit: the setting, queue order, waits that end (a stopped caller, a hung
-// kit, the main thread), a kit that cannot initialise and a thread that cannot start.
+// The toast queue over fake kits: the setting, queue order, waits that end (a stopped caller, a hung
+// kit, the main thread, a kit that throws), a kit that cannot initialise or show with and without a
+// fallback standing in, and a thread that cannot start.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct KitLog {
     std::atomic<bool> initializeFails{false};
     std::atomic<bool> showFails{false};
     std::atomic<bool> hang{false};
+    std::atomic<bool> throwOnShow{false};
     std::atomic<int> initializeCalls{0};
 
     std::vector<std::u16string> Shown() {
@@ -49,6 +52,7 @@ public:
     std::u16string ErrorText(int error) override { return u"kit error " + std::u16string(1, u'0' + error); }
     std::int64_t Show(const ToastTemplate& toast, std::unique_ptr<IToastHandler>, int& error) override {
         while (log_->hang) std::this_thread::sleep_for(5ms);
+        if (log_->throwOnShow) throw std::runtime_error("kit failure");
         std::lock_guard lock(log_->mutex);
         log_->shown.push_back(toast.firstLine + u"|" + toast.secondLine);
         error = 6;
@@ -165,6 +169,66 @@ TEST(ToastService, AThreadThatCannotStartAnswersFalse) {
     EXPECT_FALSE(service.ThreadStarted());
     ASSERT_EQ(lines.System().size(), 1u);
     EXPECT_EQ(lines.System()[0].rfind(u"ShellShowToast: could not initialize", 0), 0u);
+}
+
+TEST(ToastService, TheFallbackStandsInForAKitThatCannotInitialiseOrShow) {
+    const std::u16string toastFailed = u"ShellShowToast: could not show a toast notification: kit error 6";
+    const struct {
+        const char* name;
+        bool initializeFails, showFails;
+        std::vector<std::u16string> lines;
+    } kRows[] = {
+        {"initialise fails", true, false, {u"ShellShowToast: could not initialize Windows toast notifications: kit error 5"}},
+        {"show fails", false, true, std::vector<std::u16string>(2, toastFailed)},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        auto toastLog = std::make_shared<KitLog>();
+        auto balloonLog = std::make_shared<KitLog>();
+        toastLog->initializeFails = row.initializeFails;
+        toastLog->showFails = row.showFails;
+        ToastService service(FakeKitOf(toastLog), FakeKitOf(balloonLog));
+        testing::CapturedLines lines;
+        EXPECT_TRUE(service.QueueToast(u"a", u"b", {}));
+        EXPECT_TRUE(service.QueueToast(u"c", u"d", {}));
+        EXPECT_EQ(balloonLog->Shown(), (std::vector<std::u16string>{u"a|b", u"c|d"}));
+        EXPECT_EQ(toastLog->initializeCalls.load(), 1);
+        EXPECT_EQ(lines.System(), row.lines);
+    }
+}
+
+TEST(ToastService, AFallbackThatFailsTooAnswersFalse) {
+    auto toastLog = std::make_shared<KitLog>();
+    auto balloonLog = std::make_shared<KitLog>();
+    toastLog->showFails = true;
+    balloonLog->showFails = true;
+    ToastService service(FakeKitOf(toastLog), FakeKitOf(balloonLog));
+    testing::CapturedLines lines;
+    EXPECT_FALSE(service.QueueToast(u"a", u"b", {}));
+    ASSERT_EQ(lines.System().size(), 2u);
+    EXPECT_EQ(lines.System()[1], u"ShellShowToast: could not show a toast notification: kit error 6");
+}
+
+TEST(ToastService, AKitThatThrowsEndsTheThreadAndEveryWaitWithFalse) {
+    auto log = std::make_shared<KitLog>();
+    ToastService service(FakeKitOf(log));
+    testing::CapturedLines lines;
+    log->hang = true;
+    std::atomic<int> answeredTrue{0};
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < 3; ++i)
+        callers.emplace_back([&] { answeredTrue += service.QueueToast(u"x", u"y", {}) ? 1 : 0; });
+    std::this_thread::sleep_for(100ms);
+    const auto start = std::chrono::steady_clock::now();
+    log->throwOnShow = true;
+    log->hang = false;
+    callers.clear();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "answered, not freed by the 2 s limit";
+    EXPECT_EQ(answeredTrue.load(), 0);
+    const auto later = std::chrono::steady_clock::now();
+    EXPECT_FALSE(service.QueueToast(u"later", u"m", {}));
+    EXPECT_LT(std::chrono::steady_clock::now() - later, 500ms);
+    EXPECT_TRUE(lines.System().empty());
 }
 
 }  // namespace

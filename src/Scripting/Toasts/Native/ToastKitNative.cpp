@@ -1,4 +1,4 @@
-// The native build has no notifications: its kit never initialises.
+// The native build has no notifications: neither of its kits initialises.
 #include "Base/Strings/LocalizedStrings.h"
 #include "Scripting/Toasts/ToastKit.h"
 
@@ -24,6 +24,7 @@ public:
 }  // namespace
 
 std::unique_ptr<IToastKit> CreatePlatformToastKit() { return std::make_unique<UnavailableToastKit>(); }
+std::unique_ptr<IToastKit> CreateBalloonToastKit() { return std::make_unique<UnavailableToastKit>(); }
 void SetToastBalloonWindow(void*) noexcept {}
 
 }  // namespace vn::scripting
