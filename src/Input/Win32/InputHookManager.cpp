@@ -155,7 +155,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
         // Wheel bodies run one after another on a deferred-run queue per axis.
         input::GlobalEventDispatchAction::MakeWheelQueues(settings, input::RunRequestsOn(actionRunner_),
                                                           [this] { return RunGeneration(); }),
-        [this] { return workerTraining_.load(std::memory_order_acquire); }));
+        [this] { return workerTraining_.load(std::memory_order_acquire); }, *activeProfile_));
     typedText_.Start(settings_, groupIndex_, *dispatcher_);
     dispatcher_->Append(std::make_unique<input::HotkeyDispatchAction>(
         settings_, groupIndex_, *activeProfile_, [runner = &actionRunner_](input::TriggeredRun run) {
