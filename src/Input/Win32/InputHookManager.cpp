@@ -469,6 +469,9 @@ void InputHookManager::OnSessionChange() {
 void InputHookManager::StopAllActions() {
     runGeneration_.fetch_add(1, std::memory_order_acq_rel);
     actionRunner_.RequestStopAll();
+    // A correction in flight would otherwise go on typing at the typing delay; the threads are not
+    // waited for (each types only its swallowed key once it sees the stop).
+    typedText_.RequestTypingStop();
 }
 
 void InputHookManager::TriggerRecovery() {
