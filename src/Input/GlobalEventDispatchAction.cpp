@@ -47,12 +47,14 @@ GlobalEventDispatchAction::QueueWheelRun GlobalEventDispatchAction::MakeWheelQue
 
 GlobalEventDispatchAction::GlobalEventDispatchAction(std::shared_ptr<const config::Settings> settings,
                                                      std::shared_ptr<const ApplicationGroupIndex> index, RunNow runNow,
-                                                     QueueWheelRun queueWheelRun, std::function<bool()> trainingActive)
+                                                     QueueWheelRun queueWheelRun, std::function<bool()> trainingActive,
+                                                     const IActiveProfileSource& profile)
     : settings_(std::move(settings)),
       index_(std::move(index)),
       runNow_(std::move(runNow)),
       queueWheelRun_(std::move(queueWheelRun)),
-      trainingActive_(std::move(trainingActive)) {}
+      trainingActive_(std::move(trainingActive)),
+      profile_(profile) {}
 
 const config::GlobalEvent* GlobalEventDispatchAction::FindEvent(config::GlobalEventKind kind) const {
     for (const config::GlobalEvent& event : settings_->global_events)
@@ -64,7 +66,7 @@ bool GlobalEventDispatchAction::WheelInWindowZone(const WheelAtPoint& wheel) con
     if (!index_) return false;
     bool drawButtons = true;
     const config::ApplicationGroup* group = index_->FindGestureGroup(
-        wheel.window, !settings_->general.disable_global_action_bubbling, 0, drawButtons);
+        wheel.window, !settings_->general.disable_global_action_bubbling, ThreadActiveProfile(profile_).bit, drawButtons);
     std::span<const config::ExclusionZone> groupZones;
     if (group) groupZones = group->exclusion_zones;
     const auto globalZones = index_->GlobalExclusionZones();

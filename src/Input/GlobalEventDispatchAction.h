@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "Input/ActiveProfile.h"
 #include "Input/DeferredRunQueue.h"
 #include "Input/UserAction.h"
 #include "Settings/Settings.h"
@@ -29,7 +30,8 @@ public:
 
     GlobalEventDispatchAction(std::shared_ptr<const config::Settings> settings,
                               std::shared_ptr<const ApplicationGroupIndex> index, RunNow runNow,
-                              QueueWheelRun queueWheelRun, std::function<bool()> trainingActive);
+                              QueueWheelRun queueWheelRun, std::function<bool()> trainingActive,
+                              const IActiveProfileSource& profile);
 
     HandleResult OnEvent(const InputEvent& event) override;
 
@@ -47,6 +49,7 @@ private:
     RunNow runNow_;
     QueueWheelRun queueWheelRun_;
     std::function<bool()> trainingActive_;
+    const IActiveProfileSource& profile_;  // outlives the action (the shell's holder)
     std::optional<InputTime> lastWheelRun_[2];  // vertical, horizontal
 };
 

@@ -25,7 +25,17 @@ void InputEventDispatcher::StartWorker() {
         auto lock = queue_.Acquire();
         delivered_.store(queue_.PoppedCount(lock), std::memory_order_release);
     }
-    worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    workerEnded_.store(false, std::memory_order_release);
+    worker_ = std::jthread([this](std::stop_token stop) {
+        Run(stop);
+        workerEnded_.store(true, std::memory_order_release);
+    });
+}
+
+void InputEventDispatcher::Abandon() {
+    RequestStop();
+    abandoned_.store(true, std::memory_order_release);
+    if (worker_.joinable()) worker_.detach();
 }
 
 void InputEventDispatcher::RequestStop() {
@@ -44,6 +54,7 @@ std::optional<InputTime> InputEventDispatcher::EarliestDeadline() const {
 
 void InputEventDispatcher::Run(std::stop_token stop) {
     for (;;) {
+        if (abandoned_.load(std::memory_order_acquire)) return;
         // A stop request on the token alone does not drop events already queued: they are still
         // offered, without waiting, and the worker leaves once the queue is empty.
         const bool stopping = stop.stop_requested();

@@ -5,7 +5,9 @@
 //
 // Thread: built, filled, started and stopped on one thread (the main thread in the program); the
 // actions are called on the worker only. Stopping: RequestStop (the queue's stop flag, a wake-up and
-// the thread's stop request), then destruction joins the worker and destroys the actions in order.
+// the thread's stop request), then destruction joins the worker and destroys the actions in order. An
+// owner that cannot wait for a worker stuck inside an action abandons it instead: the worker is
+// detached and the dispatcher must then stay alive for it (it is never destroyed).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,6 +34,11 @@ public:
     void StartWorker();
     // The worker delivers what is still queued, then ends.
     void RequestStop();
+    // True once the worker's loop has returned (also when no worker was started).
+    bool WorkerEnded() const { return workerEnded_.load(std::memory_order_acquire); }
+    // Detaches the worker after RequestStop: when its action returns it leaves at once, touching the
+    // queue no more (a newer dispatcher may be using it by then). The caller keeps this object alive.
+    void Abandon();
 
     // The worker loop. A stop (the queue's flag or the token) ends it once the queue is empty.
     void Run(std::stop_token stop);
@@ -47,6 +54,8 @@ private:
     const IDeadlineClock& clock_;
     std::vector<std::unique_ptr<IUserAction>> chain_;
     std::atomic<std::uint64_t> delivered_{0};
+    std::atomic<bool> workerEnded_{true};
+    std::atomic<bool> abandoned_{false};
     std::jthread worker_;  // last: it runs on the members above
 };
 

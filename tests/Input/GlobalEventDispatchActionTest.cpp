@@ -5,12 +5,24 @@
 #include <atomic>
 #include <mutex>
 
+#include "Input/ApplicationGroupIndex.h"
+#include "Input/FakeWindowFacts.h"
+#include "Input/GroupTestSupport.h"
 #include "Support/Eventually.h"
 
 namespace vn::input {
 namespace {
 
 using namespace std::chrono_literals;
+
+const NullActiveProfileSource kNoProfile;
+
+struct FixedProfile final : IActiveProfileSource {
+    std::uint64_t bit = 0;
+    std::uint64_t ChangeCount() const override { return 0; }
+    std::string CopyId() const override { return {}; }
+    std::uint64_t ProfileBit() const override { return bit; }
+};
 
 struct Runs {
     std::vector<config::TriggerContext> now;
@@ -32,7 +44,7 @@ std::unique_ptr<GlobalEventDispatchAction> MakeAction(Runs& runs, config::Global
             runs.queued.push_back(c);
             return true;
         },
-        [] { return false; });
+        [] { return false; }, kNoProfile);
 }
 
 InputEvent Button(std::uint8_t button, bool up) {
@@ -104,6 +116,43 @@ TEST(GlobalEventDispatchActionTest, WheelBodiesRunOnTheQueueOfTheirEnabledAxis) 
 
     for (auto& event : settings.global_events) event.enabled = false;
     EXPECT_FALSE(GlobalEventDispatchAction::MakeWheelQueues(settings, nullptr, nullptr)) << "no queues at all";
+}
+
+TEST(GlobalEventDispatchActionTest, WindowZonesOfAGroupOfTheActiveProfileStopTheWheel) {
+    fakes::FakeWindowFacts facts;
+    facts.images[10] = u"C:\\Windows\\notepad.exe";
+    facts.windows[fakes::FakeHandle(1)] = {u"Notepad", u"Notepad", 10};
+    auto settings = std::make_shared<config::Settings>();
+    settings->gesture_profiles = {{"work", "Work"}};
+    config::ApplicationGroup notepad = fakes::Group(
+        "notepad", {fakes::Qualify(config::QualifierKind::ExecutableName, config::MatchType::Exact, "notepad.exe")});
+    notepad.profile_ids = {"work"};
+    config::ExclusionZone zone;
+    zone.anchor = config::ZoneAnchor::RelativeToWindow;
+    zone.right = 100;
+    zone.bottom = 100;
+    zone.vertical_wheel = true;
+    notepad.exclusion_zones = {zone};
+    settings->application_groups = {notepad, fakes::GlobalGroup()};
+    for (auto& event : settings->global_events) event.enabled = event.kind == config::GlobalEventKind::WheelVertical;
+    const auto index = ApplicationGroupIndex::Build(settings, nullptr, true, facts);
+
+    const struct { const char* name; std::uint64_t bit; std::size_t runs; } kRows[] = {
+        {"the group's profile is active: its zone holds the wheel", index->ProfileBit("work"), 0},
+        {"no profile: the group does not apply, the global group has no zone", 0, 1},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        FixedProfile profile;
+        profile.bit = row.bit;
+        std::size_t runs = 0;
+        GlobalEventDispatchAction action(
+            settings, index, [](const config::ActionBody&, config::TriggerContext) {},
+            [&runs](bool, const config::ActionBody&, config::TriggerContext) { return ++runs, true; },
+            [] { return false; }, profile);
+        action.OnEvent({InputTime{}, GlobalWheelEvent{{false, 120, {1, 2}, fakes::FakeHandle(1)}}});
+        EXPECT_EQ(runs, row.runs);
+    }
 }
 
 }  // namespace

@@ -194,6 +194,30 @@ TEST(InputEventDispatcher, StopDeliversWhatIsQueuedThenEnds) {
     EXPECT_EQ(worker.recorder->Seen(), Range(0, 4));
 }
 
+TEST(InputEventDispatcher, AnAbandonedWorkerLeavesTheQueueToTheNextDispatcher) {
+    InputEventQueue queue;
+    // Kept alive for its worker, as the owner does, until the worker has ended.
+    auto* stuck = new GatedWorker(queue);
+    queue.Push(Button(0));
+    stuck->recorder->entered.Wait();
+    stuck->dispatcher.RequestStop();
+    EXPECT_FALSE(stuck->dispatcher.WorkerEnded());
+    stuck->dispatcher.Abandon();
+
+    auto action = std::make_unique<RecordingAction>();
+    RecordingAction& next = *action;
+    InputEventDispatcher dispatcher(queue);
+    dispatcher.Append(std::move(action));
+    dispatcher.StartWorker();
+    stuck->release.Open();  // the old worker comes back from its action and leaves at once
+    ASSERT_TRUE(Eventually([&] { return stuck->dispatcher.WorkerEnded(); }));
+    for (int i = 1; i <= 3; ++i) queue.Push(Button(i));
+    ASSERT_TRUE(Eventually([&] { return next.Seen().size() == 3; }));
+    EXPECT_EQ(next.Seen(), Range(1, 4));
+    EXPECT_EQ(stuck->recorder->Seen(), std::vector<int>{0});
+    delete stuck;  // its worker has ended: nothing uses it any more
+}
+
 TEST(InputEventDispatcher, CountsAnEventDeliveredOnlyOnceTheChainHasHandledIt) {
     InputEventQueue queue;
     queue.Push(Move());

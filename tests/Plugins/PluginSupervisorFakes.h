@@ -564,9 +564,9 @@ struct FakeSupervisorRig {
             if (plugin->registration.id == id) return plugin;
         return nullptr;
     }
-    void Start() {
+    void Start(const PluginProcessSupervisor::Progress& progress = {}) {
         host.Publish(settings);
-        supervisor.StartRegisteredPlugins({});
+        supervisor.StartRegisteredPlugins(progress);
         live_ = true;
         origin_ = clock.Now();
         grid_ = 0;

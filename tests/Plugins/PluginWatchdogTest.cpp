@@ -516,5 +516,45 @@ TEST(PluginWatchdogLaunch, APluginRemovedOrDisabledWhileItIsLaunchedIsAskedToExi
     }
 }
 
+TEST(PluginWatchdogEligibility, APluginDisabledBetweenTwoStartupLaunchesIsNotLaunched) {
+    Rig rig;
+    ScriptedPlugin& first = rig.Add("p.a");
+    ScriptedPlugin& second = rig.Add("p.b");
+    // The progress notice of the second launch comes after the first one let go of the list: a disable
+    // from the configuration window gets in there and finds nothing running to stop.
+    rig.Start([&](std::u16string_view name) {
+        if (name == u"Plugin p.b") {
+            EXPECT_TRUE(rig.supervisor.SetPluginEnabled("p.b", false));
+        }
+    });
+    EXPECT_TRUE(rig.Managed("p.a")->connected.load());
+    EXPECT_EQ(first.processes.size(), 1u);
+    EXPECT_TRUE(second.processes.empty());
+    rig.RunRoundsTo(20000);
+    EXPECT_TRUE(second.processes.empty());
+    EXPECT_FALSE(rig.Managed("p.b")->connected.load());
+}
+
+TEST(PluginWatchdogEligibility, AConnectedPluginThatIsNoLongerEnabledIsAskedToExit) {
+    for (const bool dormant : {false, true}) {
+        SCOPED_TRACE(dormant ? "dormant" : "disabled");
+        Rig rig;
+        ScriptedPlugin& peer = rig.Add("p.a");
+        rig.Start();
+        const std::shared_ptr<ManagedPlugin> plugin = rig.Managed("p.a");
+        ASSERT_TRUE(plugin->connected.load());
+        // Made ineligible by a path that did not stop it (as a disable during its launch was).
+        if (dormant) plugin->dormant = true;
+        else plugin->registration.enabled = false;
+        rig.RunRoundsTo(1000);
+        EXPECT_EQ(CountOf(peer.AllReceived(), kShutdown), 1u);
+        EXPECT_FALSE(plugin->connected.load());
+        EXPECT_TRUE(peer.Process()->ended);
+        EXPECT_EQ(rig.stopped, std::vector<std::string>{"p.a"});
+        rig.RunRoundsTo(20000);
+        EXPECT_EQ(peer.processes.size(), 1u) << "not launched again";
+    }
+}
+
 }  // namespace
 }  // namespace vn::app

@@ -15,6 +15,9 @@ public:
     // Set when the program asked the configuration window to exit; when that window's link then ends,
     // the link closes the main window again.
     virtual void SetExitRequestedByProgram(bool requested) = 0;
+    // Takes that request back: true when it was set and this call cleared it. The session's end takes
+    // it the same way, so exactly one side confirms the exit.
+    virtual bool TakeExitRequestedByProgram() = 0;
     virtual void AttachConfigWindow(WindowHandle configWindow) = 0;
     // page: 0 none, 1 profiles, 2 welcome. True when a window was found or the program started.
     virtual bool OpenConfigWindow(int page) = 0;

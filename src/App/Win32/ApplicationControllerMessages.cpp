@@ -8,6 +8,7 @@
 #include <dwmapi.h>
 #include <wtsapi32.h>
 
+#include "App/Shell/ExitDuringEditSession.h"
 #include "App/Shell/MainWindowTimers.h"
 #include "App/Shell/StartupState.h"
 #include "App/Win32/ApplicationController.h"
@@ -266,15 +267,17 @@ LRESULT ApplicationController::OnClose(bool& handled) {
         closeDeferred_ = true;  // the password operation closes the window when it ends
         return 0;
     }
-    if (closing_ || !configChannel_->IsEditModeOpen()) {
+    if (closing_) {
         handled = false;  // the default procedure destroys the window
         return 0;
     }
     // Ask the configuration window to exit first; its link closes us again when it has detached.
-    configChannel_->SetExitRequestedByProgram(true);
-    static const UINT exitRequested = ::RegisterWindowMessageW(kConfigExitRequestedMessage);
-    HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty);
-    if (configWindow && exitRequested != 0 && ::PostMessageW(configWindow, exitRequested, 0, 0)) return 0;
+    const CloseDuringSession close = CloseWithEditSession(*configChannel_, [] {
+        static const UINT exitRequested = ::RegisterWindowMessageW(kConfigExitRequestedMessage);
+        HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty);
+        return configWindow && exitRequested != 0 && ::PostMessageW(configWindow, exitRequested, 0, 0);
+    });
+    if (close == CloseDuringSession::WaitsForSession) return 0;
     closing_ = true;
     handled = false;
     return 0;

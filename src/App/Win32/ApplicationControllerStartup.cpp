@@ -32,6 +32,7 @@
 #include "Base/Text/OrdinalCase.h"
 #include "Base/Text/PrintfFormat.h"
 #include "Base/Text/Utf.h"
+#include "Base/Win32/ShellStart.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Capture/CapturePreviewHost.h"
 #include "Builtins/Mouse/MouseSpeedRestore.h"
@@ -346,10 +347,10 @@ void ApplicationController::ApplyFirstRunPresentation() {
 }
 
 bool ApplicationController::OpenConfigFolder() {
-    const std::wstring parameters = L"/select,\"" + base::ToWide(GetEffectiveConfigPath()) + L"\"";
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL));
-    return result > 32;
+    // A shell start, so it holds the process start lock (or a script's pipe end could go to the file
+    // manager), on a thread of its own: this thread must not wait for the lock.
+    return base::StartThroughShellInBackground(u"explorer.exe", u"/select,\"" + GetEffectiveConfigPath() + u"\"",
+                                               SW_SHOWNORMAL);
 }
 
 // The shutdown steps on the controller's members.

@@ -17,6 +17,7 @@ public:
     void SetExitRequestedByProgram(bool requested) override {
         if (requested) channel_.SetExitPending();
     }
+    bool TakeExitRequestedByProgram() override { return channel_.TakeExitPending(); }
     void AttachConfigWindow(WindowHandle configWindow) override;
     bool OpenConfigWindow(int page) override;
     bool IsEditModeOpen() const override { return channel_.IsEditSessionOpen(); }

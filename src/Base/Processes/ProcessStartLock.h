@@ -6,11 +6,59 @@
 // exclusively. Without it a shell-started program can keep another start's pipe end open, and that
 // start's reader then waits for a program it never started.
 //
-// Thread: any.
-#include <shared_mutex>
+// A shell start can hold it for minutes (an elevation prompt, a share that does not answer), so every
+// wait for it looks at the waiter's stop token every 20 ms and gives up once a stop is requested; the
+// main thread never waits for it at all (its shell starts run on a thread of their own). A waiting
+// exclusive start keeps new shared holders out, so a stream of captures cannot starve it.
+//
+// Thread: any. Plain condition-variable waits with a deadline: no stop callback (see StoppableWait).
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
 
 namespace vn::base {
 
-std::shared_mutex& ProcessStartLock() noexcept;
+class ProcessStartLock {
+public:
+    // False when a stop was requested before the lock was had (a token that can never be stopped waits
+    // as long as it takes).
+    bool LockShared(const std::stop_token& stop);
+    void UnlockShared();
+    bool LockExclusive(const std::stop_token& stop);
+    void UnlockExclusive();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint32_t shared_ = 0;
+    std::uint32_t exclusiveWaiting_ = 0;
+    bool exclusive_ = false;
+};
+
+ProcessStartLock& ProcessStarts() noexcept;
+
+// A hold for one scope, shared or exclusive; Held() is false when the wait was stopped.
+template <bool Exclusive>
+class ProcessStartHold {
+public:
+    explicit ProcessStartHold(const std::stop_token& stop)
+        : held_(Exclusive ? ProcessStarts().LockExclusive(stop) : ProcessStarts().LockShared(stop)) {}
+    ~ProcessStartHold() { Unlock(); }
+    ProcessStartHold(const ProcessStartHold&) = delete;
+    ProcessStartHold& operator=(const ProcessStartHold&) = delete;
+    bool Held() const { return held_; }
+    void Unlock() {
+        if (!held_) return;
+        if constexpr (Exclusive) ProcessStarts().UnlockExclusive();
+        else ProcessStarts().UnlockShared();
+        held_ = false;
+    }
+
+private:
+    bool held_;
+};
+using SharedProcessStart = ProcessStartHold<false>;
+using ExclusiveProcessStart = ProcessStartHold<true>;
 
 }  // namespace vn::base

@@ -2,8 +2,8 @@
 
 #include <shellapi.h>
 
-#include <mutex>
-#include <string>
+#include <stop_token>
+#include <thread>
 
 #include "Base/Processes/ProcessStartLock.h"
 #include "Base/Win32/ComUninitializeGuard.h"
@@ -24,11 +24,28 @@ UniqueHandle StartThroughShell(std::u16string_view file, std::u16string_view par
     request.nShow = show;
     BOOL started = FALSE;
     {
-        std::unique_lock startLock(ProcessStartLock());
+        const ExclusiveProcessStart startLock{std::stop_token()};
         started = ::ShellExecuteExW(&request);
     }
     if (!started || !request.hProcess) return UniqueHandle();
     return UniqueHandle(request.hProcess);
+}
+
+bool StartThroughShellInBackground(std::u16string file, std::u16string parameters, int show,
+                                   std::function<void()> onFailure) {
+    try {
+        std::thread([file = std::move(file), parameters = std::move(parameters), show,
+                     onFailure = std::move(onFailure)]() noexcept {
+            try {
+                if (!StartThroughShell(file, parameters, show) && onFailure) onFailure();
+            } catch (...) {
+                // Nothing may leave the thread; a start that could not be made is not reported further.
+            }
+        }).detach();
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vn::base

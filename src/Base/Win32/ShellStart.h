@@ -4,6 +4,8 @@
 // Thread: any (COM is set up for the call).
 #include <windows.h>
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "Base/Win32/UniqueHandle.h"
@@ -11,7 +13,15 @@
 namespace vn::base {
 
 // The started process, or empty when it did not start or gave no process back. Holds the process start
-// lock exclusively: the shell hands its program every inheritable handle of this process.
+// lock exclusively (the shell hands its program every inheritable handle of this process), waiting for
+// it as long as another start holds it: never on the main thread.
 UniqueHandle StartThroughShell(std::u16string_view file, std::u16string_view parameters, int show);
+
+// The main thread's form: the start runs on a thread of its own, so that the thread that runs the
+// input hooks never waits for the process start lock, which a script's shell start can hold for
+// minutes. `onFailure`, when given, runs on that thread when the program did not start. False when no
+// thread could be made (nothing is started then).
+bool StartThroughShellInBackground(std::u16string file, std::u16string parameters, int show,
+                                   std::function<void()> onFailure = {});
 
 }  // namespace vn::base

@@ -3,6 +3,7 @@
 // stream, never a script error; only wrong arguments fail the run.
 #include "Base/Text/Utf.h"
 #include "Builtins/File/TextFileDecoding.h"
+#include "Builtins/String/CodePages.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
 #include "Scripting/Builtins/BuiltinSignatures.h"
 
@@ -101,13 +102,22 @@ BuiltinResult Bi_FileAppendText(std::span<const Value> args, ExecutionContext&) 
     result.value = Value::Bool(false);
     bool exists = false;
     TextFileMark mark = TextFileMark::None;
-    if (!ReadExistingTextFile(path, exists, StringId::FileAppendTextBinaryRefused, &mark)) return result;
-    // UTF-8 bytes after UTF-16 ones would shift every later unit: a UTF-16 file gets UTF-16.
+    std::uint32_t legacyCodePage = 0;
+    if (!ReadExistingTextFile(path, exists, StringId::FileAppendTextBinaryRefused, &mark, &legacyCodePage))
+        return result;
+    // The appended text takes the file's own encoding, so that the whole file still reads as one: UTF-8
+    // bytes after UTF-16 ones would shift every later unit, and after legacy ones they would read back
+    // as other characters ("é" as "Ã©"). Text the legacy page cannot hold is refused, never mixed in.
     const std::u16string_view text = args[1].AsText();
-    const std::string bytes = mark == TextFileMark::Utf16Le   ? Utf16Bytes(text, false)
-                              : mark == TextFileMark::Utf16Be ? Utf16Bytes(text, true)
-                                                              : base::Utf16ToUtf8(text);
-    if (WriteFileBytes(path, bytes, true)) {
+    std::optional<std::string> bytes;
+    if (mark == TextFileMark::Utf16Le || mark == TextFileMark::Utf16Be) {
+        bytes = Utf16Bytes(text, mark == TextFileMark::Utf16Be);
+    } else if (legacyCodePage != 0) {
+        bytes = ConvertTextToCodePage(legacyCodePage, text);
+    } else {
+        bytes = base::Utf16ToUtf8(text);
+    }
+    if (bytes && WriteFileBytes(path, *bytes, true)) {
         result.value = Value::Bool(true);
     } else {
         LogFileMessage(StringId::FileAppendTextWriteFailed, path);

@@ -113,6 +113,7 @@ enum class FileFault : std::uint8_t {
     WriteFailsPartWay,     // a write stops after half of the bytes
     FileMadeBeforeCreate,  // another program creates the file between the query and the create
     FallbackDeleteFails,   // the ignore-read-only delete is unsupported and the ordinary one fails
+    DeletePending,         // a file deleted from a folder stays in it for 100 ms (another program has it open)
 };
 FileFault ActiveFileFault();
 class ScopedFileFault {

@@ -273,8 +273,10 @@ std::optional<FilePrefix> ReadFilePrefix(std::u16string_view path) {
     return prefix;
 }
 
-bool ReadExistingTextFile(std::u16string_view path, bool& exists, base::StringId refusal, TextFileMark* mark) {
+bool ReadExistingTextFile(std::u16string_view path, bool& exists, base::StringId refusal, TextFileMark* mark,
+                          std::uint32_t* legacyCodePage) {
     exists = false;
+    if (legacyCodePage) *legacyCodePage = 0;
     if (QueryPathStatus(path) != PathStatus::RegularFile) return true;
     exists = true;
     auto prefix = ReadFilePrefix(path);
@@ -285,9 +287,13 @@ bool ReadExistingTextFile(std::u16string_view path, bool& exists, base::StringId
     // A character cut by the end of the prefix must not spoil strict UTF-8.
     if (prefix->moreFollows && found != TextFileMark::Utf16Le && found != TextFileMark::Utf16Be)
         bytes.remove_suffix(TrailingIncompleteUtf8(bytes));
-    if (DecodeTextFileBytes(bytes)) return true;
-    LogFileMessage(refusal, path);
-    return false;
+    if (!DecodeTextFileBytes(bytes)) {
+        LogFileMessage(refusal, path);
+        return false;
+    }
+    if (legacyCodePage && found == TextFileMark::None && !bytes.empty() && !IsStrictUtf8(bytes))
+        *legacyCodePage = GetSystemAnsiCodePage();
+    return true;
 }
 
 std::optional<LineScanResult> ReadTextFileForBuiltin(std::u16string_view builtinName, std::u16string_view path,

@@ -71,9 +71,10 @@ std::optional<FilePrefix> ReadFilePrefix(std::u16string_view path);
 // Before a file is overwritten or appended to: false when a regular file is at the path whose start
 // is not text (the refusal, %1 the path, has then been logged on the System stream); true otherwise,
 // also when there is no file or it cannot be opened (the write that follows decides). exists tells
-// whether a regular file is there; mark (when given) receives the mark of its start.
+// whether a regular file is there; mark (when given) receives the mark of its start, and legacyCodePage
+// (when given) the ANSI code page when the start decoded only through it (else 0).
 bool ReadExistingTextFile(std::u16string_view path, bool& exists, base::StringId refusal,
-                          TextFileMark* mark = nullptr);
+                          TextFileMark* mark = nullptr, std::uint32_t* legacyCodePage = nullptr);
 
 // The scan for a line builtin, with its failures logged as "<name>: file not found / could not read
 // file / refusing to read what looks like binary content: <path>"; nothing after a failure.

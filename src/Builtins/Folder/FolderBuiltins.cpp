@@ -20,23 +20,10 @@ namespace {
 
 using base::StringId;
 
-constexpr int kFinalRemovalTries = 10;
-
 BuiltinResult Answer(bool value) {
     BuiltinResult result;
     result.value = Value::Bool(value);
     return result;
-}
-
-// The folder itself, after its contents: retried while Windows still sees it busy or not yet empty (a
-// removal inside it may complete late).
-std::uint32_t RemoveEmptiedFolder(std::u16string_view path) {
-    std::uint32_t error = kFolderErrorNone;
-    for (int attempt = 0; attempt < kFinalRemovalTries; ++attempt) {
-        error = RemoveFolderEntry(path);
-        if (error != kFolderErrorNotEmpty && error != kFolderErrorAccessDenied) break;
-    }
-    return error;
 }
 
 }  // namespace
@@ -90,7 +77,7 @@ BuiltinResult Bi_FolderRename(std::span<const Value> args, ExecutionContext&) {
     return Answer(true);
 }
 
-BuiltinResult Bi_FolderDelete(std::span<const Value> args, ExecutionContext&) {
+BuiltinResult Bi_FolderDelete(std::span<const Value> args, ExecutionContext& context) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::FolderDelete, args, result)) return result;
     const std::u16string& path = args[0].AsText();
@@ -108,8 +95,8 @@ BuiltinResult Bi_FolderDelete(std::span<const Value> args, ExecutionContext&) {
     }
     std::uint32_t error = RemoveFolderEntry(path);
     if (recursive && error == kFolderErrorNotEmpty) {
-        error = DeleteFolderContents(path);
-        if (error == kFolderErrorNone) error = RemoveEmptiedFolder(path);
+        error = DeleteFolderContents(path, context.stopToken);
+        if (error == kFolderErrorNone) error = RemoveEmptiedFolder(path, context.stopToken);
     }
     if (error == kFolderErrorNone) return Answer(true);
     LogFolderMessage(!recursive && error == kFolderErrorNotEmpty ? StringId::FolderDeleteNotEmpty

@@ -4,9 +4,13 @@
 
 #include "Builtins/File/PathParts.h"
 #include "Builtins/Folder/FolderOperations.h"
+#include "Builtins/Utility/StoppableWait.h"
 
 namespace vn::scripting {
 namespace {
+
+constexpr int kEmptiedFolderRemovalTries = 10;
+constexpr std::chrono::milliseconds kEmptiedFolderRemovalPause{50};
 
 struct Listing {
     std::u16string path;
@@ -56,7 +60,17 @@ std::uint32_t EnumerateFolderPaths(std::u16string_view folder, bool recursive, s
     return kFolderErrorNone;
 }
 
-std::uint32_t DeleteFolderContents(std::u16string_view folder) {
+std::uint32_t RemoveEmptiedFolder(std::u16string_view path, const std::stop_token& stop) {
+    std::uint32_t error = kFolderErrorNone;
+    for (int attempt = 1;; ++attempt) {
+        error = RemoveFolderEntry(path);
+        if (error != kFolderErrorNotEmpty && error != kFolderErrorAccessDenied) return error;
+        if (attempt == kEmptiedFolderRemovalTries || stop.stop_requested()) return error;
+        WaitStoppably(kEmptiedFolderRemovalPause, stop);
+    }
+}
+
+std::uint32_t DeleteFolderContents(std::u16string_view folder, const std::stop_token& stop) {
     struct Frame {
         std::u16string path;
         bool emptied = false;
@@ -67,7 +81,7 @@ std::uint32_t DeleteFolderContents(std::u16string_view folder) {
             std::u16string path = std::move(stack.back().path);
             stack.pop_back();
             if (stack.empty()) break;  // the folder itself is the caller's
-            if (const std::uint32_t error = RemoveFolderEntry(path)) return error;
+            if (const std::uint32_t error = RemoveEmptiedFolder(path, stop)) return error;
             continue;
         }
         stack.back().emptied = true;

@@ -20,7 +20,8 @@ bool PathExists(std::u16string_view path);
 
 // ShellExecuteExW with no UI and no owner; empty parameters or verb mean none. With waitForExit it waits
 // in 50 ms slices for a process handle that came back; a stop ends the wait with false (the program
-// runs on). exitCode, when given, is -1 first and receives the exit code (zero-extended) when read.
+// runs on). exitCode, when given, is -1 first and receives the exit code (zero-extended) when read. The
+// start waits for the process start lock first; a stop during that wait gives false and starts nothing.
 bool ShellExecuteAndWait(std::u16string_view file, std::u16string_view parameters, std::u16string_view verb,
                          int showCommand, bool waitForExit, std::stop_token stopToken, std::int64_t* exitCode);
 

@@ -22,18 +22,19 @@ constexpr int kShowCommands[] = {kShowNormal, kShowMinimized, kShowMaximized, kS
 static_assert(ScriptConstantValue("ShellVerb.Open") == 0 && ScriptConstantValue("ShellVerb.Find") == 6);
 static_assert(ScriptConstantValue("WindowStyle.Normal") == 0 && ScriptConstantValue("WindowStyle.Hidden") == 3);
 
-bool OpenCommand(std::u16string_view command) {
+// The stop token ends only the wait for the process start lock: nothing is waited for after the start.
+bool OpenCommand(std::u16string_view command, const std::stop_token& stop) {
     std::u16string program, arguments;
     ResolveProgramPath(command, program, arguments, &PathExists);
-    return ShellExecuteAndWait(program, arguments, u"open", kShowNormal, false, {}, nullptr);
+    return ShellExecuteAndWait(program, arguments, u"open", kShowNormal, false, stop, nullptr);
 }
 
 }  // namespace
 
-BuiltinResult Bi_ShellRun(std::span<const Value> args, ExecutionContext&) {
+BuiltinResult Bi_ShellRun(std::span<const Value> args, ExecutionContext& context) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::ShellRun, args, result)) return result;
-    result.value = Value::Bool(OpenCommand(args[0].AsText()));
+    result.value = Value::Bool(OpenCommand(args[0].AsText(), context.stopToken));
     return result;
 }
 
@@ -63,7 +64,7 @@ BuiltinResult Bi_ShellRunProgram(std::span<const Value> args, ExecutionContext& 
     return result;
 }
 
-BuiltinResult Bi_ShellRunOrActivate(std::span<const Value> args, ExecutionContext&) {
+BuiltinResult Bi_ShellRunOrActivate(std::span<const Value> args, ExecutionContext& context) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::ShellRunOrActivate, args, result)) return result;
     std::u16string program, arguments;
@@ -75,7 +76,8 @@ BuiltinResult Bi_ShellRunOrActivate(std::span<const Value> args, ExecutionContex
             return result;
         }
     }
-    result.value = Value::Bool(ShellExecuteAndWait(program, arguments, u"open", kShowNormal, false, {}, nullptr));
+    result.value =
+        Value::Bool(ShellExecuteAndWait(program, arguments, u"open", kShowNormal, false, context.stopToken, nullptr));
     return result;
 }
 

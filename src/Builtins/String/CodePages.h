@@ -30,6 +30,11 @@ enum class CodePageStrictness : std::uint8_t {
 std::optional<std::u16string> ConvertCodePageBytes(std::uint32_t codePage, std::string_view bytes,
                                                    CodePageStrictness strictness);
 
+// The text as bytes in the code page, or nothing when a character has no byte form of its own there
+// (no best-fit stand-in such as "a" for "ā", no default character) or the conversion fails. Empty text
+// gives no bytes.
+std::optional<std::string> ConvertTextToCodePage(std::uint32_t codePage, std::u16string_view text);
+
 // The ANSI code page of the system default locale, asked afresh at every call (1252 natively).
 std::uint32_t GetSystemAnsiCodePage();
 

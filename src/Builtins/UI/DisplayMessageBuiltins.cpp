@@ -1,5 +1,7 @@
 // UIShowDisplayMessage, UIUpdateDisplayMessage, UICloseDisplayMessage and UIClearPrintLog. The panels
 // are drawn by whichever presenter the shell hands out; these handlers never wait for them.
+#include <cstdint>
+
 #include "Builtins/UI/DisplayMessageArguments.h"
 #include "Builtins/UI/UiBuiltinHost.h"
 #include "Scripting/Builtins/BuiltinHandlers.h"
@@ -7,6 +9,15 @@
 #include "Scripting/ExecutionContext.h"
 
 namespace vn::scripting {
+namespace {
+
+// UIShowDisplayMessage hands the presenter's id out as its unsigned 32-bit value, so the id arguments
+// take the low 32 bits back: a saturated id above 2,147,483,647 would name no message.
+std::int32_t MessageId(const Value& argument) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(argument.AsInteger()));
+}
+
+}  // namespace
 
 BuiltinResult Bi_UIShowDisplayMessage(std::span<const Value> args, ExecutionContext&) {
     BuiltinResult result;
@@ -23,7 +34,7 @@ BuiltinResult Bi_UIUpdateDisplayMessage(std::span<const Value> args, ExecutionCo
     if (!CheckBuiltinArguments(BuiltinId::UIUpdateDisplayMessage, args, result)) return result;
     app::DisplayMessageOptions options;
     if (!ParseDisplayMessageOptions(args, 1, options, result)) return result;
-    UiBuiltinHost().DisplayMessages()->UpdateMessage(SaturateToInt32(args[0].AsInteger()), options);
+    UiBuiltinHost().DisplayMessages()->UpdateMessage(MessageId(args[0]), options);
     result.value = Value::Bool(true);
     return result;
 }
@@ -31,7 +42,7 @@ BuiltinResult Bi_UIUpdateDisplayMessage(std::span<const Value> args, ExecutionCo
 BuiltinResult Bi_UICloseDisplayMessage(std::span<const Value> args, ExecutionContext&) {
     BuiltinResult result;
     if (!CheckBuiltinArguments(BuiltinId::UICloseDisplayMessage, args, result)) return result;
-    UiBuiltinHost().DisplayMessages()->CloseMessage(SaturateToInt32(args[0].AsInteger()));
+    UiBuiltinHost().DisplayMessages()->CloseMessage(MessageId(args[0]));
     result.value = Value::Bool(true);
     return result;
 }

@@ -6,10 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Base/Processes/ProcessStartLock.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Text/MessageFormat.h"
-#include "Base/Win32/ComUninitializeGuard.h"
 #include "Base/Win32/ShellStart.h"
 #include "Base/Win32/WideText.h"
 #include "Presentation/Dialogs/MessageBox.h"
@@ -72,11 +70,6 @@ void BringForward(HWND window) {
         RestoreWindowPlacement(window, saved);
     }
     ::SetForegroundWindow(window);
-}
-
-// Starts the program through the shell; true when it started and gave its process back.
-bool StartThroughShell(std::u16string_view program, std::u16string_view parameters) {
-    return static_cast<bool>(base::StartThroughShell(program, parameters, SW_SHOWNORMAL));
 }
 
 // Closes a handle that lives in another process. Closing it there directly (no target) is refused by
@@ -176,9 +169,7 @@ std::u16string GetCommandLineCulture() { return CommandLineCulture(base::GetUiLo
 void ShowLocalHelpPage() {
     const std::u16string page = base::FindLocalizedFile(Join(config::GetExecutableDirectory(), u"Help"), u"Help.", u".html");
     if (page.empty()) return;
-    const base::ComUninitializeGuard com = base::ComUninitializeGuard::SingleThreaded();
-    std::unique_lock startLock(base::ProcessStartLock());
-    ::ShellExecuteW(nullptr, L"open", base::AsWide(page), nullptr, nullptr, SW_SHOWNORMAL);
+    (void)base::StartThroughShellInBackground(page, {}, SW_SHOWNORMAL);
 }
 
 bool Win32ConfigWindowPlatform::FileExists(std::u16string_view path) {
@@ -295,7 +286,9 @@ bool OpenConfigWindow(MmfConfigChannel& channel, ConfigWindowPage page) {
     const std::u16string program = GetConfigWindowProgramPath();
     if (!CanStartConfigWindow(program)) return false;
     channel.Start();
-    return StartThroughShell(program, ConfigWindowPageParameters(page));
+    // Started on a thread of its own: this is the main thread, which must not wait for a script's shell
+    // start. True once the start is under way; the window attaches when it runs.
+    return base::StartThroughShellInBackground(program, std::u16string(ConfigWindowPageParameters(page)), SW_SHOWNORMAL);
 }
 
 void ShowConfigHelp(ConfigHelpTopic topic) {
@@ -317,8 +310,10 @@ void ShowConfigHelp(ConfigHelpTopic topic) {
     const std::u16string folder = FolderOf(program);
     Win32ConfigWindowPlatform platform;
     const bool runtime = !IsPortable(folder) || HasDotNetDesktopRuntime(platform, folder);
+    // The local page is the fallback when the program does not start, shown from the start's own thread.
     if (platform.FileExists(program) && runtime &&
-        StartThroughShell(program, ConfigHelpParameters(topic, GetCommandLineCulture())))
+        base::StartThroughShellInBackground(program, ConfigHelpParameters(topic, GetCommandLineCulture()), SW_SHOWNORMAL,
+                                            [] { ShowLocalHelpPage(); }))
         return;
     ShowLocalHelpPage();
 }

@@ -42,7 +42,7 @@ int ShowConfigWindowProblem(ConfigWindowProblem kind, std::u16string_view folder
 std::u16string GetCommandLineCulture();
 
 // The best "Help.<culture>.html" of the "Help" folder beside the executable, opened by the shell;
-// nothing when there is none.
+// nothing when there is none. Started on a thread of its own (see StartThroughShellInBackground).
 void ShowLocalHelpPage();
 
 // The machine as the launch decisions read it.

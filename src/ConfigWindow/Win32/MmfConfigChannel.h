@@ -84,6 +84,8 @@ public:
     void SetExitPending() {
         if (client_) (void)client_->SetExitPending();
     }
+    // The close handler takes its own request back (false when the session's end took it first).
+    bool TakeExitPending() { return client_ && client_->TakeExitPending(); }
     void NoteOwnConfigWrite(std::uint64_t lastWriteTime) {
         if (client_) client_->NoteOwnConfigWrite(lastWriteTime);
     }

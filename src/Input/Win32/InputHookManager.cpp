@@ -155,7 +155,7 @@ void InputHookManager::Start(const StartArguments& arguments) {
         // Wheel bodies run one after another on a deferred-run queue per axis.
         input::GlobalEventDispatchAction::MakeWheelQueues(settings, input::RunRequestsOn(actionRunner_),
                                                           [this] { return RunGeneration(); }),
-        [this] { return workerTraining_.load(std::memory_order_acquire); }));
+        [this] { return workerTraining_.load(std::memory_order_acquire); }, *activeProfile_));
     typedText_.Start(settings_, groupIndex_, *dispatcher_);
     dispatcher_->Append(std::make_unique<input::HotkeyDispatchAction>(
         settings_, groupIndex_, *activeProfile_, [runner = &actionRunner_](input::TriggeredRun run) {
@@ -291,13 +291,7 @@ void InputHookManager::Stop(bool keepServices) {
         workerTraining_ = workerTapsPaused_ = false;
         Core().SetCaptureMode(input::CaptureMode::None);
         UpdateHooks();
-        // The chain's actions start or queue runs and never wait for one, and the trail's window calls do
-        // not wait for this thread, so the worker ends at once. Destroying the chain cancels a stroke in
-        // progress (its trail and hint go).
-        if (dispatcher_) dispatcher_->RequestStop();
-        if (macroRecordingAction_) pendingRecordedEvents_ = macroRecordingAction_->TakeRecordedEvents();
-        macroRecordingAction_ = nullptr;
-        dispatcher_.reset();
+        StopWorker();
         typedText_.Stop();
         Core().UnregisteredHotkeys().Clear();
         Core().SetHotkeyLookup(nullptr);
@@ -315,6 +309,27 @@ void InputHookManager::Stop(bool keepServices) {
         return;
     }
     if (!keepServices) actionRunner_.StopAll(kStopLimit);
+}
+
+void InputHookManager::StopWorker() {
+    bool ended = true;
+    if (dispatcher_) {
+        dispatcher_->RequestStop();
+        // The chain's actions start or queue runs and never wait for one, but an action may still ask
+        // this thread something (a window of its own answers only while this thread handles sent
+        // messages), so the wait answers them.
+        ended = AnswerSentMessagesUntil([this] { return dispatcher_->WorkerEnded(); }, kStopLimit);
+    }
+    // The recording action belongs to the chain: its events are taken before the chain goes.
+    if (macroRecordingAction_) pendingRecordedEvents_ = macroRecordingAction_->TakeRecordedEvents();
+    macroRecordingAction_ = nullptr;
+    if (ended) {
+        dispatcher_.reset();  // cancels a stroke in progress: its trail and hint go
+        return;
+    }
+    // Still inside an action: the worker is left to finish alone, on a chain that stays alive for it.
+    dispatcher_->Abandon();
+    (void)dispatcher_.release();
 }
 
 void InputHookManager::SetSuspended(bool suspended) {
@@ -469,6 +484,9 @@ void InputHookManager::OnSessionChange() {
 void InputHookManager::StopAllActions() {
     runGeneration_.fetch_add(1, std::memory_order_acq_rel);
     actionRunner_.RequestStopAll();
+    // A correction in flight would otherwise go on typing at the typing delay; the threads are not
+    // waited for (each types only its swallowed key once it sees the stop).
+    typedText_.RequestTypingStop();
 }
 
 void InputHookManager::TriggerRecovery() {

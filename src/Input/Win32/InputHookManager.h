@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +156,12 @@ private:
     // second: the Ctrl+Break that stops a recording is queued by the hooks before its WM_HOTKEY arrives,
     // and the recorder can only cut off the stop keys it was handed.
     void AwaitQueuedEvents();
+    // Waits until `done` holds, up to `limit`, answering the messages other threads send to this one;
+    // false when the time ran out.
+    static bool AnswerSentMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Stops the worker and takes the recording's events out of its chain: the worker is joined when it
+    // ends within 500 ms, else abandoned with its dispatcher kept alive.
+    void StopWorker();
     input::HotkeyManagerState HotkeyState() const;
     void RemoveMouseHook();
     void RemoveKeyboardHook();

@@ -116,14 +116,21 @@ std::vector<input::RecordedInputEvent> InputHookManager::StopMacroRecording() {
 void InputHookManager::AwaitQueuedEvents() {
     if (!dispatcher_) return;
     const std::uint64_t pushed = input::GetInputEventQueue().PushedCount();
-    const ULONGLONG deadline = ::GetTickCount64() + kQueuedEventsWaitMs;
-    while (dispatcher_->DeliveredCount() < pushed && ::GetTickCount64() < deadline) {
+    (void)AnswerSentMessagesUntil([&] { return dispatcher_->DeliveredCount() >= pushed; },
+                                  std::chrono::milliseconds(kQueuedEventsWaitMs));
+}
+
+bool InputHookManager::AnswerSentMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+    while (!done()) {
+        if (::GetTickCount64() >= deadline) return false;
         // The worker asks this thread for the titles of its own windows (the recorded window identity):
         // sent messages are answered meanwhile, posted ones wait.
         ::MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_SENDMESSAGE, 0);
         MSG message;
         ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+    return true;
 }
 
 void InputHookManager::UnregisterHotkeys() {

@@ -48,35 +48,10 @@ void TypedTextService::Stop() {
         matchQueue_.Publish(nullptr, nullptr);
         started_ = false;
     }
-    for (auto& thread : threads_) thread.stop.request_stop();
-    const auto deadline = std::chrono::steady_clock::now() + kTypingThreadStopLimit;
-    for (auto& thread : threads_) {
-        while (!thread.done->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
-            ::Sleep(10);
-        if (thread.thread.joinable()) {
-            // A thread that does not end in time is left to finish alone; it owns all it touches.
-            if (thread.done->load(std::memory_order_acquire)) thread.thread.join();
-            else thread.thread.detach();
-        }
-    }
-    threads_.clear();
+    threads_.StopAndWait(kTypingThreadStopLimit);
 }
 
-void TypedTextService::CollectFinishedThreads() {
-    for (auto it = threads_.begin(); it != threads_.end();) {
-        if (it->done->load(std::memory_order_acquire)) {
-            if (it->thread.joinable()) it->thread.join();
-            it = threads_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::size_t TypedTextService::RunningTypingThreads() {
-    CollectFinishedThreads();
-    return threads_.size();
-}
+std::size_t TypedTextService::RunningTypingThreads() { return threads_.Running(); }
 
 void TypedTextService::OnPendingExpansionBoundary(std::shared_ptr<PendingExpansionRequest> request) {
     if (!request) return;
@@ -96,7 +71,6 @@ void TypedTextService::OnPendingExpansionBoundary(std::shared_ptr<PendingExpansi
 
 void TypedTextService::ApplyAutocorrectMatch(std::shared_ptr<AutocorrectMatch> match) {
     if (!match) return;
-    CollectFinishedThreads();
     if (!started_ || !hooksReady_ || !match->list || match->list != tracker_.List()) {
         input::TypeSwallowedKey(*match);
         return;
@@ -112,22 +86,11 @@ void TypedTextService::ApplyAutocorrectMatch(std::shared_ptr<AutocorrectMatch> m
 }
 
 void TypedTextService::StartTypingThread(std::shared_ptr<AutocorrectMatch> match, const input::TypingSettings& settings) {
-    TypingThread& entry = threads_.emplace_back();
-    try {
-        entry.thread = std::thread([match, settings, stop = entry.stop.get_token(), done = entry.done]() noexcept {
-            try {
-                input::ApplyCorrection(*match, settings, stop, input::Win32PasteOwnerFactory(),
-                                       input::ProcessClipboardState());
-            } catch (...) {
-                // Nothing may leave a typing thread; the hooks' typing state ends by its time limit.
-            }
-            done->store(true, std::memory_order_release);
-        });
-    } catch (...) {
-        // No thread: the swallowed key is typed at once, without the correction.
-        threads_.pop_back();
-        input::TypeSwallowedKey(*match);
-    }
+    const bool started = threads_.Start([match, settings](std::stop_token stop) {
+        input::ApplyCorrection(*match, settings, stop, input::Win32PasteOwnerFactory(), input::ProcessClipboardState());
+    });
+    // No thread: the swallowed key is typed at once, without the correction.
+    if (!started) input::TypeSwallowedKey(*match);
 }
 
 bool TypedTextService::OnGuardTick() {

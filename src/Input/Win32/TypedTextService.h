@@ -7,17 +7,14 @@
 // Thread: main, except the typing threads it starts (each owns its correction).
 #include <windows.h>
 
-#include <atomic>
-#include <list>
 #include <memory>
-#include <stop_token>
-#include <thread>
 
 #include "Input/ApplicationGroupIndex.h"
 #include "Input/Autocorrect/AutocorrectList.h"
 #include "Input/InputEventDispatcher.h"
 #include "Input/TextExpansion/TypedTextRequests.h"
 #include "Input/TextOutput/TextInjector.h"
+#include "Input/TextOutput/TypingThreads.h"
 #include "Input/TypedText/TypedTextMatchQueue.h"
 #include "Input/TypedText/TypedTextTracker.h"
 #include "Scripting/Actions/ActionRunner.h"
@@ -41,6 +38,8 @@ public:
                input::InputEventDispatcher& dispatcher);
     // Hook manager stop: the typing threads are asked to stop and waited for (500 ms at most).
     void Stop();
+    // Stop all actions: the typing threads are asked to stop, with no wait.
+    void RequestTypingStop() { threads_.RequestStopAll(); }
     void SetHooksReady(bool ready) { hooksReady_ = ready; }
 
     void OnPendingExpansionBoundary(std::shared_ptr<PendingExpansionRequest> request);
@@ -57,13 +56,6 @@ public:
 
 private:
     void StartTypingThread(std::shared_ptr<AutocorrectMatch> match, const input::TypingSettings& settings);
-    void CollectFinishedThreads();
-
-    struct TypingThread {
-        std::stop_source stop;
-        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread;
-    };
 
     scripting::ActionRunner& runner_;
     input::NullTypedTextPoster nullPoster_;
@@ -77,7 +69,7 @@ private:
     bool started_ = false;
     bool hooksReady_ = false;
     bool replayRunning_ = false;
-    std::list<TypingThread> threads_;
+    input::TypingThreads threads_;
 };
 
 }  // namespace vn::app

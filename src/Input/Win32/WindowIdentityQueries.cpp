@@ -9,8 +9,11 @@ namespace vn::input {
 WindowIdentity GetWindowIdentity(HWND window) {
     WindowIdentity identity;
     if (!window) return identity;
+    // The system's copy of the title, as GetWindowTextW reads another program's: no message goes to the
+    // window's thread, so the recording worker never waits for this program's main thread (its message
+    // boxes, dialogs and tray menu) while that thread waits for the worker.
     wchar_t title[1024];
-    int length = ::GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    int length = ::InternalGetWindowText(window, title, static_cast<int>(std::size(title)));
     if (length > 0) identity.title = base::ToUtf16(std::wstring_view(title, static_cast<std::size_t>(length)));
     wchar_t className[256];
     length = ::GetClassNameW(window, className, static_cast<int>(std::size(className)));

@@ -80,6 +80,8 @@ void PluginProcessSupervisor::StartRegisteredPlugins(const Progress& progress) {
         if (progress) progress(plugin->registration.display_name);
         std::lock_guard lock(listMutex_);
         if (std::find(plugins_.begin(), plugins_.end(), plugin) == plugins_.end()) continue;  // removed meanwhile
+        // Disabled while an earlier plugin started: its disable found nothing running to stop.
+        if (!IsEligible(*plugin)) continue;
         if (!LaunchAndAwaitHandshake(*plugin, kStartupHandshakeTimeout, false)) {
             plugin->consecutiveFailures = 1;
             plugin->restartAt = clock_.Now() + kFirstRetryDelay;

@@ -71,9 +71,17 @@ void PluginProcessSupervisor::RunWatchdogRound(std::stop_token stop) {
         const PresentationDemand demand = ReadPresentationDemand(*host_.CurrentSettings());
         const bool checkClaims = claimsCheckNeeded_.exchange(false);
         for (const std::shared_ptr<ManagedPlugin>& plugin : plugins_) {
-            if (!IsEligible(*plugin)) continue;
             ManagedPlugin& p = *plugin;
             const bool connected = p.connected.load();
+            if (!IsEligible(p)) {
+                // The operation that made it ineligible stops it; one that found it not yet running (a
+                // disable during a launch) left it to run unwatched, so it is asked to exit here.
+                if (connected && !p.restartPending) {
+                    if (std::shared_ptr<IPluginProcess> process = RequestPluginExit(p)) exiting.push_back(std::move(process));
+                    stopList.push_back(plugin);
+                }
+                continue;
+            }
             if (checkClaims && IsNegotiatedAndConnected(p) && p.channel->AcceptedCapabilities() != p.registration.last_known_claims) {
                 p.registration.last_known_claims = p.channel->AcceptedCapabilities();
                 persist = true;

@@ -21,6 +21,8 @@ Gate& PromptGate() {
 
 thread_local const std::stop_token* t_promptStop = nullptr;
 
+constexpr std::chrono::milliseconds kStopWatchLook{50};
+
 }  // namespace
 
 ScriptPromptTurn::~ScriptPromptTurn() {
@@ -47,12 +49,29 @@ std::optional<ScriptPromptTurn> WaitForScriptPromptTurn(std::stop_token stop) {
 
 ScriptPromptStopWatch::ScriptPromptStopWatch(std::stop_token stop) : stop_(std::move(stop)), previous_(t_promptStop) {
     t_promptStop = &stop_;
+    if (!stop_.stop_possible()) return;
     const std::uint32_t thread = CurrentPromptThreadId();
-    callback_.emplace(stop_, std::function<void()>([thread] { CancelScriptPromptsOfThread(thread); }));
+    try {
+        watcher_ = std::thread([this, thread]() noexcept {
+            std::unique_lock lock(mutex_);
+            while (!ending_) {
+                // The cancel only posts to the prompt's windows: it never waits for the prompt's thread.
+                if (stop_.stop_requested()) CancelScriptPromptsOfThread(thread);
+                ended_.wait_for(lock, kStopWatchLook);
+            }
+        });
+    } catch (...) {
+        // No watcher: a prompt still sees a stop that came before it opened.
+    }
 }
 
 ScriptPromptStopWatch::~ScriptPromptStopWatch() {
-    callback_.reset();
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    ended_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
     t_promptStop = previous_;
 }
 

@@ -6,10 +6,12 @@
 // as cancelled.
 //
 // Thread: any run thread.
+#include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
 #include <utility>
 
 namespace vn::app {
@@ -31,18 +33,24 @@ private:
 std::optional<ScriptPromptTurn> WaitForScriptPromptTurn(std::stop_token stop);
 
 // While it lives, a stop request closes the prompts open on the constructing thread (as cancelled), and
-// a prompt about to open on it opens as cancelled at once.
+// a prompt about to open on it opens as cancelled at once. A watcher thread looks at the token every
+// 50 ms and, once it is stopped, cancels the thread's prompts at each look: also one that opened just
+// after the stop. No std::stop_callback: under Wine its destructor, racing the stop request, can wait
+// for ever.
 class ScriptPromptStopWatch {
 public:
     explicit ScriptPromptStopWatch(std::stop_token stop);
     ScriptPromptStopWatch(const ScriptPromptStopWatch&) = delete;
     ScriptPromptStopWatch& operator=(const ScriptPromptStopWatch&) = delete;
-    ~ScriptPromptStopWatch();
+    ~ScriptPromptStopWatch();  // ends the watcher within one look
 
 private:
     std::stop_token stop_;
     const std::stop_token* previous_;
-    std::optional<std::stop_callback<std::function<void()>>> callback_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool ending_ = false;
+    std::thread watcher_;  // last: it runs on the members above
 };
 
 // Whether the prompt about to open on this thread should end at once: its run was asked to stop.

@@ -23,16 +23,18 @@ struct AutoHotkeyStartResult {
     std::uint32_t win32Error = 0; // 0 when none was taken (a failure before the process could be created)
 };
 
-// Waits for the process; a stop request ends it with exit code 1 (and the result is that exit code).
+// Waits for the process; a stop request ends it with exit code 1 (and the result is that exit code). A
+// stop while the start waits for the process start lock gives up before anything starts (error 1223).
 AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, std::u16string_view scriptText,
                                            std::stop_token stopToken, AutoHotkeyLineCallback onLine);
 
 // Reads the pipe (a platform handle) in blocks of up to 4,096 bytes until it ends, passing each line.
 void ReadAutoHotkeyOutput(void* readPipe, const AutoHotkeyLineCallback& onLine);
 
-// Returns once the script has been handed over; the process is tracked with the flag.
+// Returns once the script has been handed over; the process is tracked with the flag. A stop while the
+// start waits for the process start lock gives up (not started, error 1223).
 AutoHotkeyStartResult StartAutoHotkeyDetached(std::u16string_view executablePath, std::u16string_view scriptText,
-                                              bool startedByLoadEvent);
+                                              bool startedByLoadEvent, std::stop_token stopToken);
 
 // True when something exists at the path (the executable is not otherwise checked).
 bool AutoHotkeyExecutableExists(std::u16string_view path);

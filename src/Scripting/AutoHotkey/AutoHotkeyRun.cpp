@@ -91,7 +91,7 @@ std::int32_t StartAutoHotkeyText(std::u16string_view script, ExecutionContext& c
     if (executable.empty()) return -1;
     const bool byLoadEvent = context.trigger.action_name == config::GlobalEventActionName(config::GlobalEventKind::Load);
     const AutoHotkeyStartResult started =
-        StartAutoHotkeyDetached(executable, PrependPrelude(script, context), byLoadEvent);
+        StartAutoHotkeyDetached(executable, PrependPrelude(script, context), byLoadEvent, context.stopToken);
     if (started.started) return static_cast<std::int32_t>(started.number);
     AutoHotkeyLaunchErrorText(executable, started.win32Error);
     return -1;

@@ -143,6 +143,27 @@ TEST_F(FileBuiltins, EditAndAppendKeepTheFileEncodingRules) {
     EXPECT_TRUE(Lines().empty());
 }
 
+TEST_F(FileBuiltins, AppendingToALegacyFileWritesTheFilesCodePageOrNothing) {
+    // "café" in Windows-1252: not UTF-8, so the file is in the ANSI code page (1252 here).
+    folder_.Write("ansi.txt", "caf\xE9");
+    const std::u16string path = folder_.Path("ansi.txt");
+    EXPECT_EQ(Call(&Bi_FileAppendText, {T(path), T(u" \u00E9\u20AC")}), B(true));
+    EXPECT_EQ(folder_.Read("ansi.txt"), "caf\xE9 \xE9\x80");
+    EXPECT_EQ(Call(&Bi_FileReadText, {T(path)}), T(u"caf\u00E9 \u00E9\u20AC"));
+    EXPECT_TRUE(Lines().empty());
+    // What the page cannot hold is refused whole, not written as a best fit ("a" for "ā") or as UTF-8.
+    for (const std::u16string_view text : {u"\u0101", u"ok \u4E2D"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(text)));
+        EXPECT_EQ(Call(&Bi_FileAppendText, {T(path), T(std::u16string(text))}), B(false));
+        EXPECT_EQ(Lines(), Line(StringId::FileAppendTextWriteFailed, path));
+        EXPECT_EQ(folder_.Read("ansi.txt"), "caf\xE9 \xE9\x80");
+    }
+    // A file of plain ASCII reads as UTF-8 as well, and UTF-8 it stays.
+    folder_.Write("plain.txt", "cafe");
+    EXPECT_EQ(Call(&Bi_FileAppendText, {T(folder_.Path("plain.txt")), T(u"\u0101")}), B(true));
+    EXPECT_EQ(folder_.Read("plain.txt"), "cafe\xC4\x81");
+}
+
 TEST_F(FileBuiltins, FaultPoints) {
     const std::u16string path = folder_.Path("f.txt");
     {

@@ -173,6 +173,31 @@ TEST(FolderBuiltins, DeepTreesAreWalkedWithoutRecursion) {
     EXPECT_EQ(*CallBuiltin(&Bi_FolderDelete, {T(t.Path("root")), B(true)}, context).value, B(true));
     EXPECT_FALSE(t.Exists("root"));
 }
+
+// Windows keeps a deleted file in its folder while another program has it open; the stand-in stages that.
+TEST(FolderBuiltins, AFolderWhoseLastFileStaysDeletePendingAWhileIsStillDeleted) {
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "the run is stopped" : "the run goes on");
+        TemporaryFolder t;
+        std::filesystem::create_directories(t.Native("busy/inner"));
+        t.Write("busy/inner/held.txt", "x");
+        t.Write("busy/last.txt", "x");
+        ExecutionContext context;
+        std::stop_source stop;
+        if (stopped) stop.request_stop();
+        context.stopToken = stop.get_token();
+        const ScopedFileFault fault(FileFault::DeletePending);
+        if (stopped) {
+            // A stop ends the pauses: the removal gives up at once and says so.
+            RunRows({{"delete", &Bi_FolderDelete, {T(t.Path("busy")), B(true)}, B(false),
+                      Line(StringId::FolderDeleteFailed, t.Path("busy"))}},
+                    context);
+        } else {
+            RunRows({{"delete", &Bi_FolderDelete, {T(t.Path("busy")), B(true)}, B(true)}}, context);
+            EXPECT_FALSE(t.Exists("busy"));
+        }
+    }
+}
 #endif
 
 }  // namespace

@@ -192,7 +192,7 @@ public:
     bool OpenConfigWindow() override { return false; }
     std::int32_t ShowMessage(const app::DisplayMessageOptions& options) override {
         shown.push_back(options);
-        return 41;
+        return nextId;
     }
     void UpdateMessage(std::int32_t id, const app::DisplayMessageOptions& options) override {
         updated.emplace_back(id, options);
@@ -203,6 +203,7 @@ public:
     std::vector<std::pair<std::int32_t, app::DisplayMessageOptions>> updated;
     std::vector<std::int32_t> closed;
     int clears = 0;
+    std::int32_t nextId = 41;
 };
 
 TEST(DisplayMessageBuiltins, ShowUpdateCloseAndClearReachThePresenter) {
@@ -223,14 +224,26 @@ TEST(DisplayMessageBuiltins, ShowUpdateCloseAndClearReachThePresenter) {
     EXPECT_EQ(host.updated[0].second.title, u"New title");
 
     EXPECT_EQ(CallBuiltin(Bi_UICloseDisplayMessage, {I(41)}).value, B(true));
-    EXPECT_EQ(CallBuiltin(Bi_UICloseDisplayMessage, {I(1LL << 40)}).value, B(true));
-    EXPECT_EQ(host.closed, (std::vector<std::int32_t>{41, std::numeric_limits<std::int32_t>::max()}));
+    EXPECT_EQ(CallBuiltin(Bi_UICloseDisplayMessage, {I((1LL << 40) + 7)}).value, B(true));  // the low 32 bits
+    EXPECT_EQ(host.closed, (std::vector<std::int32_t>{41, 7}));
+
+    // An id past 2,147,483,647 comes back to the presenter as the id it gave.
+    host.nextId = std::numeric_limits<std::int32_t>::min() + 5;
+    const auto high = CallBuiltin(Bi_UIShowDisplayMessage, Options());
+    ASSERT_TRUE(high.value) << high.error;
+    EXPECT_EQ(*high.value, I(2147483653LL));
+    updateArgs[0] = *high.value;
+    EXPECT_EQ(CallBuiltin(Bi_UIUpdateDisplayMessage, updateArgs).value, B(true));
+    EXPECT_EQ(CallBuiltin(Bi_UICloseDisplayMessage, {*high.value}).value, B(true));
+    ASSERT_EQ(host.updated.size(), 2u);
+    EXPECT_EQ(host.updated[1].first, host.nextId);
+    EXPECT_EQ(host.closed.back(), host.nextId);
     EXPECT_EQ(CallBuiltin(Bi_UIClearPrintLog, {}).value, B(true));
     EXPECT_EQ(host.clears, 1);
 
     // A bad argument shows nothing.
     EXPECT_FALSE(CallBuiltin(Bi_UIShowDisplayMessage, With({{13, T(u"nope")}})).value);
-    EXPECT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown.size(), 2u);
     SetUiBuiltinHost(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "Harness/ProgramHarness.h"
 #include "Input/Hooks/Win32/HookProcedures.h"
@@ -15,6 +16,7 @@
 #include "Input/Injection/InputBuilders.h"
 #include "Input/Injection/InputSink.h"
 #include "Input/Injection/PhysicalInputLeaseTable.h"
+#include "Input/InputEventQueue.h"
 #include "Input/Win32/InputHookManager.h"
 #include "Support/Win32/MessagePump.h"
 
@@ -294,6 +296,69 @@ TEST(InputHookManagerWin32Test, AWheelZoneAnchoredToAWindowFollowsTheWindow) {
     EXPECT_TRUE(WheelReachesProbe({450, 150})) << "the zone moved with the window";
     EXPECT_FALSE(WheelReachesProbe({650, 150}));
     manager.Stop(false);
+}
+
+TEST(InputHookManagerWin32Test, AStopDuringARecordingOfThisThreadsOwnWindowReturnsAndTheWindowAnswersAfterwards) {
+    TestWindows windows;
+    InputHookManager manager;
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    ASSERT_TRUE(manager.StartMacroRecording());
+    // Queued events that name this thread's window, as with one of the program's message boxes under the
+    // pointer: the worker reads its title, which this thread answers only while it handles sent messages.
+    for (int i = 0; i < 40; ++i)
+        input::GetInputEventQueue().Push({std::chrono::steady_clock::now(), input::RecordedKeyEvent{'A', i % 2 == 1, windows.Frame()}});
+    const auto started = std::chrono::steady_clock::now();
+    manager.Stop(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the stop's wait is half a second";
+
+    std::atomic<bool> answered{false};
+    std::thread reader([&] {
+        wchar_t title[64] = {};
+        DWORD_PTR length = 0;
+        answered = ::SendMessageTimeoutW(windows.Frame(), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(title), SMTO_BLOCK, 5000,
+                                         &length) != 0;
+    });
+    EXPECT_TRUE(testing::PumpUntil([&] { return answered.load(); }));
+    reader.join();
+
+    // The events recorded while the stop waited go on in the next chain, with the window's title.
+    manager.Start({KeyboardOnlySettings(), false, windows.Frame(), ""});
+    const std::vector<input::RecordedInputEvent> recorded = manager.StopMacroRecording();
+    EXPECT_FALSE(recorded.empty());
+    for (const input::RecordedInputEvent& event : recorded) EXPECT_EQ(event.window.title, u"hook test");
+    manager.Stop(false);
+}
+
+// An action that asks this thread for its window's title with a plain send, as reading the title of one
+// of the program's own windows does: it waits for as long as this thread does not answer.
+class AskingAction final : public input::IUserAction {
+public:
+    explicit AskingAction(HWND window) : window_(window) {}
+    input::HandleResult OnEvent(const input::InputEvent& event) override {
+        if (!std::holds_alternative<input::PluginPreviewEvent>(event.payload)) return input::HandleResult::NotHandled;
+        wchar_t title[64] = {};
+        if (::SendMessageW(window_, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(title)) > 0) ++answered;
+        return input::HandleResult::Handled;
+    }
+    std::atomic<int> answered{0};
+
+private:
+    HWND window_;
+};
+
+TEST(InputHookManagerWin32Test, AStopAnswersWhatTheWorkerAsksThisThreadAndJoinsIt) {
+    TestWindows windows;
+    AskingAction asking(windows.Frame());  // outlives the manager's chain
+    InputHookManager manager;
+    InputHookManager::StartArguments arguments{KeyboardOnlySettings(), false, windows.Frame(), ""};
+    arguments.pluginPreview = &asking;
+    manager.Start(arguments);
+    for (int i = 0; i < 20; ++i)
+        input::GetInputEventQueue().Push({std::chrono::steady_clock::now(), input::PluginPreviewEvent{}});
+    const auto started = std::chrono::steady_clock::now();
+    manager.Stop(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(asking.answered.load(), 20) << "each question was answered while the stop waited, and the worker ended";
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "Base/Text/Utf.h"
+#include "Builtins/File/FileOperations.h"
 #include "Builtins/File/PathParts.h"
 #include "Builtins/Folder/FolderOperations.h"
 
@@ -31,6 +35,33 @@ std::uint32_t Win32ErrorOf(int error) {
     }
 }
 
+// Files deleted under FileFault::DeletePending: each stays in its folder until its time, as a file that
+// another program holds open stays delete-pending on Windows.
+struct PendingDeletes {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> entries;
+
+    void Add(std::string path) {
+        std::lock_guard lock(mutex);
+        entries.emplace_back(std::move(path), std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    }
+    // The entries whose time has come go.
+    void Complete() {
+        std::lock_guard lock(mutex);
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(entries, [&](const auto& entry) {
+            if (entry.second > now) return false;
+            ::unlink(entry.first.c_str());
+            return true;
+        });
+    }
+};
+
+PendingDeletes& Pending() {
+    static PendingDeletes pending;
+    return pending;
+}
+
 }  // namespace
 
 std::uint32_t CreateFolderChain(std::u16string_view path) {
@@ -42,6 +73,7 @@ std::uint32_t CreateFolderChain(std::u16string_view path) {
 }
 
 std::uint32_t RemoveFolderEntry(std::u16string_view path) {
+    Pending().Complete();
     const std::string native = Native(path);
     struct stat status{};
     // A link to a folder is removed as the entry it is.
@@ -51,6 +83,12 @@ std::uint32_t RemoveFolderEntry(std::u16string_view path) {
 }
 
 std::uint32_t RemoveListedEntry(std::u16string_view path, const FolderListEntry&) {
+    if (ActiveFileFault() == FileFault::DeletePending) {
+        const std::string native = Native(path);
+        if (::access(native.c_str(), F_OK) != 0) return Win32ErrorOf(errno);
+        Pending().Add(native);
+        return kFolderErrorNone;
+    }
     return ::unlink(Native(path).c_str()) == 0 ? kFolderErrorNone : Win32ErrorOf(errno);
 }
 

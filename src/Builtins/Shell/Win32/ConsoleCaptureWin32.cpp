@@ -91,7 +91,11 @@ CapturedProcessResult RunProcessCapturingOutput(std::u16string_view commandLine,
     UniqueHandle readEnd, process, job;
     {
         // Shared while inheritable handles exist, so that no shell start hands them to its program.
-        std::shared_lock startLock(base::ProcessStartLock());
+        const base::SharedProcessStart startLock(stopToken);
+        if (!startLock.Held()) {
+            result.status = CaptureStatus::Stopped;
+            return result;
+        }
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         HANDLE read = nullptr;
         HANDLE write = nullptr;

@@ -71,7 +71,8 @@ bool ShellExecuteAndWait(std::u16string_view file, std::u16string_view parameter
     {
         // Exclusive: the shell hands its program every inheritable handle of this process (so Wine
         // does), and a capture's or an AutoHotkey start's pipe ends must not be among them.
-        std::unique_lock startLock(base::ProcessStartLock());
+        const base::ExclusiveProcessStart startLock(stopToken);
+        if (!startLock.Held()) return false;
         started = ::ShellExecuteExW(&request);
     }
     if (!started) return false;

@@ -29,6 +29,23 @@ std::optional<std::u16string> ConvertCodePageBytes(std::uint32_t codePage, std::
     return text;
 }
 
+std::optional<std::string> ConvertTextToCodePage(std::uint32_t codePage, std::u16string_view text) {
+    if (codePage != kWesternCodePage || text.size() >= kMaxEightBitRun) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (const char16_t unit : text) {
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+            bytes.push_back(static_cast<char>(unit));
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < std::size(kHighHalf) && kHighHalf[i] != unit) ++i;
+        if (i == std::size(kHighHalf)) return std::nullopt;
+        bytes.push_back(static_cast<char>(0x80 + i));
+    }
+    return bytes;
+}
+
 std::uint32_t GetSystemAnsiCodePage() { return kWesternCodePage; }
 
 }  // namespace vn::scripting

@@ -29,6 +29,28 @@ std::optional<std::u16string> ConvertCodePageBytes(std::uint32_t codePage, std::
     return text;
 }
 
+std::optional<std::string> ConvertTextToCodePage(std::uint32_t codePage, std::u16string_view text) {
+    if (text.empty()) return std::string();
+    if (text.size() >= kMaxEightBitRun) return std::nullopt;
+    const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    // UTF-8 and UTF-7 take neither flag nor default-character report; every other page reports a
+    // character it could only stand in for.
+    const bool unicodePage = codePage == CP_UTF8 || codePage == CP_UTF7;
+    const DWORD flags = codePage == CP_UTF8 ? WC_ERR_INVALID_CHARS : unicodePage ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* defaultReport = unicodePage ? nullptr : &usedDefault;
+    const int size = ::WideCharToMultiByte(codePage, flags, units, length, nullptr, 0, nullptr, defaultReport);
+    if (size <= 0 || usedDefault) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const int written = ::WideCharToMultiByte(codePage, flags, units, length, bytes.data(), size, nullptr, defaultReport);
+    if (written <= 0 || usedDefault) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(written));
+    // The bytes must read back as the text itself: a system that best-fits despite the flag is caught.
+    if (ConvertCodePageBytes(codePage, bytes, CodePageStrictness::Lenient) != std::u16string(text)) return std::nullopt;
+    return bytes;
+}
+
 std::uint32_t GetSystemAnsiCodePage() {
     DWORD number = 0;
     // LOCALE_RETURN_NUMBER writes a 32-bit number into a buffer counted as two characters.

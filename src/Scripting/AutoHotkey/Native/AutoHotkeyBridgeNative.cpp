@@ -20,7 +20,9 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view, std::u16string_v
     return {false, static_cast<std::uint32_t>(-1), 0};
 }
 
-AutoHotkeyStartResult StartAutoHotkeyDetached(std::u16string_view, std::u16string_view, bool) { return {false, 0, 0}; }
+AutoHotkeyStartResult StartAutoHotkeyDetached(std::u16string_view, std::u16string_view, bool, std::stop_token) {
+    return {false, 0, 0};
+}
 
 AutoHotkeyProcessTracker& AutoHotkeyProcessTracker::Instance() {
     static AutoHotkeyProcessTracker tracker;

@@ -128,7 +128,11 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, s
     AutoHotkeyStartResult result{false, static_cast<std::uint32_t>(-1), 0};
     UniqueHandle inputRead, inputWrite, outputRead, outputWrite;
     // Shared while inheritable pipe ends exist, so that no shell start hands them to its program.
-    std::shared_lock startLock(base::ProcessStartLock());
+    base::SharedProcessStart startLock(stopToken);
+    if (!startLock.Held()) {
+        result.win32Error = ERROR_CANCELLED;
+        return result;
+    }
     if (!CreateChildPipe(inputRead, inputWrite, false)) return result;
     if (!CreateChildPipe(outputRead, outputWrite, true)) return result;
 
@@ -139,7 +143,7 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, s
     UniqueHandle thread(info.hThread);
     inputRead.Reset();
     outputWrite.Reset();
-    startLock.unlock();
+    startLock.Unlock();
 
     // The reader runs before the script is written: a child that prints while it still reads its script
     // must never find its output pipe full.
@@ -163,16 +167,20 @@ AutoHotkeyStartResult RunAutoHotkeyAndWait(std::u16string_view executablePath, s
 }
 
 AutoHotkeyStartResult StartAutoHotkeyDetached(std::u16string_view executablePath, std::u16string_view scriptText,
-                                              bool startedByLoadEvent) {
+                                              bool startedByLoadEvent, std::stop_token stopToken) {
     AutoHotkeyStartResult result{false, 0, 0};
     UniqueHandle inputRead, inputWrite;
-    std::shared_lock startLock(base::ProcessStartLock());
+    base::SharedProcessStart startLock(stopToken);
+    if (!startLock.Held()) {
+        result.win32Error = ERROR_CANCELLED;
+        return result;
+    }
     if (!CreateChildPipe(inputRead, inputWrite, false)) return result;
     PROCESS_INFORMATION info{};
     if (!StartChild(executablePath, L" *", inputRead.Get(), nullptr, CREATE_SUSPENDED, info, result.win32Error))
         return result;
     inputRead.Reset();
-    startLock.unlock();
+    startLock.Unlock();
     // In the job before it runs a single instruction: it can never outlive the program.
     TrackAutoHotkeyProcess(info.hProcess, startedByLoadEvent);
     ::ResumeThread(info.hThread);

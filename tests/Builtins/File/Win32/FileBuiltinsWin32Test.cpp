@@ -56,6 +56,21 @@ TEST(CodePagesWin32, LegacyPageRunsForReal) {
     EXPECT_FALSE(IsCodePageLeadByte(1252, 0x82));
 }
 
+TEST(CodePagesWin32, TextAppendedToALegacyFileReadsBackInAPlainReadWithItsPage) {
+    const testing::TemporaryFolder folder;
+    folder.Write("ansi.txt", "caf\xE9");
+    const std::u16string path = folder.Path("ansi.txt");
+    ASSERT_EQ(testing::CallBuiltin(&Bi_FileAppendText, {T(path), T(u" \u00E9")}).value, B(true));
+    const std::string bytes = folder.Read("ansi.txt");
+    wchar_t text[32] = {};
+    const int units = ::MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), text, 32);
+    EXPECT_EQ(std::wstring(text, units > 0 ? units : 0), L"caf\u00E9 \u00E9");
+    // The system's best fit would make "a" of "ā": refused instead.
+    EXPECT_FALSE(ConvertTextToCodePage(1252, u"\u0101"));
+    EXPECT_EQ(ConvertTextToCodePage(1252, u"\u20AC\u00E9"), std::string("\x80\xE9"));
+    EXPECT_EQ(ConvertTextToCodePage(CP_UTF8, u"\u0101"), std::string("\xC4\x81"));
+}
+
 TEST(RtfToPlainTextWin32, DoubleByteCharacterFromTwoEscapes) {
     EXPECT_EQ(FindRtfAnsiCodePage(u"{\\rtf1\\ansi\\ansicpg932 x}"), 932u);
     EXPECT_EQ(RtfToPlainText(u"{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}"), u"\u3042");

@@ -7,10 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <shared_mutex>
+#include <stop_token>
 #include <thread>
 
 #include "Base/Processes/ProcessStartLock.h"
+#include "Base/Win32/ShellStart.h"
 #include "Base/Win32/UniqueHandle.h"
 #include "Base/Win32/WideText.h"
 #include "Builtins/Shell/CapturedProcess.h"
@@ -202,7 +203,7 @@ TEST(ShellRunWin32, AHeldStartLockDelaysAShellStartWhoseChildGetsNoPipe) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    std::shared_lock lock(base::ProcessStartLock());
+    base::SharedProcessStart lock{std::stop_token()};
     ASSERT_TRUE(::CreatePipe(&read, &write, &inheritable, 0));
     const auto value = std::to_wstring(reinterpret_cast<std::uintptr_t>(write));
     std::atomic<bool> done{false};
@@ -214,11 +215,59 @@ TEST(ShellRunWin32, AHeldStartLockDelaysAShellStartWhoseChildGetsNoPipe) {
     EXPECT_FALSE(done.load()) << "the shell start waits for the handle-listed start";
     ::CloseHandle(read);
     ::CloseHandle(write);
-    lock.unlock();
+    lock.Unlock();
     starter.join();
     std::optional<std::string> answer;
     EXPECT_TRUE(vn::testing::Eventually([&] { return (answer = vn::testing::ReadSharedFile(report)) && !answer->empty(); }, 10s));
     EXPECT_EQ(answer.value_or(""), "closed");
+}
+
+// A shell start that lasts (an elevation prompt, a share that does not answer) holds the lock exclusively.
+TEST(ShellRunWin32, AStartWaitingForTheStartLockEndsOnItsRunsStop) {
+    const struct {
+        const char* name;
+        BuiltinHandler handler;
+        std::vector<Value> args;
+        Value stopped;
+    } kRows[] = {
+        {"capture", &Bi_ShellRunAndGetOutput, {T(ConsoleCommand(u"print x")), I(0)}, T(u"")},
+        {"shell start", &Bi_ShellRun, {T(ConsoleCommand(u"print x"))}, B(false)},
+        {"shell start with a wait", &Bi_ShellRunProgram, {T(Helper(L"VantrelConsoleHelper.exe")), T(u"print x"), I(0), I(3), B(true)},
+         B(false)},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        base::ExclusiveProcessStart slowStart{std::stop_token()};
+        std::stop_source stop;
+        std::atomic<bool> done{false};
+        std::optional<Value> answer;
+        std::jthread run([&] {
+            ExecutionContext context;
+            context.stopToken = stop.get_token();
+            answer = CallBuiltin(row.handler, row.args, context).value;
+            done = true;
+        });
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(done.load()) << "it waits for the start lock";
+        const auto stopped = std::chrono::steady_clock::now();
+        stop.request_stop();
+        EXPECT_TRUE(vn::testing::Eventually([&] { return done.load(); }, 5s));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, 2s) << "the wait looks at the stop every 20 ms";
+        run.join();
+        EXPECT_EQ(answer, row.stopped);
+    }
+}
+
+TEST(ShellRunWin32, TheMainThreadsShellStartReturnsAtOnceWhileTheStartLockIsHeld) {
+    std::optional<base::ExclusiveProcessStart> slowStart(std::in_place, std::stop_token());
+    std::atomic<bool> failed{false};
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(base::StartThroughShellInBackground(Helper(L"NoSuchProgram.exe"), u"", SW_HIDE, [&] { failed = true; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(failed.load()) << "the start itself waits for the lock";
+    slowStart.reset();
+    EXPECT_TRUE(vn::testing::Eventually([&] { return failed.load(); }, 10s)) << "and reports its failure afterwards";
 }
 
 TEST(ShellRunWin32, RunOrActivateFindsAMinimisedWindowAndIgnoresAHiddenOne) {
