@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "Base/Strings/LocalizedStrings.h"
-#include "Base/Text/MessageFormat.h"
-#include "Base/Text/Utf.h"
 #include "Storage/Protection/FileBytes.h"
 #include "Storage/Protection/PasswordCache.h"
 #include "Storage/Protection/ProtectedFile.h"
@@ -42,10 +39,11 @@ AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings,
         const input::AutocorrectLoadResult result = input::AutocorrectList::Load(text);
         load.list = result.list;
         if (result.rejectedLines != 0) {
-            const std::u16string count = base::Utf8ToUtf16(std::to_string(result.rejectedLines));
-            const std::u16string line = base::Utf8ToUtf16(std::to_string(result.firstRejectedLine));
-            load.warning = base::FormatMessageText(
-                base::LoadLocalizedString(base::StringId::ConfigIssueAutocorrectLinesSkipped), {count, u"", u"", line});
+            config::IssueLocation location;
+            location.location_kind = config::IssueLocationKind::Autocorrect;
+            load.skippedLines = config::ConfigIssue(location, config::ConfigIssueCode::AutocorrectLinesSkipped,
+                                                    std::to_string(result.firstRejectedLine),
+                                                    std::to_string(result.rejectedLines));
         }
     }
     std::fill(text.begin(), text.end(), '\0');

@@ -1,7 +1,8 @@
 #pragma once
 // autocorrect.txt beside the configuration, read when a configuration is loaded with autocorrect on
 // (decrypted with the cached password when it is protected) and turned into the list the hooks use.
-// Lines that cannot be used are reported in one configuration warning.
+// Lines that cannot be used become one configuration warning (issue 112), which the caller reports with
+// the configuration's other warnings.
 //
 // Thread: main.
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "Input/Autocorrect/AutocorrectList.h"
+#include "Settings/ConfigIssue.h"
 #include "Settings/Settings.h"
 #include "Storage/FileProbe.h"
 #include "Storage/Protection/ProtectedFile.h"
@@ -19,7 +21,7 @@ namespace vn::app {
 
 struct AutocorrectListLoad {
     std::shared_ptr<const input::AutocorrectList> list;  // empty: nothing to correct
-    std::optional<std::u16string> warning;               // the skipped-lines warning, when lines were skipped
+    std::optional<config::ConfigIssue> skippedLines;     // issue 112, when lines were skipped
 };
 
 // The two file operations of the load: the storage layer's, or a test's.
@@ -36,10 +38,11 @@ IAutocorrectListFile& StorageAutocorrectListFile();
 AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings, std::u16string_view configPath,
                                                IAutocorrectListFile& file = StorageAutocorrectListFile());
 
-// Every restart of the input asks for the list again (each settings change restarts it), and reading and
-// indexing 100,000 lines takes a noticeable moment on the main thread: the list of the last read is kept
-// and the file read again only when its path, size or last write time differ from that read's. A read that
-// gave no list is not kept, so it is tried again (the password may be cached by then).
+// Every applied configuration asks for the list again (each reload, each apply of the configuration
+// window), and reading and indexing 100,000 lines takes a noticeable moment on the main thread: the list
+// of the last read is kept and the file read again only when its path, size or last write time differ
+// from that read's. A read that gave no list is not kept, so it is tried again (the password may be
+// cached by then).
 class AutocorrectListCache {
 public:
     explicit AutocorrectListCache(IAutocorrectListFile& file = StorageAutocorrectListFile()) : file_(file) {}

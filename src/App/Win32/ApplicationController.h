@@ -149,8 +149,13 @@ public:
     void RestartInput();
     // Connects the presentation router (never in Safe Mode), with a new built-in trail renderer.
     void InitializePresentationRouter();
-    // Reads autocorrect.txt for the current configuration and hands the list to the input side.
+    // Reads autocorrect.txt for the current configuration and hands the list to the input side; its
+    // skipped lines are reported.
     void LoadAutocorrectList();
+    // Any thread. The issues of a load as one report on the System stream: its header and a line each;
+    // nothing when both lists are empty.
+    static void ReportLoadWarnings(const config::ConfigIssueList& repairIssues,
+                                   const config::ConfigIssueList& warningIssues);
     // The tray's "Open Config Folder": Explorer with the configuration file selected.
     bool OpenConfigFolder();
     void ApplyFirstRunPresentation();

@@ -21,6 +21,8 @@
 #include "Storage/Protection/PasswordOperations.h"
 #include "Settings/Seed/DefaultSeed.h"
 #include "Settings/Seed/SeedTables.h"
+#include "Settings/WarningsReport.h"
+#include "Base/Diagnostics/DiagnosticPrint.h"
 
 namespace vn::app {
 namespace {
@@ -100,7 +102,7 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
     if (failureDetails) {
         load = {};
         const std::u16string triedPath = effectivePath;  // the flow may choose another file
-        if (HandleConfigLoadFailure(localConfigPath_, triedPath, *failureDetails, settings, effectivePath, nullptr) ==
+        if (HandleConfigLoadFailure(localConfigPath_, triedPath, *failureDetails, settings, effectivePath, nullptr, &load) ==
             ConfigLoadFailureChoice::Exit)
             return false;
     }
@@ -125,6 +127,12 @@ void ApplicationController::SeedOlderConfiguration() {
     // Written whether or not anything was added, so the file records the seed version. A protected file
     // is not written without its password, which this start-up path does not hold.
     (void)WriteSettingsFile(GetEffectiveConfigPath(), *currentSettings_, {});
+}
+
+void ApplicationController::ReportLoadWarnings(const config::ConfigIssueList& repairIssues,
+                                               const config::ConfigIssueList& warningIssues) {
+    // One entry for the whole report: the stream's message action runs once, not once a line.
+    config::ReportWarnings(repairIssues, warningIssues, [](std::u16string_view report) { base::PrintSystemLine(report); });
 }
 
 void ApplicationController::PublishSettings(std::shared_ptr<const config::Settings> settings) {
@@ -185,13 +193,14 @@ bool ApplicationController::ReloadConfiguration(ConfigReloadFailure* failure) {
     }
     saveGenerations_.SupersedeEarlierSaves();
     saveLock.unlock();
-    // The warnings report of this load follows the settings apply's own issue.
-    if (load && load->status == config::ConfigLoadStatus::Loaded) {
+    const bool parsed = load && load->status == config::ConfigLoadStatus::Loaded;
+    if (parsed) {
         ShowConfigTooLargeWarning(path);
         ShowInitialLoadNotices(*load);
     }
     ApplyLoadedSettings(std::move(settings), path);
     if (decision.saveNeeded) QueueSettingsSave(nullptr, {}, decision.saveMode);
+    if (parsed) ReportLoadWarnings(load->loadIssues, load->checkIssues);
     return true;
 }
 
@@ -230,7 +239,9 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     }
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     hintWindow_->ApplySettings(currentSettings_->hint_window);
-    givenAutocorrectList_ = std::move(autocorrectList);  // RestartInput installs it
+    // Before the input restarts: its start hands the hooks the list installed now.
+    givenAutocorrectList_ = std::move(autocorrectList);
+    LoadAutocorrectList();
     // Plugins keep running; they are told the new settings.
     SendSettingsToPlugins(*currentSettings_);
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);

@@ -89,7 +89,8 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
     ShowConfigTooLargeWarning(GetEffectiveConfigPath());
-    // The load warnings follow their owner.
+    if (const std::shared_ptr<PendingLoadIssues> issues = std::exchange(pendingLoadIssues_, nullptr))
+        ReportLoadWarnings(issues->repairIssues, issues->warningIssues);
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     {
         std::u16string password = startupPassword_.Reveal();
@@ -102,6 +103,9 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     }
     // The seed comes after them, in the user interface language just selected.
     SeedOlderConfiguration();
+    // Each applied configuration asks for the list again and, the file unchanged, gets the one this read
+    // made.
+    LoadAutocorrectList();
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -163,10 +167,8 @@ public:
     void InitializePresentationRouter() override {
         c_.InitializePresentationRouter();
     }
-    void StartInput() override {
-        c_.LoadAutocorrectList();
-        c_.input_->Start(*c_.presentationRouter_);
-    }
+    // The autocorrect list was read by CreateUi.
+    void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
     bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
     void StartForegroundWatcher() override { c_.foregroundWatcher_->Start(NeedsFullScreenPoll(*c_.currentSettings_)); }
     void RegisterSessionNotifications() override {
@@ -265,7 +267,6 @@ void ApplicationController::InitializePresentationRouter() {
 void ApplicationController::RestartInput() {
     if (!SafeModeActive) {
         InitializePresentationRouter();
-        LoadAutocorrectList();
         input_->Start(*presentationRouter_);
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         previewHooks_ = false;
@@ -282,7 +283,7 @@ void ApplicationController::LoadAutocorrectList() {
         autocorrectList_ = std::move(givenAutocorrectList_);
     } else {
         AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath());
-        if (load.warning) base::PrintSystemLine(*load.warning);
+        if (load.skippedLines) ReportLoadWarnings({}, {*load.skippedLines});
         autocorrectList_ = std::move(load.list);
     }
     hasAutocorrectList_ = autocorrectList_ != nullptr;

@@ -1,4 +1,5 @@
-// The autocorrect list kept across restarts of the input: read again only when the file changed.
+// The autocorrect list kept across applied configurations: read again only when the file changed; the
+// lines it cannot use as one warning.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,19 @@ TEST(AutocorrectListCache, AReadWithoutAListIsTriedAgainAndAnAbsentFileGivesNone
     config::Settings off;
     EXPECT_FALSE(cache.Load(off, u"C:\\v\\config.toml").list);
     EXPECT_EQ(file.reads, 3);
+}
+
+TEST(AutocorrectListCache, SkippedLinesBecomeIssue112) {
+    CountingFile file;
+    file.text = "teh\tthe\nno tab here\nrecieve\treceive\nalso none\n";
+    AutocorrectListCache cache(file);
+    const AutocorrectListLoad load = cache.Load(AutocorrectOn(), u"C:\\v\\config.toml");
+    ASSERT_TRUE(load.list);
+    ASSERT_TRUE(load.skippedLines);
+    EXPECT_EQ(load.skippedLines->code, config::ConfigIssueCode::AutocorrectLinesSkipped);
+    EXPECT_EQ(config::FormatIssueLocation(*load.skippedLines), "autocorrect.txt");
+    EXPECT_EQ(load.skippedLines->value, "2");     // lines skipped
+    EXPECT_EQ(load.skippedLines->key_path, "2");  // the first of them
 }
 
 }  // namespace
