@@ -152,6 +152,9 @@ public:
     // Reads autocorrect.txt for the current configuration and hands the list to the input side; its
     // skipped lines are reported.
     void LoadAutocorrectList();
+    // Main thread. The first global event of the kind, when it is enabled and the program counts as
+    // enabled, started and not waited for (never in Safe Mode).
+    void RunGlobalEventAndForget(config::GlobalEventKind kind);
     // Any thread. The issues of a load as one report on the System stream: its header and a line each;
     // nothing when both lists are empty.
     static void ReportLoadWarnings(const config::ConfigIssueList& repairIssues,

@@ -253,7 +253,9 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     // After the apply, not inside it: the dialog's message loop would run posted calls (a second reload
     // would apply inside this one), and a reload a script awaits would wait on the user.
     (void)PostToMainThread([this] { CheckAutoHotkeyExecutable(); });
-    // Running the Load event again follows the settings apply's own work.
+    // The stop above ended what the Load script had set going (its runs, its AutoHotkey helpers): it
+    // starts again for the new settings, not waited for, unless the program is disabled or in Safe Mode.
+    RunGlobalEventAndForget(config::GlobalEventKind::Load);
 }
 
 void ApplicationController::UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) {

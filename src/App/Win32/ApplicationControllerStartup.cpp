@@ -16,6 +16,7 @@
 #include "Console/ConsoleState.h"
 #include "App/Shell/ActiveGestureProfile.h"
 #include "App/Shell/AutocorrectListLoad.h"
+#include "App/Shell/GlobalEventRuns.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/SplashLayout.h"
 #include "App/Shell/StartupSequence.h"
@@ -65,12 +66,6 @@ void WaitOutSplash(std::chrono::steady_clock::time_point start, std::chrono::mil
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>((duration - elapsed).count()),
                                     QS_ALLINPUT | QS_POINTER | QS_TOUCH);
     }
-}
-
-const config::GlobalEvent* FirstGlobalEvent(const config::Settings& settings, config::GlobalEventKind kind) {
-    for (const config::GlobalEvent& event : settings.global_events)
-        if (event.kind == kind) return &event;
-    return nullptr;
 }
 
 // Groups that act only while their application is full screen need the watcher's full-screen poll.
@@ -276,6 +271,17 @@ void ApplicationController::RestartInput() {
     }
     if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
     RegisterConfiguredHotkeys();
+}
+
+void ApplicationController::RunGlobalEventAndForget(config::GlobalEventKind kind) {
+    const std::shared_ptr<const config::Settings> settings = currentSettings_;  // held while the body is copied
+    const config::GlobalEvent* event = GlobalEventToRun(*settings, kind, enabledState_.load());
+    scripting::ActionRunner* runner = input_->Runner();
+    if (!event || !runner) return;
+    config::TriggerContext trigger;
+    trigger.action_name = config::GlobalEventActionName(kind);
+    // Not waited for; refused in Safe Mode, like every configured action.
+    runner->RunAction(event->body, std::move(trigger), {}, false, std::nullopt);
 }
 
 void ApplicationController::LoadAutocorrectList() {
