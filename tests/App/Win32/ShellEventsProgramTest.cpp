@@ -1,5 +1,6 @@
 // The program end to end around what a load leaves and the global events the shell raises itself: the
-// warnings report of the start-up load and of each reload, and the Load event run again after a reload.
+// warnings report of the start-up load and of each reload, the Load event run again after a reload and
+// the hardware_changed event on a device arrival.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -157,6 +158,27 @@ TEST_F(ShellEventsProgram, TheLoadWarningsAndTheLoadEventComeAtStartAndAfterEach
     EXPECT_TRUE(Eventually([&] { return Reports().size() == 3; }, 10s, 20ms));
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Printed("load ran"), 3u);
+}
+
+TEST_F(ShellEventsProgram, ADeviceArrivalRunsTheHardwareChangedEventWhileEnabled) {
+    Start(false);
+    const std::string restarted = base::Utf16ToUtf8(base::EnglishText(base::StringId::InputRestartedAfterChange));
+    const auto restarts = [&] { return CountOf(StampedLines(temp_, L"Vantrel.SystemOutput.log"), restarted); };
+
+    // Disabled: no event, but the input still restarts once the change has settled.
+    SetEnabled(false);
+    SendDeviceChange(DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(Eventually([&] { return restarts() == 1; }, 10s, 20ms));
+    EXPECT_EQ(Printed("hardware changed"), 0u);
+
+    SetEnabled(true);
+    SendDeviceChange(DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(Eventually([&] { return Printed("hardware changed") == 1; }, 10s, 20ms));
+    SendDeviceChange(DBT_DEVICEREMOVECOMPLETE);
+    EXPECT_TRUE(Eventually([&] { return Printed("hardware changed") == 2; }, 10s, 20ms));
+    SendDeviceChange(DBT_DEVNODES_CHANGED);  // neither an arrival nor a removal
+    EXPECT_TRUE(Eventually([&] { return restarts() == 2; }, 10s, 20ms));
+    EXPECT_EQ(Printed("hardware changed"), 2u);
 }
 
 }  // namespace
