@@ -171,16 +171,8 @@ public:
     }
     void AddForegroundListeners() override {
         ApplicationController& c = c_;
-        c_.foregroundWatcher_->AddListener([&c](WindowHandle) {
-            if (c.enabledState_.load() != 0) return;
-            const auto settings = c.currentSettings_;
-            const config::GlobalEvent* event = FirstGlobalEvent(*settings, config::GlobalEventKind::ForegroundChanged);
-            scripting::ActionRunner* runner = c.input_->Runner();
-            if (!event || !event->enabled || !runner) return;
-            config::TriggerContext trigger;
-            trigger.action_name = config::GlobalEventActionName(config::GlobalEventKind::ForegroundChanged);
-            runner->RunAction(event->body, std::move(trigger), {}, false, std::nullopt);
-        });
+        c_.foregroundWatcher_->AddListener(
+            [&c](WindowHandle) { c.RunGlobalEventAndForget(config::GlobalEventKind::ForegroundChanged); });
         c_.foregroundWatcher_->AddListener([&c](WindowHandle) { c.input_->ResetTypedText(); });
     }
     void RegisterStopAllActionsHotkey() override {
