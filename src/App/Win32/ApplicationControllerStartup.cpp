@@ -260,9 +260,9 @@ void ApplicationController::RestartInput() {
         SetPreviewHooks(pluginPreview_->NeedsInputHooks());
         if (training_.Active() && input_->IsStarted()) input_->SetTrainingMode(true);
         if (macroRecorder_->IsRecording() && !input_->RestartMacroRecordingCapture()) ShowMacroStopHotkeyWarning();
+        if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
+        RegisterConfiguredHotkeys();
     }
-    if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
-    RegisterConfiguredHotkeys();
 }
 
 void ApplicationController::RunGlobalEventAndForget(config::GlobalEventKind kind) {

@@ -88,7 +88,8 @@ public:
     void TriggerRecovery();
     void ReportRegexTooComplex();
 
-    // Id 1: the stop-all hotkey; true when registered, when none is enabled, and in Safe Mode.
+    // Id 1: the stop-all hotkey; true when registered, when none is enabled, in Safe Mode and while not
+    // started (nothing is registered then).
     bool RegisterStopAllActionsHotkey(const config::Settings& settings);
     // Ids 100 and up: the distinct registered-mode hotkeys; returns the ones the system refused.
     std::vector<input::HotkeyKey> RegisterTriggerHotkeys(const config::Settings& settings);

@@ -1,6 +1,6 @@
 // The program end to end around what a load leaves and the global events the shell raises itself: the
-// warnings report of the start-up load and of each reload, the Load event run again after a reload and
-// the hardware_changed event on a device arrival.
+// warnings report of the start-up load and of each reload, the Load event run again after a reload, the
+// hardware_changed event on a device arrival, and Safe Mode, which runs none of them and takes no hotkey.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -179,6 +179,22 @@ TEST_F(ShellEventsProgram, ADeviceArrivalRunsTheHardwareChangedEventWhileEnabled
     SendDeviceChange(DBT_DEVNODES_CHANGED);  // neither an arrival nor a removal
     EXPECT_TRUE(Eventually([&] { return restarts() == 2; }, 10s, 20ms));
     EXPECT_EQ(Printed("hardware changed"), 2u);
+}
+
+TEST_F(ShellEventsProgram, SafeModeTakesNoHotkeyAndRunsNoLoadEventAtStartOrAfterAReload) {
+    Start(true, true);
+    const auto expectNoHotkeyTaken = [] {
+        EXPECT_TRUE(FreeToRegister(MOD_CONTROL | MOD_SHIFT | MOD_ALT, VK_F9)) << "the stop-all hotkey";
+        EXPECT_TRUE(FreeToRegister(MOD_CONTROL | MOD_ALT, 'K')) << "the configured hotkey";
+    };
+    expectNoHotkeyTaken();
+    EXPECT_EQ(Reports().size(), 1u);  // the load is reported in Safe Mode too
+    // The reload restarts what Safe Mode allows: still no hotkey and no Load event.
+    Reload(true);
+    EXPECT_TRUE(Eventually([&] { return Reports().size() == 2; }, 10s, 20ms));
+    expectNoHotkeyTaken();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Printed("load ran"), 0u);
 }
 
 }  // namespace
