@@ -150,8 +150,10 @@ public:
     // Connects the presentation router (never in Safe Mode), with a new built-in trail renderer.
     void InitializePresentationRouter();
     // Reads autocorrect.txt for the current configuration and hands the list to the input side; its
-    // skipped lines are reported.
-    void LoadAutocorrectList();
+    // skipped lines are reported. password: the one that unlocked the configuration at start-up (a
+    // protected list is read with it, else with the cached one). A list that cannot be read now keeps
+    // the one installed before.
+    void LoadAutocorrectList(std::u16string_view password = {});
     // Main thread. The first global event of the kind, when it is enabled and the program counts as
     // enabled, started and not waited for (never in Safe Mode).
     void RunGlobalEventAndForget(config::GlobalEventKind kind);
@@ -293,8 +295,9 @@ private:
     bool LoadConfiguration(config::Settings& settings);
     bool CreateUi(HINSTANCE instance, config::Settings settings);
     // After the loaded record is published: a record whose seed_version is older than the program's
-    // seed gets the seed items it lacks, is published and written at once.
-    void SeedOlderConfiguration();
+    // seed gets the seed items it lacks, is published and written at once (a protected file with the
+    // password that unlocked it).
+    void SeedOlderConfiguration(std::u16string_view password);
     // The write itself, by the protection already found for the file; no bookkeeping.
     bool WriteSettingsFileAs(std::u16string_view path, const config::Settings& settings, std::u16string_view password,
                              config::FileProtection protection, config::ConfigWriteMode mode);

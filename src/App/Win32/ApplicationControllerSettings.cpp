@@ -118,15 +118,15 @@ std::size_t ApplicationController::SeedDefaultConfig(config::Settings& settings,
     return config::ApplyDefaultSeed(settings, seedVersion, LoadSeedText);
 }
 
-void ApplicationController::SeedOlderConfiguration() {
+void ApplicationController::SeedOlderConfiguration(std::u16string_view password) {
     const std::optional<std::uint32_t> stored = currentSettings_->general.seed_version;
     // No seed_version: a configuration written by hand or by an older program that never seeded; it
     // is left as it is.
     if (!stored || *stored >= config::kCurrentSeedVersion) return;
     UpdateSettings([version = *stored](config::Settings& settings) { (void)SeedDefaultConfig(settings, version); });
-    // Written whether or not anything was added, so the file records the seed version. A protected file
-    // is not written without its password, which this start-up path does not hold.
-    (void)WriteSettingsFile(GetEffectiveConfigPath(), *currentSettings_, {});
+    // Written whether or not anything was added, so the file records the seed version and the next
+    // start seeds nothing. A failed write leaves the seeded record running; the next save writes it.
+    (void)WriteSettingsFile(GetEffectiveConfigPath(), *currentSettings_, password);
 }
 
 void ApplicationController::ReportLoadWarnings(const config::ConfigIssueList& repairIssues,

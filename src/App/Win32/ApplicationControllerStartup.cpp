@@ -86,6 +86,7 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     ShowConfigTooLargeWarning(GetEffectiveConfigPath());
     if (const std::shared_ptr<PendingLoadIssues> issues = std::exchange(pendingLoadIssues_, nullptr))
         ReportLoadWarnings(issues->repairIssues, issues->warningIssues);
+    // With caching off this empties the cache: from here on the start-up password is the only one at hand.
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     {
         std::u16string password = startupPassword_.Reveal();
@@ -95,12 +96,12 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
         const ConsoleStateText console;  // a missing console.toml is created protected from the defaults
         config::ReconcileProtectedFiles(config::ProtectedFileSet(GetEffectiveConfigPath()), password, prompt,
                                         ShowProtectedFilesMismatchDialog, console);
+        // The seed comes after them, in the user interface language just selected.
+        SeedOlderConfiguration(password);
+        // Read now, while the password is at hand. Each applied configuration asks for the list again and,
+        // the file unchanged, gets the one this read made.
+        LoadAutocorrectList(password);
     }
-    // The seed comes after them, in the user interface language just selected.
-    SeedOlderConfiguration();
-    // Each applied configuration asks for the list again and, the file unchanged, gets the one this read
-    // made.
-    LoadAutocorrectList();
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -162,7 +163,7 @@ public:
     void InitializePresentationRouter() override {
         c_.InitializePresentationRouter();
     }
-    // The autocorrect list was read by CreateUi.
+    // The autocorrect list was read by CreateUi, with the password that unlocked the configuration.
     void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
     bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
     void StartForegroundWatcher() override { c_.foregroundWatcher_->Start(NeedsFullScreenPoll(*c_.currentSettings_)); }
@@ -276,13 +277,13 @@ void ApplicationController::RunGlobalEventAndForget(config::GlobalEventKind kind
     runner->RunAction(event->body, std::move(trigger), {}, false, std::nullopt);
 }
 
-void ApplicationController::LoadAutocorrectList() {
+void ApplicationController::LoadAutocorrectList(std::u16string_view password) {
     if (givenAutocorrectList_) {
         autocorrectList_ = std::move(givenAutocorrectList_);
     } else {
-        AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath());
+        AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath(), password);
         if (load.skippedLines) ReportLoadWarnings({}, {*load.skippedLines});
-        autocorrectList_ = std::move(load.list);
+        if (!load.keepInstalled) autocorrectList_ = std::move(load.list);
     }
     hasAutocorrectList_ = autocorrectList_ != nullptr;
     input_->SetAutocorrectList(autocorrectList_);
