@@ -1,8 +1,9 @@
 #pragma once
 // The one object that owns everything living for the whole run: the shell's windows and tables, the
 // input side, the plugin host, the configuration-window link, the current settings and the save queue.
-// Services of subsystems that are not in this build are present as their interfaces with Null
-// implementations, which do nothing and report absence; the real objects take their places.
+// Its services are held by their interfaces: the constructor gives each a Null implementation, which
+// does nothing and reports absence, and CreateServices (or CreateUi, for the windows) puts the real
+// object in its place before anything uses it.
 //
 // Thread: main. Others go through InvokeOnMainThread, PostToMainThread, the posted messages or the
 // members' own locks; Instance, SharedSettingsSnapshot and the posting members are safe on any thread.
@@ -177,8 +178,6 @@ public:
     void OnMacroStopHotkey();
     // "Recordings" beside the configuration file in use; not created here. Any thread.
     std::u16string GetRecordingsFolder() const;
-    // The tray's password command; the Null one leaves the menu item out.
-    void SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands);
     EnabledState GetEnabledState() const { return enabledState_.load(); }
     void UpdateOverlayZOrder();
 
@@ -416,7 +415,7 @@ private:
     // Gesture training's flag and the strokes it recorded (the configuration window reads them).
     input::TrainingModeState training_;
     std::unique_ptr<IInputHookManager> input_;
-    // The action runner's owner until the input side is part of this build (null before CreateServices).
+    // input_ as the service it is, for the console's script runs (null before CreateServices).
     InputHookService* inputService_ = nullptr;
     std::unique_ptr<IDiagnosticOutputHost> diagnosticHost_;
     // The watcher's view of the system and of this controller, built before the watcher that uses them.

@@ -387,7 +387,6 @@ public:
         if (HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty)) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
     }
     void StopForegroundWatcher() override { c_.foregroundWatcher_->Stop(); }
-    // The plugin host detaches its run observer here once it is part of this build (it registers none yet).
     // Runs that start from here on tell no plugin; one telling it now is waited for.
     void DetachPluginSupervisorFromRuns() override { scripting::DetachActionRunObserver(c_.pluginSupervisor_.get()); }
     void StopInput() override {
