@@ -249,7 +249,7 @@ CommitReply Commit(ChannelSession& channel, ICommitHost& host, std::uint8_t flag
         list = AutocorrectListToApply(channel, host, writtenAutocorrect, configProtected ? configPassword : autocorrectPassword);
     const std::u16string committedAhkPath = general.ahk_executable_path;
     std::u16string ahkPathNow;
-    if (!host.ApplyOnMainThread(std::move(settings), session.configPath, std::move(list), ahkPathNow)) {
+    if (!host.ApplyOnMainThread(std::move(settings), parsed, session.configPath, std::move(list), ahkPathNow)) {
         answer.status = CommitStatus::NotApplied;
         return answer;
     }

@@ -15,6 +15,7 @@
 #include "ConfigWindow/ChannelSession.h"
 #include "ConfigWindow/ControlRequestFraming.h"
 #include "Settings/Settings.h"
+#include "Storage/ConfigStore.h"
 
 namespace vn::input {
 class AutocorrectList;
@@ -55,9 +56,10 @@ public:
     // Whether the running program has an autocorrect list loaded.
     virtual bool HasAutocorrectList() = 0;
     // Makes the settings the running configuration, read from path, with the list (none: the program
-    // reads autocorrect.txt itself), on the main thread within 3,000 ms; false, and nothing runs, when the
-    // main thread did not take it in time. ahkPathNow gets the running executable path after the apply.
-    virtual bool ApplyOnMainThread(config::Settings settings, std::u16string path,
+    // reads autocorrect.txt itself), on the main thread within 3,000 ms, and reports the issues of their
+    // parse as a load's warnings; false, and nothing runs, when the main thread did not take it in time.
+    // ahkPathNow gets the running executable path after the apply.
+    virtual bool ApplyOnMainThread(config::Settings settings, const config::ConfigLoadResult& parsed, std::u16string path,
                                    std::shared_ptr<const input::AutocorrectList> list, std::u16string& ahkPathNow) = 0;
 };
 

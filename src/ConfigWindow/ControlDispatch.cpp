@@ -86,7 +86,7 @@ void DispatchOneMessage(const ControlRequest& request, ControlSessionState& sess
     case 72: return HandleMacroRecordingStatus(*host, request.payload, reply, replyType);
     case 74: return HandleConfigurationLocation(*host, request.payload, reply, replyType);
     case 116: return HandleFailedHotkeys(*host, request.payload, reply, replyType);
-    default: return;  // odd types, 0, and the requests whose handlers come later
+    default: return;  // odd types (replies), 0, and types no request has: no answer
     }
 }
 

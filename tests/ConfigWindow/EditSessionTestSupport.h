@@ -101,8 +101,8 @@ public:
         return config::WriteFileBytesAtomically(path, config::SerializeConfig(settings));
     }
     bool HasAutocorrectList() override { return hasList; }
-    bool ApplyOnMainThread(config::Settings settings, std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
-                           std::u16string& ahkPathNow) override {
+    bool ApplyOnMainThread(config::Settings settings, const config::ConfigLoadResult&, std::u16string path,
+                           std::shared_ptr<const input::AutocorrectList> list, std::u16string& ahkPathNow) override {
         ++applyCalls;
         if (!mainThreadTakes) return false;
         ahkPathNow = ahkPathAfterApply.value_or(settings.general.ahk_executable_path);

@@ -4,7 +4,7 @@
 // program recognises a protected file on its own (Storage/Win32/ConfigFiles.h IsProtectedFile) and keeps
 // it away from the plain readers and writers; everything past that goes through this interface.
 //
-// The Null implementation stands in while protection is not part of this build: it opens nothing and
+// The Null implementation, the controller's until CreateServices makes the real one, opens nothing and
 // writes nothing, and says so, so a protected file is neither parsed as plain text nor overwritten.
 // Thread: any; guarded by its own lock.
 #include <cstdint>

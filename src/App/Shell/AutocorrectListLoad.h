@@ -1,7 +1,8 @@
 #pragma once
 // autocorrect.txt beside the configuration, read when a configuration is loaded with autocorrect on
-// (decrypted with the cached password when it is protected) and turned into the list the hooks use.
-// Lines that cannot be used are reported in one configuration warning.
+// (decrypted with the password given, else the cached one, when it is protected) and turned into the list
+// the hooks use. Lines that cannot be used become one configuration warning (issue 112), which the caller
+// reports with the configuration's other warnings.
 //
 // Thread: main.
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "Input/Autocorrect/AutocorrectList.h"
+#include "Settings/ConfigIssue.h"
 #include "Settings/Settings.h"
 #include "Storage/FileProbe.h"
 #include "Storage/Protection/ProtectedFile.h"
@@ -19,7 +21,10 @@ namespace vn::app {
 
 struct AutocorrectListLoad {
     std::shared_ptr<const input::AutocorrectList> list;  // empty: nothing to correct
-    std::optional<std::u16string> warning;               // the skipped-lines warning, when lines were skipped
+    std::optional<config::ConfigIssue> skippedLines;     // issue 112, when lines were skipped
+    // The file is there but could not be used now (protected without a password that opens it, too
+    // large, unreadable): the list installed before stays, rather than autocorrect stopping mid-run.
+    bool keepInstalled = false;
 };
 
 // The two file operations of the load: the storage layer's, or a test's.
@@ -32,18 +37,23 @@ public:
 };
 IAutocorrectListFile& StorageAutocorrectListFile();
 
-// Nothing when autocorrect is off; a missing, unreadable or locked file gives no list.
+// Nothing when autocorrect is off; a missing, unreadable or locked file gives no list. An empty password
+// falls back to the cached one.
 AutocorrectListLoad LoadStartupAutocorrectList(const config::Settings& settings, std::u16string_view configPath,
-                                               IAutocorrectListFile& file = StorageAutocorrectListFile());
+                                               IAutocorrectListFile& file = StorageAutocorrectListFile(),
+                                               std::u16string_view password = {});
 
-// Every restart of the input asks for the list again (each settings change restarts it), and reading and
-// indexing 100,000 lines takes a noticeable moment on the main thread: the list of the last read is kept
-// and the file read again only when its path, size or last write time differ from that read's. A read that
-// gave no list is not kept, so it is tried again (the password may be cached by then).
+// Every applied configuration asks for the list again (each reload, each apply of the configuration
+// window), and reading and indexing 100,000 lines takes a noticeable moment on the main thread: the list
+// of the last read is kept and the file read again only when its path, size or last write time differ
+// from that read's. A read that gave no list is not kept, so it is tried again (the password may be
+// cached by then).
 class AutocorrectListCache {
 public:
     explicit AutocorrectListCache(IAutocorrectListFile& file = StorageAutocorrectListFile()) : file_(file) {}
-    AutocorrectListLoad Load(const config::Settings& settings, std::u16string_view configPath);
+    // password: the one that opened the configuration at start-up, for the read with password caching off.
+    AutocorrectListLoad Load(const config::Settings& settings, std::u16string_view configPath,
+                             std::u16string_view password = {});
 
 private:
     struct Stamp {

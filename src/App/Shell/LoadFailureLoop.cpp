@@ -4,7 +4,8 @@ namespace vn::app {
 
 ConfigLoadFailureChoice RunLoadFailureLoop(const LoadFailureInputs& inputs, ILoadFailureUi& ui,
                                            ILoadFailureFiles& files, config::Settings& settings,
-                                           std::u16string& chosenPath, bool* rewriteRequested) {
+                                           std::u16string& chosenPath, bool* rewriteRequested,
+                                           config::ConfigLoadResult* chosenLoad) {
     if (rewriteRequested) *rewriteRequested = false;
     // The path shown under "Redirected to:" follows a browsed file that failed; starting fresh still
     // replaces the file the configuration came from, never a file the user only looked at.
@@ -16,7 +17,7 @@ ConfigLoadFailureChoice RunLoadFailureLoop(const LoadFailureInputs& inputs, ILoa
                 const std::optional<std::u16string> picked = ui.BrowseForConfigFile();
                 if (!picked) break;
                 config::Settings loaded;
-                const config::ConfigLoadResult result = files.Load(*picked, loaded);
+                config::ConfigLoadResult result = files.Load(*picked, loaded);
                 if (result.status != config::ConfigLoadStatus::Loaded) {
                     shownPath = *picked;
                     // The full reason (with line and column) also covers a file that could not be opened,
@@ -32,6 +33,7 @@ ConfigLoadFailureChoice RunLoadFailureLoop(const LoadFailureInputs& inputs, ILoa
                         settings = std::move(loaded);
                         chosenPath = *picked;
                         if (rewriteRequested) *rewriteRequested = result.rewriteRequested;
+                        if (chosenLoad) *chosenLoad = std::move(result);
                         return ConfigLoadFailureChoice::Continue;
                     case StubOutcome::MoveAsideFailed:
                     case StubOutcome::WriteFailed:
@@ -55,6 +57,7 @@ ConfigLoadFailureChoice RunLoadFailureLoop(const LoadFailureInputs& inputs, ILoa
                     case FreshOutcome::Written:
                         settings = std::move(fresh);
                         chosenPath = inputs.effectivePath;
+                        if (chosenLoad) *chosenLoad = {};
                         return ConfigLoadFailureChoice::Continue;
                 }
                 break;

@@ -66,9 +66,12 @@ struct LoadFailureInputs {
 };
 
 // Continue: settings and chosenPath are set; rewriteRequested (may be null) receives whether the chosen
-// file asked to be written back (then it is not written here: the caller queues the save).
+// file asked to be written back (then it is not written here: the caller queues the save); chosenLoad
+// (may be null) the load of the chosen file, whose issues the caller reports (an empty result after
+// starting fresh).
 ConfigLoadFailureChoice RunLoadFailureLoop(const LoadFailureInputs& inputs, ILoadFailureUi& ui,
                                            ILoadFailureFiles& files, config::Settings& settings,
-                                           std::u16string& chosenPath, bool* rewriteRequested);
+                                           std::u16string& chosenPath, bool* rewriteRequested,
+                                           config::ConfigLoadResult* chosenLoad = nullptr);
 
 }  // namespace vn::app

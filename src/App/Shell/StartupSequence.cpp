@@ -21,8 +21,12 @@ void RunStartupSteps(IStartupSteps& steps, bool safeMode) {
     }
     steps.RegisterSessionNotifications();
     steps.AddForegroundListeners();
-    steps.RegisterStopAllActionsHotkey();
-    steps.RegisterConfiguredHotkeys();
+    // Safe Mode takes no key combination from the rest of the desktop, not even the stop-all one: with
+    // the input not started nothing could answer it.
+    if (!safeMode) {
+        steps.RegisterStopAllActionsHotkey();
+        steps.RegisterConfiguredHotkeys();
+    }
     steps.CheckAutoHotkeyExecutable();
     steps.RunLoadScript();
     steps.WaitOutSplash();

@@ -121,9 +121,8 @@ ApplicationController::~ApplicationController() {
 }
 
 void ApplicationController::CreateServices() {
-    // The objects of this run, in their creation order. Each service of a subsystem that is not built
-    // yet keeps the Null object the constructor gave it; its real object takes that place here, in
-    // this order: hint window, display messages, console, tray, windows minimized to the tray and
+    // The objects of this run, in their creation order. Each real object takes the place of the Null
+    // object the constructor gave its service, in this order: hint window, display messages, console, tray, windows minimized to the tray and
     // hidden by scripts, capture previews, input hooks, foreground watcher, training state, macro
     // recording flag, script locks, presentation router, plugin supervisor with its preview, and the
     // configuration-window channel.
@@ -257,10 +256,6 @@ void ApplicationController::PublishHookState() {
     if (macroRecorder_->IsRecording()) mode = input::CaptureMode::MacroRecording;
     else if (pluginPreview_->IsActive()) mode = input::CaptureMode::PluginPreview;
     input_->PublishHookState(enabledState_.load(), mode, training_.Active());
-}
-
-void ApplicationController::SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands) {
-    trayPassword_ = commands ? std::move(commands) : std::make_unique<NullTrayPasswordCommands>();
 }
 
 }  // namespace vn::app

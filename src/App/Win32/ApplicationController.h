@@ -1,8 +1,9 @@
 #pragma once
 // The one object that owns everything living for the whole run: the shell's windows and tables, the
 // input side, the plugin host, the configuration-window link, the current settings and the save queue.
-// Services of subsystems that are not in this build are present as their interfaces with Null
-// implementations, which do nothing and report absence; the real objects take their places.
+// Its services are held by their interfaces: the constructor gives each a Null implementation, which
+// does nothing and reports absence, and CreateServices (or CreateUi, for the windows) puts the real
+// object in its place before anything uses it.
 //
 // Thread: main. Others go through InvokeOnMainThread, PostToMainThread, the posted messages or the
 // members' own locks; Instance, SharedSettingsSnapshot and the posting members are safe on any thread.
@@ -149,8 +150,18 @@ public:
     void RestartInput();
     // Connects the presentation router (never in Safe Mode), with a new built-in trail renderer.
     void InitializePresentationRouter();
-    // Reads autocorrect.txt for the current configuration and hands the list to the input side.
-    void LoadAutocorrectList();
+    // Reads autocorrect.txt for the current configuration and hands the list to the input side; its
+    // skipped lines are reported. password: the one that unlocked the configuration at start-up (a
+    // protected list is read with it, else with the cached one). A list that cannot be read now keeps
+    // the one installed before.
+    void LoadAutocorrectList(std::u16string_view password = {});
+    // Main thread. The first global event of the kind, when it is enabled and the program counts as
+    // enabled, started and not waited for (never in Safe Mode).
+    void RunGlobalEventAndForget(config::GlobalEventKind kind);
+    // Any thread. The issues of a load as one report on the System stream: its header and a line each;
+    // nothing when both lists are empty.
+    static void ReportLoadWarnings(const config::ConfigIssueList& repairIssues,
+                                   const config::ConfigIssueList& warningIssues);
     // The tray's "Open Config Folder": Explorer with the configuration file selected.
     bool OpenConfigFolder();
     void ApplyFirstRunPresentation();
@@ -167,8 +178,6 @@ public:
     void OnMacroStopHotkey();
     // "Recordings" beside the configuration file in use; not created here. Any thread.
     std::u16string GetRecordingsFolder() const;
-    // The tray's password command; the Null one leaves the menu item out.
-    void SetTrayPasswordCommands(std::unique_ptr<ITrayPasswordCommands> commands);
     EnabledState GetEnabledState() const { return enabledState_.load(); }
     void UpdateOverlayZOrder();
 
@@ -285,8 +294,9 @@ private:
     bool LoadConfiguration(config::Settings& settings);
     bool CreateUi(HINSTANCE instance, config::Settings settings);
     // After the loaded record is published: a record whose seed_version is older than the program's
-    // seed gets the seed items it lacks, is published and written at once.
-    void SeedOlderConfiguration();
+    // seed gets the seed items it lacks, is published and written at once (a protected file with the
+    // password that unlocked it).
+    void SeedOlderConfiguration(std::u16string_view password);
     // The write itself, by the protection already found for the file; no bookkeeping.
     bool WriteSettingsFileAs(std::u16string_view path, const config::Settings& settings, std::u16string_view password,
                              config::FileProtection protection, config::ConfigWriteMode mode);
@@ -405,7 +415,7 @@ private:
     // Gesture training's flag and the strokes it recorded (the configuration window reads them).
     input::TrainingModeState training_;
     std::unique_ptr<IInputHookManager> input_;
-    // The action runner's owner until the input side is part of this build (null before CreateServices).
+    // input_ as the service it is, for the console's script runs (null before CreateServices).
     InputHookService* inputService_ = nullptr;
     std::unique_ptr<IDiagnosticOutputHost> diagnosticHost_;
     // The watcher's view of the system and of this controller, built before the watcher that uses them.

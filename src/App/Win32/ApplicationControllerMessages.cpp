@@ -311,8 +311,9 @@ void ApplicationController::OnPowerBroadcast(WPARAM event) {
 
 void ApplicationController::OnDeviceChange(WPARAM event) {
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
-    // While enabled, the `hardware_changed` global event runs here once the settings model and the
-    // action runner are part of this build.
+    RunGlobalEventAndForget(config::GlobalEventKind::HardwareChanged);
+    // A new or removed device may change the monitors or the input devices: the input restarts once the
+    // changes have settled, also while disabled.
     StartMainWindowTimer(kSettleTimer, kSettleMilliseconds);
 }
 

@@ -21,6 +21,8 @@
 #include "Storage/Protection/PasswordOperations.h"
 #include "Settings/Seed/DefaultSeed.h"
 #include "Settings/Seed/SeedTables.h"
+#include "Settings/WarningsReport.h"
+#include "Base/Diagnostics/DiagnosticPrint.h"
 
 namespace vn::app {
 namespace {
@@ -100,7 +102,7 @@ bool ApplicationController::LoadConfiguration(config::Settings& settings) {
     if (failureDetails) {
         load = {};
         const std::u16string triedPath = effectivePath;  // the flow may choose another file
-        if (HandleConfigLoadFailure(localConfigPath_, triedPath, *failureDetails, settings, effectivePath, nullptr) ==
+        if (HandleConfigLoadFailure(localConfigPath_, triedPath, *failureDetails, settings, effectivePath, nullptr, &load) ==
             ConfigLoadFailureChoice::Exit)
             return false;
     }
@@ -116,15 +118,21 @@ std::size_t ApplicationController::SeedDefaultConfig(config::Settings& settings,
     return config::ApplyDefaultSeed(settings, seedVersion, LoadSeedText);
 }
 
-void ApplicationController::SeedOlderConfiguration() {
+void ApplicationController::SeedOlderConfiguration(std::u16string_view password) {
     const std::optional<std::uint32_t> stored = currentSettings_->general.seed_version;
     // No seed_version: a configuration written by hand or by an older program that never seeded; it
     // is left as it is.
     if (!stored || *stored >= config::kCurrentSeedVersion) return;
     UpdateSettings([version = *stored](config::Settings& settings) { (void)SeedDefaultConfig(settings, version); });
-    // Written whether or not anything was added, so the file records the seed version. A protected file
-    // is not written without its password, which this start-up path does not hold.
-    (void)WriteSettingsFile(GetEffectiveConfigPath(), *currentSettings_, {});
+    // Written whether or not anything was added, so the file records the seed version and the next
+    // start seeds nothing. A failed write leaves the seeded record running; the next save writes it.
+    (void)WriteSettingsFile(GetEffectiveConfigPath(), *currentSettings_, password);
+}
+
+void ApplicationController::ReportLoadWarnings(const config::ConfigIssueList& repairIssues,
+                                               const config::ConfigIssueList& warningIssues) {
+    // One entry for the whole report: the stream's message action runs once, not once a line.
+    config::ReportWarnings(repairIssues, warningIssues, [](std::u16string_view report) { base::PrintSystemLine(report); });
 }
 
 void ApplicationController::PublishSettings(std::shared_ptr<const config::Settings> settings) {
@@ -185,13 +193,14 @@ bool ApplicationController::ReloadConfiguration(ConfigReloadFailure* failure) {
     }
     saveGenerations_.SupersedeEarlierSaves();
     saveLock.unlock();
-    // The warnings report of this load follows the settings apply's own issue.
-    if (load && load->status == config::ConfigLoadStatus::Loaded) {
+    const bool parsed = load && load->status == config::ConfigLoadStatus::Loaded;
+    if (parsed) {
         ShowConfigTooLargeWarning(path);
         ShowInitialLoadNotices(*load);
     }
     ApplyLoadedSettings(std::move(settings), path);
     if (decision.saveNeeded) QueueSettingsSave(nullptr, {}, decision.saveMode);
+    if (parsed) ReportLoadWarnings(load->loadIssues, load->checkIssues);
     return true;
 }
 
@@ -230,7 +239,9 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     }
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     hintWindow_->ApplySettings(currentSettings_->hint_window);
-    givenAutocorrectList_ = std::move(autocorrectList);  // RestartInput installs it
+    // Before the input restarts: its start hands the hooks the list installed now.
+    givenAutocorrectList_ = std::move(autocorrectList);
+    LoadAutocorrectList();
     // Plugins keep running; they are told the new settings.
     SendSettingsToPlugins(*currentSettings_);
     if (mainWindow_ && mainWindow_->Exists()) mainWindow_->SetOpacity(currentSettings_->gesture_trail.opacity);
@@ -242,7 +253,9 @@ void ApplicationController::ApplyLoadedSettings(config::Settings settings, std::
     // After the apply, not inside it: the dialog's message loop would run posted calls (a second reload
     // would apply inside this one), and a reload a script awaits would wait on the user.
     (void)PostToMainThread([this] { CheckAutoHotkeyExecutable(); });
-    // Running the Load event again follows the settings apply's own work.
+    // The stop above ended what the Load script had set going (its runs, its AutoHotkey helpers): it
+    // starts again for the new settings, not waited for, unless the program is disabled or in Safe Mode.
+    RunGlobalEventAndForget(config::GlobalEventKind::Load);
 }
 
 void ApplicationController::UpdatePresentationSettings(const std::function<void(config::Settings&)>& change) {

@@ -16,6 +16,7 @@
 #include "Console/ConsoleState.h"
 #include "App/Shell/ActiveGestureProfile.h"
 #include "App/Shell/AutocorrectListLoad.h"
+#include "App/Shell/GlobalEventRuns.h"
 #include "App/Shell/ProtectedFilesMismatchDialog.h"
 #include "App/Shell/SplashLayout.h"
 #include "App/Shell/StartupSequence.h"
@@ -68,12 +69,6 @@ void WaitOutSplash(std::chrono::steady_clock::time_point start, std::chrono::mil
     }
 }
 
-const config::GlobalEvent* FirstGlobalEvent(const config::Settings& settings, config::GlobalEventKind kind) {
-    for (const config::GlobalEvent& event : settings.global_events)
-        if (event.kind == kind) return &event;
-    return nullptr;
-}
-
 // Groups that act only while their application is full screen need the watcher's full-screen poll.
 bool NeedsFullScreenPoll(const config::Settings& settings) {
     for (const config::ApplicationGroup& group : settings.application_groups)
@@ -90,7 +85,9 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
     pluginSupervisor_->SetUiLanguage(base::GetUiLocaleName());
     console_->SetModule(instance);
     ShowConfigTooLargeWarning(GetEffectiveConfigPath());
-    // The load warnings follow their owner.
+    if (const std::shared_ptr<PendingLoadIssues> issues = std::exchange(pendingLoadIssues_, nullptr))
+        ReportLoadWarnings(issues->repairIssues, issues->warningIssues);
+    // With caching off this empties the cache: from here on the start-up password is the only one at hand.
     config::PasswordCache::Instance().SetLifetimeSeconds(currentSettings_->general.password_cache_seconds);
     {
         std::u16string password = startupPassword_.Reveal();
@@ -100,9 +97,12 @@ bool ApplicationController::CreateUi(HINSTANCE instance, config::Settings settin
         const ConsoleStateText console;  // a missing console.toml is created protected from the defaults
         config::ReconcileProtectedFiles(config::ProtectedFileSet(GetEffectiveConfigPath()), password, prompt,
                                         ShowProtectedFilesMismatchDialog, console);
+        // The seed comes after them, in the user interface language just selected.
+        SeedOlderConfiguration(password);
+        // Read now, while the password is at hand. Each applied configuration asks for the list again and,
+        // the file unchanged, gets the one this read made.
+        LoadAutocorrectList(password);
     }
-    // The seed comes after them, in the user interface language just selected.
-    SeedOlderConfiguration();
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
@@ -164,10 +164,8 @@ public:
     void InitializePresentationRouter() override {
         c_.InitializePresentationRouter();
     }
-    void StartInput() override {
-        c_.LoadAutocorrectList();
-        c_.input_->Start(*c_.presentationRouter_);
-    }
+    // The autocorrect list was read by CreateUi, with the password that unlocked the configuration.
+    void StartInput() override { c_.input_->Start(*c_.presentationRouter_); }
     bool HasApplicationGroupIndex() override { return c_.input_->HasApplicationGroupIndex(); }
     void StartForegroundWatcher() override { c_.foregroundWatcher_->Start(NeedsFullScreenPoll(*c_.currentSettings_)); }
     void RegisterSessionNotifications() override {
@@ -175,16 +173,8 @@ public:
     }
     void AddForegroundListeners() override {
         ApplicationController& c = c_;
-        c_.foregroundWatcher_->AddListener([&c](WindowHandle) {
-            if (c.enabledState_.load() != 0) return;
-            const auto settings = c.currentSettings_;
-            const config::GlobalEvent* event = FirstGlobalEvent(*settings, config::GlobalEventKind::ForegroundChanged);
-            scripting::ActionRunner* runner = c.input_->Runner();
-            if (!event || !event->enabled || !runner) return;
-            config::TriggerContext trigger;
-            trigger.action_name = config::GlobalEventActionName(config::GlobalEventKind::ForegroundChanged);
-            runner->RunAction(event->body, std::move(trigger), {}, false, std::nullopt);
-        });
+        c_.foregroundWatcher_->AddListener(
+            [&c](WindowHandle) { c.RunGlobalEventAndForget(config::GlobalEventKind::ForegroundChanged); });
         c_.foregroundWatcher_->AddListener([&c](WindowHandle) { c.input_->ResetTypedText(); });
     }
     void RegisterStopAllActionsHotkey() override {
@@ -267,25 +257,35 @@ void ApplicationController::InitializePresentationRouter() {
 void ApplicationController::RestartInput() {
     if (!SafeModeActive) {
         InitializePresentationRouter();
-        LoadAutocorrectList();
         input_->Start(*presentationRouter_);
         if (input_->HasApplicationGroupIndex()) foregroundWatcher_->Start(NeedsFullScreenPoll(*currentSettings_));
         previewHooks_ = false;
         SetPreviewHooks(pluginPreview_->NeedsInputHooks());
         if (training_.Active() && input_->IsStarted()) input_->SetTrainingMode(true);
         if (macroRecorder_->IsRecording() && !input_->RestartMacroRecordingCapture()) ShowMacroStopHotkeyWarning();
+        if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
+        RegisterConfiguredHotkeys();
     }
-    if (!input_->RegisterStopAllActionsHotkey(*currentSettings_)) ShowStopAllHotkeyFailure();
-    RegisterConfiguredHotkeys();
 }
 
-void ApplicationController::LoadAutocorrectList() {
+void ApplicationController::RunGlobalEventAndForget(config::GlobalEventKind kind) {
+    const std::shared_ptr<const config::Settings> settings = currentSettings_;  // held while the body is copied
+    const config::GlobalEvent* event = GlobalEventToRun(*settings, kind, enabledState_.load());
+    scripting::ActionRunner* runner = input_->Runner();
+    if (!event || !runner) return;
+    config::TriggerContext trigger;
+    trigger.action_name = config::GlobalEventActionName(kind);
+    // Not waited for; refused in Safe Mode, like every configured action.
+    runner->RunAction(event->body, std::move(trigger), {}, false, std::nullopt);
+}
+
+void ApplicationController::LoadAutocorrectList(std::u16string_view password) {
     if (givenAutocorrectList_) {
         autocorrectList_ = std::move(givenAutocorrectList_);
     } else {
-        AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath());
-        if (load.warning) base::PrintSystemLine(*load.warning);
-        autocorrectList_ = std::move(load.list);
+        AutocorrectListLoad load = autocorrectListCache_.Load(*currentSettings_, CurrentConfigFilePath(), password);
+        if (load.skippedLines) ReportLoadWarnings({}, {*load.skippedLines});
+        if (!load.keepInstalled) autocorrectList_ = std::move(load.list);
     }
     hasAutocorrectList_ = autocorrectList_ != nullptr;
     input_->SetAutocorrectList(autocorrectList_);
@@ -389,7 +389,6 @@ public:
         if (HWND configWindow = FindWindowByProperty(kConfigMainWindowProperty)) ::PostMessageW(configWindow, WM_CLOSE, 0, 0);
     }
     void StopForegroundWatcher() override { c_.foregroundWatcher_->Stop(); }
-    // The plugin host detaches its run observer here once it is part of this build (it registers none yet).
     // Runs that start from here on tell no plugin; one telling it now is waited for.
     void DetachPluginSupervisorFromRuns() override { scripting::DetachActionRunObserver(c_.pluginSupervisor_.get()); }
     void StopInput() override {

@@ -190,13 +190,16 @@ bool ConfigChannelShellHost::WriteConfigFile(std::u16string_view path, const con
 
 bool ConfigChannelShellHost::HasAutocorrectList() { return c_.HasAutocorrectList(); }
 
-bool ConfigChannelShellHost::ApplyOnMainThread(config::Settings settings, std::u16string path,
-                                               std::shared_ptr<const input::AutocorrectList> list, std::u16string& ahkPathNow) {
+bool ConfigChannelShellHost::ApplyOnMainThread(config::Settings settings, const config::ConfigLoadResult& parsed,
+                                               std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
+                                               std::u16string& ahkPathNow) {
     ApplicationController& c = c_;
     auto pending = std::make_shared<config::Settings>(std::move(settings));
+    auto issues = std::make_shared<const PendingLoadIssues>(PendingLoadIssues{parsed.loadIssues, parsed.checkIssues});
     const std::optional<std::u16string> ahk = c_.InvokeOnMainThreadFor<std::u16string>(
-        [&c, pending, path = std::move(path), list = std::move(list)]() mutable {
+        [&c, pending, issues, path = std::move(path), list = std::move(list)]() mutable {
             c.ApplyLoadedSettings(std::move(*pending), std::move(path), std::move(list));
+            ApplicationController::ReportLoadWarnings(issues->repairIssues, issues->warningIssues);
             return c.CurrentSettings()->general.ahk_executable_path;
         },
         kMainThreadWait);

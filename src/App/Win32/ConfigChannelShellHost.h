@@ -67,8 +67,8 @@ public:
     void QueueSaveOfRunningSettings() override;
     bool WriteConfigFile(std::u16string_view path, const config::Settings& settings, std::u16string_view password) override;
     bool HasAutocorrectList() override;
-    bool ApplyOnMainThread(config::Settings settings, std::u16string path, std::shared_ptr<const input::AutocorrectList> list,
-                           std::u16string& ahkPathNow) override;
+    bool ApplyOnMainThread(config::Settings settings, const config::ConfigLoadResult& parsed, std::u16string path,
+                           std::shared_ptr<const input::AutocorrectList> list, std::u16string& ahkPathNow) override;
 
     std::vector<PluginListEntry> ListPlugins() override;
     AddPluginResult TryAddPlugin(std::u16string_view exePath) override;

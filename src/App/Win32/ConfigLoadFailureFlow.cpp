@@ -95,11 +95,12 @@ std::optional<std::u16string> BrowseForConfigFile() {
 
 ConfigLoadFailureChoice HandleConfigLoadFailure(std::u16string_view localPath, std::u16string_view effectivePath,
                                                 std::string_view detailsUtf8, config::Settings& settings,
-                                                std::u16string& chosenPath, bool* rewriteRequested) {
+                                                std::u16string& chosenPath, bool* rewriteRequested,
+                                                config::ConfigLoadResult* chosenLoad) {
     DialogUi ui;
     StoreFiles files;
     const LoadFailureInputs inputs{std::u16string(localPath), std::u16string(effectivePath), std::string(detailsUtf8)};
-    return RunLoadFailureLoop(inputs, ui, files, settings, chosenPath, rewriteRequested);
+    return RunLoadFailureLoop(inputs, ui, files, settings, chosenPath, rewriteRequested, chosenLoad);
 }
 
 }  // namespace vn::app

@@ -15,7 +15,8 @@ namespace vn::app {
 // without it such a file is written back here at once.
 ConfigLoadFailureChoice HandleConfigLoadFailure(std::u16string_view localPath, std::u16string_view effectivePath,
                                                 std::string_view detailsUtf8, config::Settings& settings,
-                                                std::u16string& chosenPath, bool* rewriteRequested);
+                                                std::u16string& chosenPath, bool* rewriteRequested,
+                                                config::ConfigLoadResult* chosenLoad = nullptr);
 
 // 1001, 1002 or 1003; closing the dialog without a choice gives 1003.
 std::int32_t ShowConfigLoadFailureDialog(std::u16string_view localPath, std::u16string_view effectivePath,

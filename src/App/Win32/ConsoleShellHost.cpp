@@ -34,15 +34,17 @@ IConsoleOpenHost::LoadFailureChoice ConsoleShellHost::RunConfigLoadFailure() {
     config::Settings settings;
     std::u16string chosen = controller_.CurrentConfigFilePath();
     bool rewrite = false;
+    config::ConfigLoadResult load;
     const ConfigLoadFailureChoice choice =
         HandleConfigLoadFailure(controller_.GetLocalConfigFilePath(), chosen,
-                                "the password was entered incorrectly too many times", settings, chosen, &rewrite);
+                                "the password was entered incorrectly too many times", settings, chosen, &rewrite, &load);
     if (choice == ConfigLoadFailureChoice::Exit) {
         if (MainWindow* window = controller_.GetMainWindow()) ::PostMessageW(window->Window(), WM_CLOSE, 0, 0);
         return IConsoleOpenHost::LoadFailureChoice::Exit;
     }
     controller_.ApplyLoadedSettings(std::move(settings), chosen);
     if (rewrite) controller_.QueueSettingsSave();
+    ApplicationController::ReportLoadWarnings(load.loadIssues, load.checkIssues);
     return IConsoleOpenHost::LoadFailureChoice::Continue;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's input service over the hook manager: hooks, the input chain, the action runner for the
-// program's whole run, and the main-window message bodies that belong to the input side. Duties of later
-// parts of the input side (plugin previews) stay as the null service does.
+// program's whole run, and the main-window message bodies that belong to the input side, plugin previews
+// among them.
 //
 // Thread: main; the runner itself is safe from any thread.
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's side of the Window builtins: WindowHide's place in the shell's table of script-hidden
 // windows, its record and the forget-hidden notice posted to the main window (the record by payload
-// token), and the last focus window (null until focus tracking is part of this build).
+// token), and the last focus window as the foreground watcher published it (null before the first).
 //
 // Thread: any run thread. It posts and reserves; the main window and the table outlive it (it is
 // unregistered in Shutdown before either goes).

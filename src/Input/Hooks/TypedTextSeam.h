@@ -1,8 +1,8 @@
 #pragma once
 // What the keyboard and mouse hooks tell the typed-text tracker (text expansion and autocorrect), and
-// the lookup that decides whether an "unregistered" hotkey press is consumed. Both belong to later
-// parts of the input side; until they exist the null objects stand in: no text feature is active, no
-// press completes a replacement, and no hotkey press is consumed.
+// the lookup that decides whether an "unregistered" hotkey press is consumed. The hook manager installs
+// both when it starts; before that and after it stops the null objects stand in: no text feature is
+// active, no press completes a replacement, and no hotkey press is consumed.
 //
 // Thread: main (inside the hook procedures); implementations allocate nothing on ordinary keys.
 #include <cstdint>

@@ -490,8 +490,8 @@ void InputHookManager::StopAllActions() {
 }
 
 void InputHookManager::TriggerRecovery() {
-    // Script timers, folder watches and serial monitors, and the toast that names the recovery, belong to
-    // services that are not part of this build; the foreground watcher is stopped by the controller.
+    // The hooks and the leases are this manager's part. The shell's input service ends the script timers,
+    // folder watches and serial monitors and tells the user; the controller stops the foreground watcher.
     input::PhysicalInputLeases().ClearAll();
     disabledByRecovery_ = true;
     UpdateHooks();

@@ -90,7 +90,8 @@ public:
     void TriggerRecovery();
     void ReportRegexTooComplex();
 
-    // Id 1: the stop-all hotkey; true when registered, when none is enabled, and in Safe Mode.
+    // Id 1: the stop-all hotkey; true when registered, when none is enabled, in Safe Mode and while not
+    // started (nothing is registered then).
     bool RegisterStopAllActionsHotkey(const config::Settings& settings);
     // Ids 100 and up: the distinct registered-mode hotkeys; returns the ones the system refused.
     std::vector<input::HotkeyKey> RegisterTriggerHotkeys(const config::Settings& settings);
@@ -106,8 +107,8 @@ public:
     std::vector<input::RecordedInputEvent> StopMacroRecording();
     void ClearPendingRecordedEvents() { pendingRecordedEvents_.clear(); }
     bool MacroStopHotkeyRegistered() const { return macroStopHotkeyRegistered_; }
-    // An event a plugin fired, for the plugin host once it is part of this build: its plugin_event
-    // trigger's action runs as a registered hotkey's would.
+    // An event a plugin fired, as the plugin host hands it on: its plugin_event trigger's action runs as
+    // a registered hotkey's would.
     void OnPluginEvent(std::string_view source, std::string_view event, std::vector<config::PluginEventValue> values);
     // The 30 ms poll of the key-repeat guard (a thread timer without a window).
     void OnRepeatPollTick() { hotkeyHandler_.OnPollTick(); }

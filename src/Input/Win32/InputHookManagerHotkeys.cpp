@@ -64,7 +64,9 @@ void InputHookManager::GuardPlatform::StopPollTimer() {
 
 bool InputHookManager::RegisterStopAllActionsHotkey(const config::Settings& settings) {
     const config::StopAllActionsHotkey& stopAll = settings.general.stop_all_actions_hotkey;
-    if (safeMode_ || !stopAll.enabled || stopAll.hotkey.key == 0) return true;
+    // Not started, there is no window for its WM_HOTKEY: a thread hotkey would take the combination from
+    // every other program and do nothing. Nothing to register counts as no failure.
+    if (safeMode_ || !started_ || !stopAll.enabled || stopAll.hotkey.key == 0) return true;
     if (stopAllHotkeyRegistered_) {
         ::UnregisterHotKey(mainWindow_, input::kStopAllHotkeyId);
         stopAllHotkeyRegistered_ = false;

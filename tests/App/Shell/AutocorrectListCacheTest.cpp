@@ -1,4 +1,5 @@
-// The autocorrect list kept across restarts of the input: read again only when the file changed.
+// The autocorrect list kept across applied configurations: read again only when the file changed; the
+// lines it cannot use as one warning; a file it cannot read now keeping the list installed before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,8 +20,9 @@ public:
         probe.lastWriteTime = writeTime;
         return probe;
     }
-    config::MaybeProtectedReadResult Read(std::u16string_view, std::u16string, std::string& out) override {
+    config::MaybeProtectedReadResult Read(std::u16string_view, std::u16string password, std::string& out) override {
         ++reads;
+        lastPassword = password;
         out = text;
         return answer;
     }
@@ -30,6 +32,7 @@ public:
     std::uint64_t writeTime = 1000;
     config::MaybeProtectedReadResult answer = config::MaybeProtectedReadResult::Read;
     std::u16string lastPath;
+    std::u16string lastPassword;
     int reads = 0;
 };
 
@@ -98,6 +101,41 @@ TEST(AutocorrectListCache, AReadWithoutAListIsTriedAgainAndAnAbsentFileGivesNone
     config::Settings off;
     EXPECT_FALSE(cache.Load(off, u"C:\\v\\config.toml").list);
     EXPECT_EQ(file.reads, 3);
+}
+
+TEST(AutocorrectListCache, TheGivenPasswordOpensTheFileAndSkippedLinesBecomeIssue112) {
+    CountingFile file;
+    file.text = "teh\tthe\nno tab here\nrecieve\treceive\nalso none\n";
+    AutocorrectListCache cache(file);
+    const AutocorrectListLoad load = cache.Load(AutocorrectOn(), u"C:\\v\\config.toml", u"start-up password");
+    EXPECT_EQ(file.lastPassword, u"start-up password");
+    ASSERT_TRUE(load.list);
+    ASSERT_TRUE(load.skippedLines);
+    EXPECT_EQ(load.skippedLines->code, config::ConfigIssueCode::AutocorrectLinesSkipped);
+    EXPECT_EQ(config::FormatIssueLocation(*load.skippedLines), "autocorrect.txt");
+    EXPECT_EQ(load.skippedLines->value, "2");     // lines skipped
+    EXPECT_EQ(load.skippedLines->key_path, "2");  // the first of them
+    EXPECT_FALSE(load.keepInstalled);
+}
+
+TEST(AutocorrectListCache, AFileThatCannotBeReadNowKeepsTheInstalledListAndAMissingOneDoesNot) {
+    const struct {
+        config::MaybeProtectedReadResult answer;
+        bool keepInstalled;
+    } kRows[] = {
+        {config::MaybeProtectedReadResult::NoPassword, true},   {config::MaybeProtectedReadResult::WrongPassword, true},
+        {config::MaybeProtectedReadResult::TooLarge, true},     {config::MaybeProtectedReadResult::Failed, true},
+        {config::MaybeProtectedReadResult::Missing, false},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(static_cast<int>(row.answer));
+        CountingFile file;
+        file.answer = row.answer;
+        AutocorrectListCache cache(file);
+        const AutocorrectListLoad load = cache.Load(AutocorrectOn(), u"C:\\v\\config.toml");
+        EXPECT_FALSE(load.list);
+        EXPECT_EQ(load.keepInstalled, row.keepInstalled);
+    }
 }
 
 }  // namespace

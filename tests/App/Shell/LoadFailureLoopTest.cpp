@@ -86,12 +86,14 @@ struct Outcome {
     ConfigLoadFailureChoice choice;
     config::Settings settings;
     std::u16string chosen = u"unset";
+    config::ConfigLoadResult chosenLoad;
 };
 
 Outcome RunLoop(ScriptedUi& ui, ScriptedFiles& files, bool* rewrite = nullptr, const LoadFailureInputs& inputs = kInputs) {
     Outcome outcome;
     outcome.settings.general.splash_display_duration_ms = 99;
-    outcome.choice = RunLoadFailureLoop(inputs, ui, files, outcome.settings, outcome.chosen, rewrite);
+    outcome.chosenLoad.message = "unset";
+    outcome.choice = RunLoadFailureLoop(inputs, ui, files, outcome.settings, outcome.chosen, rewrite, &outcome.chosenLoad);
     return outcome;
 }
 
@@ -119,11 +121,14 @@ TEST(LoadFailureLoop, BrowseToAValidFileRedirectsAndRunsWithIt) {
     ui.choices = {kLoadFailureBrowse};
     ui.picks = {u"D:\\other.toml"};
     files.loads[u"D:\\other.toml"] = Loaded();
+    files.loads[u"D:\\other.toml"].checkIssues = {config::ConfigIssue({}, config::ConfigIssueCode::NothingToRun, "", "")};
     const Outcome outcome = RunLoop(ui, files);
     EXPECT_EQ(outcome.choice, ConfigLoadFailureChoice::Continue);
     EXPECT_EQ(outcome.chosen, u"D:\\other.toml");
     EXPECT_EQ(outcome.settings.general.splash_display_duration_ms, 1234u);
     EXPECT_EQ(files.calls, (std::vector<std::string>{"load", "redirect D:\\other.toml"}));
+    // Its issues go to the caller, which reports them once the file runs.
+    EXPECT_EQ(outcome.chosenLoad.checkIssues, files.loads[u"D:\\other.toml"].checkIssues);
 }
 
 TEST(LoadFailureLoop, PickingTheFixedLocalFileWritesNoStub) {
@@ -230,6 +235,7 @@ TEST(LoadFailureLoop, StartFresh) {
             EXPECT_EQ(outcome.settings.general.splash_display_duration_ms,
                       config::Settings{}.general.splash_display_duration_ms);
             EXPECT_EQ(outcome.settings.general.seed_version, config::Settings{}.general.seed_version);
+            EXPECT_TRUE(outcome.chosenLoad.message.empty());  // the defaults have no issues to report
         } else {
             EXPECT_EQ(outcome.choice, ConfigLoadFailureChoice::Exit);
             EXPECT_EQ(ui.shown.back().details, row.details);

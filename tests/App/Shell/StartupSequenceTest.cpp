@@ -53,8 +53,6 @@ const Log kBeforeWait{"ShowSplash", "AllowSetForeground", "ClearForegroundLockTi
                       "RestoreActiveGestureProfile", "LoadScriptStorage", "RestoreMinimizedWindows",
                       "RestoreHiddenWindows"};
 const Log kInputSide{"StartPlugins", "InitializePresentationRouter", "StartInput", "StartForegroundWatcher"};
-const Log kHotkeysAndLoad{"RegisterSessionNotifications", "AddForegroundListeners", "RegisterStopAllActionsHotkey",
-                          "RegisterConfiguredHotkeys", "CheckAutoHotkeyExecutable", "RunLoadScript", "WaitOutSplash"};
 const Log kAfterWait{"BecomeOverlay", "AllowTaskbarCreated", "AddTrayIcon", "PublishHookState",
                      "AttachRunningConfigWindow"};
 
@@ -64,6 +62,11 @@ Log Join(std::initializer_list<Log> parts) {
     return all;
 }
 
+const Log kListeners{"RegisterSessionNotifications", "AddForegroundListeners"};
+const Log kHotkeys{"RegisterStopAllActionsHotkey", "RegisterConfiguredHotkeys"};
+const Log kLoad{"CheckAutoHotkeyExecutable", "RunLoadScript", "WaitOutSplash"};
+const Log kHotkeysAndLoad = Join({kListeners, kHotkeys, kLoad});
+
 TEST(StartupSequence, StepsInOrder) {
     LoggedStartup steps;
     RunStartupSteps(steps, false);
@@ -71,10 +74,10 @@ TEST(StartupSequence, StepsInOrder) {
                                {"ApplyFirstRunPresentation", "OpenWelcomePageForNewConfiguration"}}));
 }
 
-TEST(StartupSequence, SafeModeSkipsPluginsPresentationInputAndFirstRun) {
+TEST(StartupSequence, SafeModeSkipsPluginsPresentationInputHotkeysAndFirstRun) {
     LoggedStartup steps;
     RunStartupSteps(steps, true);
-    EXPECT_EQ(steps.log, Join({kBeforeWait, kHotkeysAndLoad, kAfterWait, {"OpenWelcomePageForNewConfiguration"}}));
+    EXPECT_EQ(steps.log, Join({kBeforeWait, kListeners, kLoad, kAfterWait, {"OpenWelcomePageForNewConfiguration"}}));
 }
 
 TEST(StartupSequence, WithoutAnIndexTheForegroundWatcherStaysOff) {

@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
+#include "App/Win32/PasswordDialogDriving.h"
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
 #include "Support/Eventually.h"
+#include "Settings/Seed/SeedTestSupport.h"
 #include "Storage/ConfigStore.h"
 #include "Storage/Protection/ProtectedFile.h"
 
@@ -21,22 +23,6 @@ std::string ProtectedConfig(std::u16string password) {
     config::Settings settings;
     settings.renderer_plugin = "protected";
     return config::EncryptProtectedBytes(config::SerializeConfig(settings), std::move(password), 1000).value_or("");
-}
-
-// Waits for the password dialog, types the password into its edit and presses OK (Cancel for none);
-// returns the dialog's texts.
-std::wstring EnterPassword(const ProgramRun& run, const wchar_t* password) {
-    const auto dialog = run.WaitForMessageBox(20s);
-    EXPECT_TRUE(dialog);
-    if (!dialog) return {};
-    EXPECT_EQ(dialog->caption, English(base::StringId::EnterPasswordTitle));
-    const std::wstring texts = ChildTexts(dialog->window);
-    if (password) {
-        EXPECT_TRUE(::SetDlgItemTextW(dialog->window, 2003, password));
-    }
-    EXPECT_TRUE(ProgramRun::PressButton(dialog->window, password ? IDOK : IDCANCEL));
-    EXPECT_TRUE(Eventually([&] { return !::IsWindow(dialog->window); }, 20s));
-    return texts;
 }
 
 bool Contains(const std::wstring& texts, base::StringId id) { return texts.find(English(id)) != std::wstring::npos; }
@@ -79,6 +65,45 @@ TEST(ProtectedConfigProgram, TheRightPasswordStartsTheProgramAndAnExitLeavesAPro
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     ::FindClose(search);
     EXPECT_TRUE(config::IsProtectedFile(base::ToUtf16(install.Folder().File(std::wstring(L"Backup\\") + found.cFileName))));
+}
+
+// A protected configuration that records an older seed version is seeded with the password typed at
+// start (password caching off) and written once, still protected: the next start finds the current seed
+// version and writes nothing.
+TEST(ProtectedConfigProgram, AnOlderProtectedConfigurationIsSeededAndWrittenOnce) {
+    config::Settings older = config::testing::SeededDefaults();
+    older.general.seed_version = 0;
+    older.general.splash_display_duration_ms = 0;
+    older.general.password_cache_seconds = 0;
+    for (auto& group : older.application_groups)
+        if (group.is_global) group.actions.erase(group.actions.begin(), group.actions.begin() + 3);  // copy, paste, cut
+    config::Settings restored = older;
+    ASSERT_EQ(config::ApplyDefaultSeed(restored, 0, config::testing::EnglishSeedText), 3u);
+    PortableInstall install;
+    ASSERT_TRUE(install.Ready());
+    ASSERT_TRUE(install.Folder().WriteFile(
+        L"config.toml", config::EncryptProtectedBytes(config::SerializeConfig(older), u"right", 1000).value_or("")));
+    const auto plain = [&]() -> std::string {
+        std::string text;
+        const std::string file = install.Folder().ReadFile(L"config.toml").value_or("");
+        if (config::DecryptProtectedBytes(file, u"right", text) != config::ProtectedReadResult::Decrypted) return "(not opened)";
+        return text;
+    };
+    const auto startAndClose = [&] {
+        auto run = ProgramRun::Start(install.ExePath());
+        ASSERT_TRUE(run);
+        EnterPassword(*run, L"right");
+        HWND window = run->WaitUntilStarted();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(ProgramRun::PostClose(window));
+        EXPECT_EQ(run->WaitForExit(30s), 0u);
+    };
+    startAndClose();
+    EXPECT_EQ(plain(), config::SerializeConfig(restored));
+    // The file is encrypted anew at every write: the same bytes mean nothing was written.
+    const std::optional<std::string> seededFile = install.Folder().ReadFile(L"config.toml");
+    startAndClose();
+    EXPECT_EQ(install.Folder().ReadFile(L"config.toml"), seededFile);
 }
 
 // The Global Actions group's switch as the file holds it; nothing when the password does not open it.

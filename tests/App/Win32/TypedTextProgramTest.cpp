@@ -18,10 +18,12 @@
 
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "App/Win32/PasswordDialogDriving.h"
 #include "App/Win32/ProgramSettingsSupport.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
+#include "Storage/Protection/ProtectedFile.h"
 #include "Support/Win32/MessagePump.h"
 #include "Support/Win32/SentKeys.h"
 
@@ -31,9 +33,10 @@ namespace {
 constexpr wchar_t kTyped[] = L"Btw I recieve teh mail btw ";
 constexpr wchar_t kExpected[] = L"By the way I receive the mail by the way ";
 
-std::string TypedTextConfig(bool useClipboard) {
+std::string TypedTextConfig(bool useClipboard, bool passwordCachingOff) {
     config::Settings settings;
     settings.general.splash_display_duration_ms = 0;
+    if (passwordCachingOff) settings.general.password_cache_seconds = 0;
     settings.general.draw_buttons.clear();
     settings.autocorrect.enabled = true;
     settings.autocorrect.use_clipboard = useClipboard;
@@ -153,15 +156,27 @@ std::wstring ClipboardText(HWND owner) {
     return text;
 }
 
-void ExpectExactTextAtBothRates(bool useClipboard) {
+// Protected: config.toml and autocorrect.txt both under one password, typed at start with caching off,
+// so no cached password is left once the program runs.
+enum class Files { Plain, Protected };
+
+void ExpectExactTextAtBothRates(bool useClipboard, Files files = Files::Plain) {
     DesktopLock desktop;
     EditTarget target;
     ASSERT_TRUE(target.Ok());
-    PortableInstall install(TypedTextConfig(useClipboard));
+    const bool protect = files == Files::Protected;
+    const std::string config = TypedTextConfig(useClipboard, protect);
+    const std::string list = "teh\tthe\nrecieve\treceive\n";
+    const auto stored = [&](const std::string& text) {
+        return protect ? config::EncryptProtectedBytes(text, u"right", 1000).value_or("") : text;
+    };
+    PortableInstall install;
     ASSERT_TRUE(install.Ready());
-    ASSERT_TRUE(install.Folder().WriteFile(L"autocorrect.txt", "teh\tthe\nrecieve\treceive\n"));
+    ASSERT_TRUE(install.Folder().WriteFile(L"config.toml", stored(config)));
+    ASSERT_TRUE(install.Folder().WriteFile(L"autocorrect.txt", stored(list)));
     auto run = ProgramRun::Start(install.ExePath());
     ASSERT_TRUE(run);
+    if (protect) EnterPassword(*run, L"right");
     HWND window = run->WaitUntilStarted();
     ASSERT_NE(window, nullptr);
     target.Focus();
@@ -198,6 +213,10 @@ void ExpectExactTextAtBothRates(bool useClipboard) {
 TEST(TypedTextProgram, ExpansionAndAutocorrectTypeExactlyTheExpectedText) { ExpectExactTextAtBothRates(false); }
 
 TEST(TypedTextProgram, PastedCorrectionsGiveTheSameTextAndTheClipboardComesBack) { ExpectExactTextAtBothRates(true); }
+
+TEST(TypedTextProgram, AProtectedListIsReadWithThePasswordTypedAtStartWhenNoneIsCached) {
+    ExpectExactTextAtBothRates(false, Files::Protected);
+}
 
 }  // namespace
 }  // namespace vn::testing

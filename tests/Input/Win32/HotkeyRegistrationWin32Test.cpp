@@ -94,6 +94,9 @@ TEST(HotkeyRegistrationWin32Test, RegistersEachPairOnceReportsTakenPairsAndFrees
 
     InputHookManager manager;
     const auto settings = HotkeySettings();
+    // Not started there is no window to answer the stop-all hotkey: nothing is taken, nothing fails.
+    EXPECT_TRUE(manager.RegisterStopAllActionsHotkey(*settings));
+    EXPECT_TRUE(FreeToRegister(other.Handle(), VK_F9, MOD_CONTROL | MOD_ALT | MOD_SHIFT));
     manager.Start({settings, false, mainWindow.Handle(), ""});
     ASSERT_TRUE(manager.IsStarted());
     EXPECT_TRUE(manager.RegisterStopAllActionsHotkey(*settings));
