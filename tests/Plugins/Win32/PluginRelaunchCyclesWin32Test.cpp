@@ -6,6 +6,8 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -51,8 +53,15 @@ protected:
     SkippingClock skippingClock_;
 };
 
+// Two hundred cycles, about half a minute here; VN_PLUGIN_CYCLES asks for more (a long probe by hand).
+int Cycles() {
+    const char* text = std::getenv("VN_PLUGIN_CYCLES");
+    const long cycles = text ? std::strtol(text, nullptr, 10) : 0;
+    return cycles > 0 && cycles <= 100000 ? static_cast<int>(cycles) : 200;
+}
+
 TEST_F(PluginRelaunchCyclesWin32, AKilledPluginIsRelaunchedEveryTimeAndTheCyclesLeaveNothingBehind) {
-    constexpr int kCycles = 200;
+    const int cycles = Cycles();
     constexpr int kWarmUp = 10;  // the first cycles make what lasts (the launcher's job, the system's caches)
     const std::string id = "5c6d7e8f-9a0b-4c1d-8e2f-3a4b5c6d7e8f";
     const std::string channel = rig::UniqueChannelName("Cycles");
@@ -67,7 +76,8 @@ TEST_F(PluginRelaunchCyclesWin32, AKilledPluginIsRelaunchedEveryTimeAndTheCycles
 
     DWORD handles = 0;
     DWORD threads = 0;
-    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+    const auto started = std::chrono::steady_clock::now();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_TRUE(peer.Kill());
         supervisor_->RunWatchdogRound({});  // sees the death
@@ -80,8 +90,14 @@ TEST_F(PluginRelaunchCyclesWin32, AKilledPluginIsRelaunchedEveryTimeAndTheCycles
             handles = HandleCount();
             threads = ThreadCount();
         }
+        if (cycle % 100 == 0) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            std::printf("cycle %d: %lld ms, %lu handles, %lu threads\n", cycle, static_cast<long long>(elapsed.count()),
+                        static_cast<unsigned long>(HandleCount()), static_cast<unsigned long>(ThreadCount()));
+            std::fflush(stdout);
+        }
     }
-    EXPECT_EQ(peer.Launches().size(), static_cast<std::size_t>(kCycles + 1));
+    EXPECT_EQ(peer.Launches().size(), static_cast<std::size_t>(cycles + 1));
     // A few of the system's own come and go; one per cycle would be hundreds.
     EXPECT_LE(HandleCount(), handles + 20) << "handles after the warm-up: " << handles;
     EXPECT_LE(ThreadCount(), threads + 2) << "threads after the warm-up: " << threads;
