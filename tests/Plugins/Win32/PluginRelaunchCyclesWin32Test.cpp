@@ -32,9 +32,13 @@ private:
     std::atomic<std::int64_t> skipped_{0};
 };
 
-DWORD HandleCount() {
-    DWORD count = 0;
-    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? count : 0;
+// The value a new handle gets: the lowest free slot, so handles left open push it up. (Wine's
+// GetProcessHandleCount answers 0.)
+std::uintptr_t NextHandleValue() {
+    const HANDLE probe = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const auto value = reinterpret_cast<std::uintptr_t>(probe);
+    if (probe) ::CloseHandle(probe);
+    return value;
 }
 
 DWORD ThreadCount() {
@@ -74,8 +78,9 @@ TEST_F(PluginRelaunchCyclesWin32, AKilledPluginIsRelaunchedEveryTimeAndTheCycles
     supervisor_->StartRegisteredPlugins({});
     ASSERT_TRUE(Running(id));
 
-    DWORD handles = 0;
+    std::uintptr_t handles = 0;
     DWORD threads = 0;
+    int retried = 0;
     const auto started = std::chrono::steady_clock::now();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         SCOPED_TRACE(cycle);
@@ -84,22 +89,32 @@ TEST_F(PluginRelaunchCyclesWin32, AKilledPluginIsRelaunchedEveryTimeAndTheCycles
         ASSERT_FALSE(Running(id));
         skippingClock_.Skip(PluginProcessSupervisor::kRelaunchAfterDeath);
         supervisor_->RunWatchdogRound({});  // relaunches
+        // Now and then Wine cannot start a process at all ("failed to map the shared user data"): the
+        // supervisor tries again after its first delay, as after any failed start.
+        if (!Running(id)) {
+            ++retried;
+            skippingClock_.Skip(PluginProcessSupervisor::kFirstRetryDelay);
+            supervisor_->RunWatchdogRound({});
+        }
         ASSERT_TRUE(Running(id));
         host_.RunPosted();
         if (cycle == kWarmUp) {
-            handles = HandleCount();
+            handles = NextHandleValue();
             threads = ThreadCount();
         }
         if (cycle % 100 == 0) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            std::printf("cycle %d: %lld ms, %lu handles, %lu threads\n", cycle, static_cast<long long>(elapsed.count()),
-                        static_cast<unsigned long>(HandleCount()), static_cast<unsigned long>(ThreadCount()));
+            std::printf("cycle %d: %lld ms, next handle 0x%llx, %lu threads, %d starts tried again\n", cycle,
+                        static_cast<long long>(elapsed.count()), static_cast<unsigned long long>(NextHandleValue()),
+                        static_cast<unsigned long>(ThreadCount()), retried);
             std::fflush(stdout);
         }
     }
-    EXPECT_EQ(peer.Launches().size(), static_cast<std::size_t>(cycles + 1));
-    // A few of the system's own come and go; one per cycle would be hundreds.
-    EXPECT_LE(HandleCount(), handles + 20) << "handles after the warm-up: " << handles;
+    EXPECT_GE(peer.Launches().size(), static_cast<std::size_t>(cycles + 1));
+    EXPECT_LE(peer.Launches().size(), static_cast<std::size_t>(cycles + 1 + retried));
+    EXPECT_LE(retried, cycles / 100 + 1) << "starts tried again";
+    // A few of the system's own come and go; one per cycle would be hundreds of slots (4 apart).
+    EXPECT_LE(NextHandleValue(), handles + 4 * 20) << "the next handle after the warm-up: " << handles;
     EXPECT_LE(ThreadCount(), threads + 2) << "threads after the warm-up: " << threads;
 }
 
