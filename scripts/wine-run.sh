@@ -2,7 +2,8 @@
 # Runs a Windows test executable under Wine for ctest.
 #
 # With VN_WINE_TEMPLATE set to a booted prefix (scripts/test.sh sets it), the program gets a desktop of its
-# own: a copy of that prefix with its own wineserver and its own Xvfb display, all ended with the program.
+# own: a copy of that prefix with its own wineserver and its own Xvfb display, and a folder of its own to run
+# from, all ended with the program.
 # One wineserver is one desktop (windows, focus, hooks, the clipboard, named objects, the user locale), so
 # programs that move the focus, type or change the locale run side by side without meeting. Without it,
 # the program runs in the current WINEPREFIX on the current DISPLAY.
@@ -40,6 +41,20 @@ if [ -n "${VN_WINE_TEMPLATE:-}" ]; then
   xvfb_pid=$vn_display_pid
   export DISPLAY=$vn_display
   wineserver -p >/dev/null 2>&1 </dev/null
+  # The program runs from a folder of its own, of links to the programs and libraries beside it. Its cases
+  # write beside it (the in-process controller's portable configuration, plugin copies named by process
+  # id): two entries of one program, each on its desktop, would share those files, and each wineserver
+  # hands out the same process ids.
+  if [ $# -gt 0 ] && [[ "$1" == *.exe ]] && [ -f "$1" ]; then
+    program_folder=$(cd "$(dirname "$1")" && pwd)
+    mkdir "$desk/bin"
+    for entry in "$program_folder"/*.exe "$program_folder"/*.dll "$program_folder"/*.License.txt; do
+      [ -e "$entry" ] && ln -s "$entry" "$desk/bin/"
+    done
+    program="$desk/bin/$(basename "$1")"
+    shift
+    set -- "$program" "$@"
+  fi
 fi
 
 out=$(mktemp)

@@ -1,7 +1,11 @@
 #include "Harness/ProgramHarness.h"
 
+#include "Base/Text/Utf.h"
+#include "Base/Win32/WideText.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -286,7 +290,20 @@ bool ProgramRun::WaitUntilNoWindow(std::wstring_view className, std::chrono::mil
 
 HWND ProgramRun::WaitUntilStarted(std::chrono::milliseconds timeout) const {
     HWND window = WaitForWindow(L"Vantrel", timeout);
-    if (window == nullptr) return nullptr;
+    if (window == nullptr) {
+        // What the start stopped at instead (a question, a notice), for the failure's output.
+        std::string shown;
+        for (HWND other : TopLevelWindowsOf(processId_)) {
+            if (!::IsWindowVisible(other)) continue;
+            std::wstring text = WindowClassName(other) + L" \"" + WindowText(other) + L"\" " + ChildTexts(other);
+            std::replace(text.begin(), text.end(), L'\n', L'|');
+            shown += " [" + base::Utf16ToUtf8(base::AsUtf16(text)) + "]";
+        }
+        std::fprintf(stderr, "[ NO WINDOW] no main window within %lld ms; %s; visible windows:%s\n",
+                     static_cast<long long>(timeout.count()), Running() ? "still running" : "ended",
+                     shown.empty() ? " none" : shown.c_str());
+        return nullptr;
+    }
     const bool started = PollUntil(timeout, [&] {
         DismissMissingConfigWindowNotice();
         return FindWindowOfClass(L"Vantrel.Startup") == nullptr || !Running();

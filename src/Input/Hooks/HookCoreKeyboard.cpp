@@ -47,7 +47,10 @@ HookVerdict HookCore::KeyboardBody(const KeyboardHookRecord& record) noexcept {
     const std::uint8_t enabled = enabledState_.load(std::memory_order_acquire);
     if (enabled == 1 || enabled == 2) return HookVerdict::Pass;
 
-    if (tag == kOwnInputTag) {
+    // A restored modifier whose key the user let go of after the restore looked: pressing it now would
+    // leave it down.
+    if (tag == kRestoredModifierTag && press && !shared_.pressedKeys.Contains(vk)) return HookVerdict::Swallow;
+    if (tag == kOwnInputTag || tag == kRestoredModifierTag) {
         shared_.injectedKeys.Assign(vk, press);
         if (press) {
             keyOrigin_[vk].store(kOriginThisProgram, std::memory_order_release);

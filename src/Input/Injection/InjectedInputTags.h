@@ -20,6 +20,11 @@ inline constexpr std::uint64_t kReplayEndMarkerTag = 0x564E6761;
 // As kCompletionMarkerTag, and the replacement text was sent.
 inline constexpr std::uint64_t kCompletionAppliedMarkerTag = 0x564E6762;
 
+// A modifier pressed again after an action because the user still held it when the restore looked. The
+// keyboard hook lets it through only while the user still holds that key at its place in the input
+// stream: a release of the user's that came in between wins.
+inline constexpr std::uint64_t kRestoredModifierTag = 0x564E6770;
+
 // Marker records are releases of this unassigned virtual key, carrying one of the marker tags.
 inline constexpr std::uint16_t kMarkerVirtualKey = 0xE8;
 // Pressed and released before an Alt or Win release so that the release opens no menu.

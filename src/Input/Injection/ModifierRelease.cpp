@@ -41,8 +41,11 @@ void ModifierRelease::Restore() {
     for (const std::uint32_t key : releasedKeys_) LowerCounter(state_.suppressionCounters[key]);
     if (extraKey_ != 0 && extraKey_ < 256) LowerCounter(state_.suppressionCounters[extraKey_]);
     if (state_.generation.load(std::memory_order_acquire) != generation_) return;
+    // The look and the press are two steps: the user may let go in between, and the press would then
+    // leave the key down with no hand on it. The tag has the hook decide again where the press lands.
     for (const std::uint32_t key : releasedKeys_) {
-        if (state_.pressedKeys.Contains(key)) SendOne(MakeKeyRecord(static_cast<std::uint16_t>(key), false));
+        if (state_.pressedKeys.Contains(key))
+            SendOne(MakeKeyRecord(static_cast<std::uint16_t>(key), false, kRestoredModifierTag));
     }
 }
 

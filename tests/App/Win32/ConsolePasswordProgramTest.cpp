@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "Base/Strings/LocalizedStrings.h"
+#include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Console/ConsoleState.h"
 #include "Harness/ProgramHarness.h"
@@ -80,8 +81,15 @@ HWND StartPastTheUnlock(const PortableInstall& install, std::optional<ProgramRun
     std::optional<ProgramRun> started = ProgramRun::Start(install.ExePath());
     if (!started) return nullptr;
     run.emplace(std::move(*started));
-    for (const wchar_t* answer : startupAnswers)
-        if (!Answer(*run, answer).shown) return nullptr;
+    for (const wchar_t* answer : startupAnswers) {
+        const PasswordPrompt prompt = Answer(*run, answer);
+        if (!prompt.shown) {
+            ADD_FAILURE() << "the start asked for no password; "
+                          << (prompt.texts.empty() ? std::string("no box came")
+                                                   : "a box came: " + base::Utf16ToUtf8(base::AsUtf16(prompt.texts)));
+            return nullptr;
+        }
+    }
     const HWND window = run->WaitForWindow(L"Vantrel", 30s);
     if (window && run->WaitUntilStarted(20s) == nullptr) return nullptr;
     return window;

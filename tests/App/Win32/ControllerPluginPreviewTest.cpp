@@ -70,6 +70,11 @@ protected:
     void TearDown() override {
         (void)controller_.StopPluginPreview();
         controller_.PluginSupervisor().Shutdown();
+        // What the case's plugin posted to the main thread (a save of its registration) runs here, before
+        // the defaults below, and never in a later case.
+        bool drained = false;
+        ASSERT_TRUE(controller_.PostToMainThread([&drained] { drained = true; }));
+        ASSERT_TRUE(PumpUntil([&] { return drained; }, 10s));
         controller_.ApplyLoadedSettings(config::Settings{}, base::ToUtf16(testing::TestConfigPath()));
         // A selection saved the plugin's registration: the next suites start from the default file.
         controller_.SaveQueue().Flush();

@@ -2,6 +2,7 @@
 
 #include "Input/Hooks/HookCoreFixture.h"
 #include "Input/Injection/InputSink.h"
+#include "Input/Injection/ModifierRelease.h"
 #include "Input/Injection/RecordingInputSink.h"
 
 namespace vn::input::testing {
@@ -49,6 +50,38 @@ TEST(HookCoreKeyboardTest, OwnKeysAreTrackedAndPass) {
     f.core.SetForegroundTrust(nullptr, nullptr);
     f.Key('B', false, kKeyHookInjected);
     EXPECT_EQ(f.core.KeyOrigin('B'), 1);
+}
+
+// The restore after an action looks at the key picture, then presses the keys still held. The user's
+// release may land between the two: the press that follows it in the input stream is swallowed, so no
+// key stays down with no hand on it. In the other order the press passes and the release lifts it.
+TEST(HookCoreKeyboardTest, ARestoredModifierPassesOnlyWhileTheUserStillHoldsItsKey) {
+    for (const bool releasedBeforeThePress : {true, false}) {
+        SCOPED_TRACE(releasedBeforeThePress);
+        HookFixture f;
+        RecordingInputSink sink;
+        ScopedInputSink scope(sink);
+        EXPECT_EQ(f.Key(kCtrl, false), V::Pass);
+        auto release = ReleaseHeldModifiers(config::kModifierCtrl, 'K', f.shared);
+        ASSERT_TRUE(release);
+        const InputRecord up = sink.Records().back();
+        EXPECT_EQ(f.Key(kCtrl, true, kKeyHookInjected, up.ki.dwExtraInfo), V::Pass);
+        sink.Clear();
+        release->Restore();  // looks while the user holds Ctrl
+        ASSERT_EQ(sink.Records().size(), 1u);
+        const InputRecord press = sink.Records()[0];
+        ASSERT_EQ(press.ki.wVk, kCtrl);
+        if (releasedBeforeThePress) {
+            EXPECT_EQ(f.Key(kCtrl, true), V::Pass);
+            EXPECT_EQ(f.Key(kCtrl, false, kKeyHookInjected, press.ki.dwExtraInfo), V::Swallow);
+            EXPECT_FALSE(f.shared.injectedKeys.Contains(kCtrl));
+        } else {
+            EXPECT_EQ(f.Key(kCtrl, false, kKeyHookInjected, press.ki.dwExtraInfo), V::Pass);
+            EXPECT_TRUE(f.shared.injectedKeys.Contains(kCtrl));
+            EXPECT_EQ(f.Key(kCtrl, true), V::Pass);
+        }
+        EXPECT_FALSE(f.shared.pressedKeys.Contains(kCtrl));
+    }
 }
 
 // Another program's SendInput with a generic modifier reaches the hook as it was given under Wine; the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Input/Injection/InjectedInputTags.h"
 #include "Input/Injection/InputBuilders.h"
 #include "Input/Injection/ModifierRelease.h"
 #include "Input/Injection/RecordingInputSink.h"
@@ -34,7 +35,7 @@ TEST(ModifierReleaseTest, ReleasesInOrderInOneCallWithTheMenuMaskBeforeAltAndWin
     sink.Clear();
     state.pressedKeys.Erase(0xA5);  // the user let go of Alt meanwhile
     release->Restore();
-    EXPECT_EQ(sink.Entries(), OneCallEach({MakeKeyRecord(0xA2, false)}));
+    EXPECT_EQ(sink.Entries(), OneCallEach({MakeKeyRecord(0xA2, false, kRestoredModifierTag)}));
     EXPECT_EQ(state.suppressionCounters[0xA2].load(), 0);
     EXPECT_EQ(state.suppressionCounters['K'].load(), 0);
     release->Restore();  // once

@@ -19,6 +19,8 @@ inline HANDLE StartSelfAsChild(const wchar_t* gtestFilter,
     if (exeLength == 0 || exeLength >= std::size(exe)) return nullptr;
     std::wstring commandLine = L"\"" + std::wstring(exe, exeLength) + L"\" --gtest_filter=" + gtestFilter + L" --gtest_brief=1";
     // The child inherits this process's environment, so the variables are set only around the start.
+    // VN_TEST_CHILD tells the harness that the case's own process is the one in charge of the desktop.
+    ::SetEnvironmentVariableW(L"VN_TEST_CHILD", L"1");
     for (const auto& [name, value] : environment) ::SetEnvironmentVariableW(name, value.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -26,6 +28,7 @@ inline HANDLE StartSelfAsChild(const wchar_t* gtestFilter,
     const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                                           nullptr, &startup, &process);
     for (const auto& [name, value] : environment) ::SetEnvironmentVariableW(name, nullptr);
+    ::SetEnvironmentVariableW(L"VN_TEST_CHILD", nullptr);
     if (!started) return nullptr;
     ::CloseHandle(process.hThread);
     if (processId) *processId = process.dwProcessId;

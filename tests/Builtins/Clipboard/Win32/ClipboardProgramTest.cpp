@@ -117,6 +117,14 @@ public:
     }
     HWND Frame() const { return frame_; }
     HWND Edit() const { return edit_; }
+    // The frame is the foreground window and its thread's keyboard focus is the edit control: typed keys
+    // land there.
+    bool EditHasTheKeyboard() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return ::GetForegroundWindow() == frame_ &&
+               ::GetGUIThreadInfo(::GetWindowThreadProcessId(frame_, nullptr), &info) && info.hwndFocus == edit_;
+    }
     std::wstring Text() const {
         wchar_t text[256] = {};
         ::SendMessageW(edit_, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
@@ -124,8 +132,15 @@ public:
     }
 
 private:
+    // The frame hands the focus it gets to the edit control, as a dialog does: its activation comes on its
+    // own thread whenever that thread gets to it, and the default handling would put the focus on the
+    // frame itself, after whatever focus the test gave the edit control before.
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
         if (message == WM_DESTROY) ::PostQuitMessage(0);
+        if (message == WM_SETFOCUS) {
+            if (HWND edit = ::GetWindow(window, GW_CHILD)) ::SetFocus(edit);
+            return 0;
+        }
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
     void Run() {
@@ -212,12 +227,7 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
     // at the text after each change (an answer may come before its wait starts).
     ASSERT_TRUE(Eventually([] { return ClipboardText() == u"ready"; }, 30s, 10ms)) << Logs();
     ASSERT_TRUE(BringToFront(target.Frame()));
-    ::PostMessageW(target.Frame(), WM_ACTIVATE, WA_ACTIVE, 0);
-    ::SendMessageW(target.Edit(), WM_SETFOCUS, 0, 0);
-    DWORD targetThread = ::GetWindowThreadProcessId(target.Frame(), nullptr);
-    ::AttachThreadInput(::GetCurrentThreadId(), targetThread, TRUE);
-    ::SetFocus(target.Edit());
-    ::AttachThreadInput(::GetCurrentThreadId(), targetThread, FALSE);
+    ASSERT_TRUE(Eventually([&] { return target.EditHasTheKeyboard(); }, 10s, 10ms));
     ASSERT_TRUE(SetClipboardText(L"focused"));
 
     // The paste lands; the test selects a text to copy and signals on the clipboard.
