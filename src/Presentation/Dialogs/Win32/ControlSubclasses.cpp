@@ -92,10 +92,7 @@ void PaintDarkCheckBox(HWND window, HDC dc, const CheckBoxStyle& style) {
     HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, style.textColor);
-    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-    if (::GetLayout(dc) & LAYOUT_RTL) format |= DT_RTLREADING;
-    const std::u16string text = WindowTextOf(window);
-    ::DrawTextW(dc, base::AsWide(std::u16string_view(text)).data(), static_cast<int>(text.size()), &textRect, format);
+    DrawTextDirectional(dc, WindowTextOf(window), textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, false);
     if (::GetFocus() == window) ::DrawFocusRect(dc, &textRect);
     if (old) ::SelectObject(dc, old);
     if (theme) ::CloseThemeData(theme);

@@ -71,7 +71,7 @@ void CreateRowControls(DialogState& state, int index) {
         }
         case DialogRowKind::ReadOnlyBox: {
             const int id = TakeId(state, row);
-            const bool keep = row.keepLeftToRight || StartsLeftToRight(row.text);
+            const bool keep = row.keepLeftToRight || ReadsLeftToRight(row.text);
             ControlEntry& box = WithoutMirroring(state, keep, [&]() -> ControlEntry& {
                 return AddControl(state, ControlType::ReadOnlyEdit, index, -1, id, L"Edit", NormalizeLineBreaks(row.text),
                                   WS_VSCROLL | WS_TABSTOP | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE);
@@ -152,14 +152,13 @@ std::u16string NormalizeLineBreaks(std::u16string_view text) {
     return result;
 }
 
-bool StartsLeftToRight(std::u16string_view text) {
+bool ReadsLeftToRight(std::u16string_view text) {
     for (char16_t c : text) {
         WORD type = 0;
-        if (!::GetStringTypeW(CT_CTYPE2, reinterpret_cast<const wchar_t*>(&c), 1, &type)) return false;
-        if (type == C2_LEFTTORIGHT) return true;
-        if (type == C2_RIGHTTOLEFT) return false;
+        if (::GetStringTypeW(CT_CTYPE2, reinterpret_cast<const wchar_t*>(&c), 1, &type) && type == C2_RIGHTTOLEFT)
+            return false;
     }
-    return false;
+    return true;
 }
 
 void CreateControls(DialogState& state) {

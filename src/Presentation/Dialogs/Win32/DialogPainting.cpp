@@ -235,19 +235,27 @@ std::u16string EmbedLeftToRight(std::u16string_view text) {
 void DrawTextDirectional(HDC dc, std::u16string_view text, RECT& rect, UINT format, bool forceEmbed) {
     const DWORD layout = ::GetLayout(dc);
     const bool mirrored = layout != GDI_ERROR && (layout & LAYOUT_RTL);
-    if (mirrored && (forceEmbed || StartsLeftToRight(text))) {
-        if (format & DT_WORDBREAK) {
-            // Wrapped lines are reordered one by one, so an embedding opened before the first line does
-            // not reach the next ones (their end punctuation would jump to the front). A left-to-right
-            // paragraph keeps every line in order and still starts at the mirrored dialog's leading edge.
-            ::DrawTextW(dc, base::AsWide(text).data(), static_cast<int>(text.size()), &rect, format & ~DT_RTLREADING);
-            return;
-        }
-        const std::u16string embedded = EmbedLeftToRight(text);
-        ::DrawTextW(dc, base::AsWide(std::u16string_view(embedded)).data(), static_cast<int>(embedded.size()), &rect, format | DT_RTLREADING);
+    if (!mirrored) {
+        ::DrawTextW(dc, base::AsWide(text).data(), static_cast<int>(text.size()), &rect, format);
         return;
     }
-    ::DrawTextW(dc, base::AsWide(text).data(), static_cast<int>(text.size()), &rect, format);
+    if (!forceEmbed && !ReadsLeftToRight(text)) {
+        // An Arabic text is a right-to-left paragraph even when it opens with a Latin name or an insert
+        // ("Vantrel ...", "%1 ..."): the reading order is said, not left to the first strong character,
+        // so the name stands at the right edge and the full stop at the left end, line after line.
+        ::DrawTextW(dc, base::AsWide(text).data(), static_cast<int>(text.size()), &rect, format | DT_RTLREADING);
+        return;
+    }
+    if (format & DT_WORDBREAK) {
+        // Wrapped lines are reordered one by one, so an embedding opened before the first line does
+        // not reach the next ones (their end punctuation would jump to the front). A left-to-right
+        // paragraph keeps every line in order and still starts at the mirrored dialog's leading edge.
+        ::DrawTextW(dc, base::AsWide(text).data(), static_cast<int>(text.size()), &rect, format & ~DT_RTLREADING);
+        return;
+    }
+    const std::u16string embedded = EmbedLeftToRight(text);
+    ::DrawTextW(dc, base::AsWide(std::u16string_view(embedded)).data(), static_cast<int>(embedded.size()), &rect,
+                format | DT_RTLREADING);
 }
 
 void PaintDialog(DialogState& state, HDC target) {

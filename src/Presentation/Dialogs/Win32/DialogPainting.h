@@ -15,8 +15,9 @@ void DrawRoundedRect(HDC dc, const RECT& rect, int radius, COLORREF fill, COLORR
 void DrawRoundedBorder(HDC dc, const RECT& rect, int radius, COLORREF color, int width, bool antialias);
 // U+202A, the text, U+202C.
 std::u16string EmbedLeftToRight(std::u16string_view text);
-// In a mirrored device context a text whose first strong character is left to right (or any text when
-// forceEmbed) is drawn embedded left to right with DT_RTLREADING; otherwise unchanged.
+// In a mirrored device context a text with a right-to-left letter is drawn as a right-to-left paragraph
+// (DT_RTLREADING); any other text, or any text when forceEmbed, keeps its left-to-right order: a single
+// line embedded left to right, a wrapped one as a left-to-right paragraph. Unmirrored: unchanged.
 void DrawTextDirectional(HDC dc, std::u16string_view text, RECT& rect, UINT format, bool forceEmbed);
 
 }  // namespace vn::app::dialogs

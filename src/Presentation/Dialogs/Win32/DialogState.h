@@ -128,7 +128,9 @@ struct DialogState {
 void CreateControls(DialogState& state);
 void ApplyFontsAndStyles(DialogState& state);
 std::u16string NormalizeLineBreaks(std::u16string_view text);
-bool StartsLeftToRight(std::u16string_view text);
+// No character of the text is a right-to-left letter: an English fallback text, a path, a name. A text
+// with one is an Arabic sentence, whatever its first word (a product or builtin name, an insert).
+bool ReadsLeftToRight(std::u16string_view text);
 
 // ControlSubclasses.cpp; each removes itself on WM_NCDESTROY. The reference data is the ControlEntry.
 LRESULT CALLBACK StaticTextSubclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) noexcept;

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
@@ -240,6 +243,107 @@ COLORREF PixelOfPrintedClient(HWND window, int x, int y) {
     ::DeleteDC(dc);
     ::ReleaseDC(nullptr, screen);
     return pixel;
+}
+
+// The pixels of a control's client area painted as its window paints them: into a device context
+// mirrored as the control's own is (WS_EX_LAYOUTRTL), read back in screen order (column 0 at the left).
+struct Painted {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Painted PaintedClientOf(HWND control) {
+    RECT client{};
+    ::GetClientRect(control, &client);
+    Painted painted{client.right, client.bottom, {}};
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, painted.width, painted.height);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    if (::GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ::SetLayout(dc, LAYOUT_RTL);
+    ::SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::SetLayout(dc, 0);
+    for (int y = 0; y < painted.height; ++y)
+        for (int x = 0; x < painted.width; ++x) painted.pixels.push_back(::GetPixel(dc, x, y));
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(nullptr, screen);
+    return painted;
+}
+
+HWND ChildWithText(HWND parent, const std::wstring& text) {
+    struct Search {
+        const std::wstring* text;
+        HWND found;
+    } search{&text, nullptr};
+    ::EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM param) noexcept -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (TextOf(child) != *s->text) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// An Arabic sentence that opens with the product's name reads from the right edge: the name stands at
+// the right margin, as it does when drawn alone, and the Arabic words follow to its left (a left-to-right
+// paragraph would put the full stop at the right margin and the name at the far end). Only the Latin
+// name's ink is compared, so the check holds whatever face draws the Arabic letters.
+TEST(DialogHost, AnArabicMessageBoxThatOpensWithALatinNameReadsFromTheRightEdge) {
+    ScopedTheme scopedTheme(config::Theme::Light);
+    base::SelectUiLanguage(u"ar-SA");
+    const std::wstring sentence = L"Vantrel \u0642\u064A\u062F \u0627\u0644\u062A\u0634\u063A\u064A\u0644 "
+                                  L"\u0628\u0627\u0644\u0641\u0639\u0644. \u0627\u0628\u062D\u062B \u0639\u0646 "
+                                  L"\u0623\u064A\u0642\u0648\u0646\u062A\u0647.";
+    std::optional<Painted> text;
+    std::optional<Painted> name;
+    DialogThread thread([&] {
+        DialogHost::SetCaptureHook([&](DialogHost& host) {
+            if (HWND control = ChildWithText(host.Window(), sentence)) {
+                text = PaintedClientOf(control);
+                ::SetWindowTextW(control, L"Vantrel");
+                name = PaintedClientOf(control);
+            }
+            ::PostMessageW(host.Window(), DialogHost::kCommandMessage, IDCANCEL, 0);
+        });
+        const std::int64_t result = DialogHost(u"Vantrel", BuildMessageBoxRows(base::AsUtf16(sentence), MessageBoxButtonSet::Ok,
+                                                                                MessageBoxIcon::None, {}),
+                                               {}, {})
+                                        .Run();
+        DialogHost::SetCaptureHook({});
+        return result;
+    });
+    thread.Join();
+    base::SelectUiLanguage(u"en-US");
+    ASSERT_TRUE(text && name);
+    ASSERT_EQ(text->width, name->width);
+    const COLORREF background = name->At(0, 0);
+    // Where the name alone leaves ink: its rows and columns.
+    int left = name->width, right = -1, top = name->height, bottom = -1;
+    for (int y = 0; y < name->height; ++y)
+        for (int x = 0; x < name->width; ++x)
+            if (name->At(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "the name left no ink";
+    EXPECT_GE(right, name->width - 8) << "a name alone starts at the mirrored dialog's leading edge, the right";
+    int differing = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x < name->width; ++x) differing += text->At(x, y) != name->At(x, y);
+    EXPECT_EQ(differing, 0) << "the sentence's first line does not end at the right margin with the name";
+    bool inkToTheLeft = false;
+    for (int y = top; y <= bottom && !inkToTheLeft; ++y)
+        for (int x = 0; x + 2 < left && !inkToTheLeft; ++x) inkToTheLeft = text->At(x, y) != background;
+    EXPECT_TRUE(inkToTheLeft) << "no words follow the name to its left";
 }
 
 TEST(DialogHost, ClientSizesMatchTheLayoutInBothThemesAndAfterADpiChange) {

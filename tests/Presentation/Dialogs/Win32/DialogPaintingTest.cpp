@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Base/Win32/WideText.h"
@@ -61,6 +63,39 @@ TEST(DialogPainting, ASingleLinePathIsEmbeddedLeftToRight) {
     });
     EXPECT_EQ(directional, expected);
     EXPECT_EQ(embedded, u"\u202A" + path + u"\u202C");
+}
+
+// The ink of a rendering as (column, row) pairs, moved so that its leftmost ink stands in column 0.
+std::vector<std::pair<int, int>> InkFromItsLeftEdge(const std::vector<COLORREF>& pixels) {
+    std::vector<std::pair<int, int>> ink;
+    int left = kWidth;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (pixels[static_cast<std::size_t>(y * kWidth + x)] != RGB(0xFF, 0xFF, 0xFF)) {
+                ink.emplace_back(x, y);
+                left = std::min(left, x);
+            }
+    for (auto& point : ink) point.first -= left;
+    return ink;
+}
+
+// The Arabic texts embed an inserted path left to right with U+202A ... U+202C, so a path with Arabic
+// folder names keeps its order in a right-to-left sentence. The marks leave no ink of their own; in a
+// right-to-left paragraph Wine leaves a few pixels of room for them, so the path is compared by its shape.
+TEST(DialogPainting, TheEmbeddingMarksAroundAPathDrawNothing) {
+    const std::u16string path = u"C:\\Data\\report.txt";
+    const std::u16string marked = u"\u202A" + path + u"\u202C";
+    for (const UINT format : {UINT{DT_SINGLELINE | DT_NOPREFIX}, UINT{DT_SINGLELINE | DT_NOPREFIX | DT_RTLREADING}}) {
+        const auto plain = Render([&](HDC dc, RECT rect) {
+            ::DrawTextW(dc, base::AsWide(path), static_cast<int>(path.size()), &rect, format);
+        });
+        const auto withMarks = Render([&](HDC dc, RECT rect) {
+            ::DrawTextW(dc, base::AsWide(marked), static_cast<int>(marked.size()), &rect, format);
+        });
+        const auto ink = InkFromItsLeftEdge(plain);
+        EXPECT_FALSE(ink.empty());
+        EXPECT_EQ(InkFromItsLeftEdge(withMarks), ink) << format;
+    }
 }
 
 }  // namespace
