@@ -12,7 +12,12 @@ constexpr Translation karSA[] = {
     {},
 #include "Resources/Strings/Docs/ar-SA.def"
 };
+constexpr base::translation::Row karSAProgram[] = {
+    {},
+#include "Resources/Strings/ar-SA.def"
+};
 VN_CHECK_DOC_TRANSLATIONS(karSA, "ar-SA");
+VN_CHECK_DOC_INTERFACE_NAMES(karSA, karSAProgram, "ar-SA");
 
 constexpr Translation kdeDE[] = {
     {},
