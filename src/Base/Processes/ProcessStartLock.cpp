@@ -10,10 +10,10 @@ constexpr std::chrono::milliseconds kStopCheckSlice{20};
 
 }  // namespace
 
-bool ProcessStartLock::LockShared(const std::stop_token& stop) {
+bool ProcessStartLock::LockShared(const std::stop_token& stop, Deadline deadline) {
     std::unique_lock lock(mutex_);
     while (exclusive_ || exclusiveWaiting_ > 0) {
-        if (stop.stop_requested()) return false;
+        if (stop.stop_requested() || std::chrono::steady_clock::now() >= deadline) return false;
         changed_.wait_for(lock, kStopCheckSlice);
     }
     ++shared_;
@@ -28,11 +28,11 @@ void ProcessStartLock::UnlockShared() {
     changed_.notify_all();
 }
 
-bool ProcessStartLock::LockExclusive(const std::stop_token& stop) {
+bool ProcessStartLock::LockExclusive(const std::stop_token& stop, Deadline deadline) {
     std::unique_lock lock(mutex_);
     ++exclusiveWaiting_;
     while (exclusive_ || shared_ > 0) {
-        if (stop.stop_requested()) {
+        if (stop.stop_requested() || std::chrono::steady_clock::now() >= deadline) {
             --exclusiveWaiting_;
             lock.unlock();
             changed_.notify_all();  // shared waiters held back by this one may go on

@@ -12,6 +12,7 @@
 // exclusive start keeps new shared holders out, so a stream of captures cannot starve it.
 //
 // Thread: any. Plain condition-variable waits with a deadline: no stop callback (see StoppableWait).
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -21,11 +22,13 @@ namespace vn::base {
 
 class ProcessStartLock {
 public:
-    // False when a stop was requested before the lock was had (a token that can never be stopped waits
-    // as long as it takes).
-    bool LockShared(const std::stop_token& stop);
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // False when a stop was requested, or the deadline passed, before the lock was had (a token that can
+    // never be stopped, with no deadline, waits as long as it takes).
+    bool LockShared(const std::stop_token& stop, Deadline deadline = Deadline::max());
     void UnlockShared();
-    bool LockExclusive(const std::stop_token& stop);
+    bool LockExclusive(const std::stop_token& stop, Deadline deadline = Deadline::max());
     void UnlockExclusive();
 
 private:
@@ -42,8 +45,9 @@ ProcessStartLock& ProcessStarts() noexcept;
 template <bool Exclusive>
 class ProcessStartHold {
 public:
-    explicit ProcessStartHold(const std::stop_token& stop)
-        : held_(Exclusive ? ProcessStarts().LockExclusive(stop) : ProcessStarts().LockShared(stop)) {}
+    explicit ProcessStartHold(const std::stop_token& stop,
+                              ProcessStartLock::Deadline deadline = ProcessStartLock::Deadline::max())
+        : held_(Exclusive ? ProcessStarts().LockExclusive(stop, deadline) : ProcessStarts().LockShared(stop, deadline)) {}
     ~ProcessStartHold() { Unlock(); }
     ProcessStartHold(const ProcessStartHold&) = delete;
     ProcessStartHold& operator=(const ProcessStartHold&) = delete;

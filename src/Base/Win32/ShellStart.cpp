@@ -11,7 +11,8 @@
 
 namespace vn::base {
 
-UniqueHandle StartThroughShell(std::u16string_view file, std::u16string_view parameters, int show) {
+UniqueHandle StartThroughShell(std::u16string_view file, std::u16string_view parameters, int show,
+                               std::optional<std::chrono::milliseconds> lockWaitLimit) {
     const ComUninitializeGuard com = ComUninitializeGuard::SingleThreaded();
     const std::wstring fileText = ToWide(file);
     const std::wstring parameterText = ToWide(parameters);
@@ -22,9 +23,12 @@ UniqueHandle StartThroughShell(std::u16string_view file, std::u16string_view par
     request.lpFile = fileText.c_str();
     request.lpParameters = parameterText.empty() ? nullptr : parameterText.c_str();
     request.nShow = show;
+    const ProcessStartLock::Deadline deadline =
+        lockWaitLimit ? std::chrono::steady_clock::now() + *lockWaitLimit : ProcessStartLock::Deadline::max();
     BOOL started = FALSE;
     {
-        const ExclusiveProcessStart startLock{std::stop_token()};
+        const ExclusiveProcessStart startLock{std::stop_token(), deadline};
+        if (!startLock.Held()) return UniqueHandle();
         started = ::ShellExecuteExW(&request);
     }
     if (!started || !request.hProcess) return UniqueHandle();

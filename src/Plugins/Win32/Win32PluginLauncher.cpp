@@ -81,9 +81,14 @@ std::unique_ptr<IPluginProcess> StartDirectly(std::u16string_view path, std::u16
     return std::make_unique<Win32PluginProcess>(std::move(process), std::move(job));
 }
 
+// Plugins are launched from the main thread at start-up, which runs the input hooks: a shell start of a
+// script (an elevation prompt, a share that does not answer) may hold the process start lock for minutes,
+// and a launch that cannot have it in this time fails like any other, rather than stalling the input.
+constexpr std::chrono::milliseconds kShellStartLockWait{2000};
+
 std::unique_ptr<IPluginProcess> StartThroughShell(std::u16string_view path, std::u16string_view parameters, PluginWindowShow show) {
-    base::UniqueHandle process =
-        base::StartThroughShell(path, parameters, show == PluginWindowShow::Normal ? SW_SHOWNORMAL : SW_HIDE);
+    base::UniqueHandle process = base::StartThroughShell(
+        path, parameters, show == PluginWindowShow::Normal ? SW_SHOWNORMAL : SW_HIDE, kShellStartLockWait);
     if (!process) return nullptr;
     base::UniqueHandle job = JoinJob(process.Get());
     return std::make_unique<Win32PluginProcess>(std::move(process), std::move(job));
@@ -129,7 +134,7 @@ ChannelNameProbe Win32PluginLauncher::ProbeChannelName(std::u16string_view path)
         ~TemporaryFile() { ::DeleteFileW(path); }
     } removed{file};
     const std::u16string parameters = u"-GetChannelName \"" + base::ToUtf16(file) + u"\"";
-    base::UniqueHandle process = base::StartThroughShell(path, parameters, SW_HIDE);
+    base::UniqueHandle process = base::StartThroughShell(path, parameters, SW_HIDE, kShellStartLockWait);
     if (!process) return probe;
     const base::UniqueHandle job = JoinJob(process.Get());
     constexpr DWORD kProbeLimitMs = 10000;

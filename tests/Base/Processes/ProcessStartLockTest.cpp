@@ -57,5 +57,23 @@ TEST(ProcessStartLock, AWaitEndsOnItsStopAndAWaitingExclusiveStartKeepsNewShared
     lock.UnlockExclusive();
 }
 
+// A start that may not wait long (the main thread's plugin launches) gives up at its deadline, and
+// leaves no mark that would keep shared starts out.
+TEST(ProcessStartLock, AWaitWithADeadlineGivesUpOnceItPasses) {
+    ProcessStartLock lock;
+    ASSERT_TRUE(lock.LockShared({}));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(lock.LockExclusive({}, start + 100ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+    std::stop_source stopped;
+    stopped.request_stop();
+    ASSERT_TRUE(lock.LockShared(stopped.get_token()));
+    lock.UnlockShared();
+    lock.UnlockShared();
+    ASSERT_TRUE(lock.LockExclusive({}, std::chrono::steady_clock::now() + 100ms));
+    EXPECT_FALSE(lock.LockShared({}, std::chrono::steady_clock::now() + 50ms));
+    lock.UnlockExclusive();
+}
+
 }  // namespace
 }  // namespace vn::base

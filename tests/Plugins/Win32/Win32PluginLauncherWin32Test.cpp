@@ -2,8 +2,12 @@
 // the configuration folder on their command line, and inside a job that ends whatever they started.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "Base/Processes/ProcessStartLock.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
 #include "Harness/ProgramHarness.h"
@@ -74,6 +78,21 @@ TEST(Win32PluginLauncherWin32, AFileThatIsNoProgramStartsNothingAndReadsAsConsol
     EXPECT_EQ(launcher.ReadPeSubsystem(path), kConsoleSubsystem);
     EXPECT_EQ(launcher.ReadPeSubsystem(path + u".missing"), kConsoleSubsystem);
     EXPECT_FALSE(launcher.Start(path + u".missing", u"", PluginWindowShow::Hidden));
+}
+
+// A script's shell start holds the process start lock (an elevation prompt can keep it for minutes); a
+// plugin launch, made on the main thread at start-up, that falls back to the shell gives up instead of
+// stalling the input until the other start ends.
+TEST(Win32PluginLauncherWin32, AShellStartBehindAnotherProgramsStartGivesUpInsteadOfWaitingForIt) {
+    base::ExclusiveProcessStart scriptStart{std::stop_token()};
+    ASSERT_TRUE(scriptStart.Held());
+    auto outcome = std::make_shared<std::atomic<int>>(0);  // 1 nothing started, 2 started
+    std::thread([outcome] {
+        Win32PluginLauncher launcher([] { return false; });
+        *outcome = launcher.Start(u"C:\\vn-no-such-folder\\plugin.exe", u"", PluginWindowShow::Hidden) ? 2 : 1;
+    }).detach();
+    EXPECT_TRUE(Eventually([&] { return outcome->load() != 0; }, 10s, 10ms));
+    EXPECT_EQ(outcome->load(), 1);
 }
 
 }  // namespace
