@@ -91,8 +91,8 @@ public:
         return vn::config::WriteFileBytesAtomically(path, vn::config::SerializeConfig(settings));
     }
     bool HasAutocorrectList() override { return false; }
-    bool ApplyOnMainThread(vn::config::Settings, std::u16string, std::shared_ptr<const vn::input::AutocorrectList>,
-                           std::u16string& ahkPathNow) override {
+    bool ApplyOnMainThread(vn::config::Settings, const vn::config::ConfigLoadResult&, std::u16string,
+                           std::shared_ptr<const vn::input::AutocorrectList>, std::u16string& ahkPathNow) override {
         ahkPathNow.clear();
         return true;
     }
