@@ -198,7 +198,8 @@ TEST_F(ControllerPluginPreviewTest, ACaptureWaitsForTheSyncReplyButNotPastItsDea
     auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(scripting::WaitForRegisteredPresentationSync(scripting::kCaptureOverlayDeadline), std::optional<bool>(true));
     EXPECT_LT(std::chrono::steady_clock::now() - started, scripting::kCaptureOverlayDeadline);
-    EXPECT_EQ(Count(peer_, "sent PresentationSyncReply "), 1u);
+    // The peer logs its reply once the reply is on its way, so the line can come a moment after the reply.
+    EXPECT_TRUE(PumpUntil([&] { return Count(peer_, "sent PresentationSyncReply ") == 1u; }, 5s));
 
     ASSERT_TRUE(peer_.Command("sync never"));
     ASSERT_TRUE(PumpUntil([&] { return peer_.Logged("cmd sync never"); }, 5s));
