@@ -4,8 +4,10 @@
 # none) with its dictionary (fuzz/<name>.dict) when it has one. Prints one line per target and exits
 # non-zero when any target found a crash, a leak or a hang; the input that did it is kept beside the
 # target's log in build/fuzz/run/<name>/. Names after the seconds (without "fuzz_") run those targets
-# alone, so that long runs can be split: `scripts/fuzz.sh 3600 console_state steps`.
-#   scripts/fuzz.sh [seconds [target...]]
+# alone, so that long runs can be split: `scripts/fuzz.sh 3600 console_state steps`. FUZZ_JOBS caps how
+# many run at once (default: one per core), so that a long run can leave cores to other work; each line
+# gives the target's CPU time, which is what a long run is judged by when the machine was shared.
+#   [FUZZ_JOBS=n] scripts/fuzz.sh [seconds [target...]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -45,12 +47,15 @@ fuzz_one() {
   if [ -d "$root/fuzz/corpus/$name" ]; then cp -R "$root/fuzz/corpus/$name/." "$dir/corpus/"; fi
   local options=(-max_total_time="$seconds" -timeout=60 -print_final_stats=1 -artifact_prefix="$dir/")
   if [ -f "$root/fuzz/$name.dict" ]; then options+=(-dict="$root/fuzz/$name.dict"); fi
-  local status=0
-  "$root/build/fuzz/bin/fuzz_$name" "${options[@]}" "$dir/corpus" >"$dir/log" 2>&1 || status=$?
+  local status=0 TIMEFORMAT='%U %S'
+  { time "$root/build/fuzz/bin/fuzz_$name" "${options[@]}" "$dir/corpus" >"$dir/log" 2>&1 || status=$?; } 2>"$dir/times"
   echo "$status" >"$dir/status"
 }
 
-jobs_max=$(nproc)
+jobs_max=${FUZZ_JOBS:-$(nproc)}
+case "$jobs_max" in
+  ''|*[!0-9]*|0) echo "fuzz: FUZZ_JOBS must be a whole number above 0" >&2; exit 2 ;;
+esac
 for name in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
   fuzz_one "$name" &
@@ -64,14 +69,15 @@ for name in "${targets[@]}"; do
   cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -n 1 | cut -d' ' -f2)
   finding=$(find "$dir" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
   status=$(cat "$dir/status")
+  cpu=$(awk '{ printf "%d", $1 + $2 }' "$dir/times" 2>/dev/null || true)
   if [ -n "$finding" ]; then
-    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, FOUND $finding (log: $dir/log)"
+    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, cpu ${cpu:-?} s, FOUND $finding (log: $dir/log)"
     found=1
   elif [ "$status" != 0 ]; then
-    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, FAILED with exit code $status (log: $dir/log)"
+    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, cpu ${cpu:-?} s, FAILED with exit code $status (log: $dir/log)"
     found=1
   else
-    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, clean"
+    echo "fuzz_$name: ${runs:-?} runs, cov ${cov:-?}, cpu ${cpu:-?} s, clean"
   fi
 done
 exit "$found"
