@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,15 @@ std::string TypingHotkeyConfig(config::ModifierHandling handling, config::Hotkey
 void Send(std::vector<INPUT> keys) { ::SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT)); }
 
 bool Down(int key) { return (::GetAsyncKeyState(key) & 0x8000) != 0; }
+
+// Which side-specific modifiers are down, for a failure's message.
+std::string DownModifiers() {
+    std::string names;
+    for (const auto& [key, name] : {std::pair{VK_LCONTROL, "LCtrl"}, std::pair{VK_RCONTROL, "RCtrl"},
+                                    std::pair{VK_LMENU, "LAlt"}, std::pair{VK_RMENU, "RAlt"}})
+        if (Down(key)) names += std::string(names.empty() ? "" : " ") + name;
+    return names.empty() ? "none" : names;
+}
 
 class ModifierReleaseProgram : public ::testing::Test {
 protected:
@@ -92,8 +102,15 @@ protected:
             for (int i = 0; i < tries; ++i) {
                 const std::wstring text = PressHotkey(hold);
                 if (text == L"x") ++exact; else wrong = text;
-                EXPECT_FALSE(Down(VK_CONTROL) || Down(VK_MENU)) << "a modifier is left down after a hold of "
-                                                                << hold.count() << " ms";
+                if (Down(VK_CONTROL) || Down(VK_MENU)) {
+                    const std::string now = DownModifiers();
+                    std::this_thread::sleep_for(500ms);
+                    ADD_FAILURE() << "a modifier is left down after a hold of " << hold.count() << " ms (press "
+                                  << i << ", text of " << text.size() << " units): " << now << "; 500 ms later "
+                                  << DownModifiers();
+                    for (const WORD key : {WORD(VK_CONTROL), WORD(VK_MENU)})
+                        if (Down(key)) Send({KeyInput(key, true)});
+                }
             }
             EXPECT_EQ(exact, tries) << "held " << hold.count() << " ms; a wrong text had " << wrong.size() << " units";
         }

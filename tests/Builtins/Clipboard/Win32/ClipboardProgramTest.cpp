@@ -188,8 +188,8 @@ std::string ScriptText(const std::wstring& pngPath) {
     return PlaceAndRead("text", "ClipboardSetText(\"e2e text\")", "ClipboardGetText()", "\"e2e text\"") +
            PlaceAndRead("html", "ClipboardSetHtml(\"<b>e2e</b>\")", "ClipboardGetHtml()", "\"<b>e2e</b>\"") +
            PlaceAndRead("rtf", "ClipboardSetRtf(\"{rtf1 e2e}\")", "ClipboardGetRtf()", "\"{rtf1 e2e}\"") +
-           "UtilityPrint(StringFormat(\"png {0} {1}\", ClipboardLoadImage(\"" + escaped +
-           "\"), ClipboardHasFormat(ClipboardFormat.Image)));\n"
+           PlaceAndRead("png", "ClipboardLoadImage(\"" + escaped + "\")", "ClipboardHasFormat(ClipboardFormat.Image)",
+                        "true") +
            "ok = ClipboardSetText(\"ready\");\n"
            "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = ClipboardSetText(\"ready\"); }\n"
            "focused = ClipboardGetText() == \"focused\";\n"
