@@ -82,7 +82,11 @@ protected:
         target_.ClearEdit();
         Send({KeyInput(VK_CONTROL, false), KeyInput(VK_MENU, false), KeyInput('K', false)});
         if (hold > 0ms) std::this_thread::sleep_for(hold);
+        // SendInput waits for the desktop's low-level hooks, at most two seconds each: a release that
+        // took that long went past a hook that did not answer, which may then act on it too late.
+        const auto sent = std::chrono::steady_clock::now();
         Send({KeyInput('K', true), KeyInput(VK_MENU, true), KeyInput(VK_CONTROL, true)});
+        lastReleaseSend_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
         return TypedText();
     }
 
@@ -106,8 +110,8 @@ protected:
                     const std::string now = DownModifiers();
                     std::this_thread::sleep_for(500ms);
                     ADD_FAILURE() << "a modifier is left down after a hold of " << hold.count() << " ms (press "
-                                  << i << ", text of " << text.size() << " units): " << now << "; 500 ms later "
-                                  << DownModifiers();
+                                  << i << ", text of " << text.size() << " units, the release sent in "
+                                  << lastReleaseSend_.count() << " ms): " << now << "; 500 ms later " << DownModifiers();
                     for (const WORD key : {WORD(VK_CONTROL), WORD(VK_MENU)})
                         if (Down(key)) Send({KeyInput(key, true)});
                 }
@@ -121,6 +125,7 @@ protected:
     std::optional<PortableInstall> install_;
     std::optional<ProgramRun> run_;
     HWND window_ = nullptr;
+    std::chrono::milliseconds lastReleaseSend_{0};
 };
 
 TEST_F(ModifierReleaseProgram, ReleaseAndRestoreTypesExactlyTheTextHoweverLongTheHotkeyIsHeld) {
