@@ -58,6 +58,14 @@ struct PortableConfigurationCleanup {
     }
 };
 
+// Shuts the controller down once the last case has run, as the program does before it exits. Left to the
+// end of the process, the controller would be destroyed with the other statics while its threads still
+// run.
+class ControllerShutdownAtProgramEnd final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { ApplicationController::Instance().Shutdown(false); }
+};
+
 inline void InitializeControllerOnce() {
     static bool initialized = false;
     if (initialized) return;
@@ -71,6 +79,7 @@ inline void InitializeControllerOnce() {
     ASSERT_TRUE(desktop.Held());
     ASSERT_TRUE(vn::testing::SetLicenseConsent(vn::testing::LicenseConsent::Accepted));
     ASSERT_TRUE(ApplicationController::Instance().Initialize(::GetModuleHandleW(nullptr)));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ControllerShutdownAtProgramEnd);
     initialized = true;
 }
 
