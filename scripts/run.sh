@@ -10,4 +10,4 @@ source scripts/wine-env.sh
 trap vn_wine_stop EXIT
 vn_wine_start
 echo "Vantrel is running under Wine on display $DISPLAY; close it or press Ctrl+C to end."
-wine build/release/bin/Vantrel.exe "$@" 2> >(grep -v -e 'wine32' -e 'multiarch' -e 'i386' -e 'apt-get install' >&2)
+vn_wine build/release/bin/Vantrel.exe "$@" 2> >(grep -v -e 'wine32' -e 'multiarch' -e 'i386' -e 'apt-get install' >&2)

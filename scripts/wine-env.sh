@@ -10,6 +10,8 @@ export XDG_DATA_HOME=${XDG_DATA_HOME_FOR_WINE:-$vn_root/build/xdg-data}
 mkdir -p "$XDG_DATA_HOME"
 vn_xvfb_pid=
 
+source "$vn_root/scripts/wine-command.sh"
+
 vn_wine_start() {
   if [ -z "${DISPLAY:-}" ]; then
     local n
@@ -25,12 +27,12 @@ vn_wine_start() {
   if [ ! -f "$WINEPREFIX/.vn-ready" ]; then
     rm -rf "$WINEPREFIX"
     mkdir -p "$(dirname "$WINEPREFIX")"
-    wineboot -i >/dev/null 2>&1
+    "${vn_no_aslr[@]}" wineboot -i >/dev/null 2>&1
     wineserver -w
-    winecfg -v win10 >/dev/null 2>&1
+    "${vn_no_aslr[@]}" winecfg -v win10 >/dev/null 2>&1
     # Without a window manager Wine waits about two seconds at the exit of every process that showed
     # a window unless its windows are unmanaged.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    vn_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.vn-ready"
   fi
@@ -38,15 +40,15 @@ vn_wine_start() {
   # makes. Wine learns its ports only when the wineserver starts, so they are registered before that.
   local rig="$vn_root/build/serial-rig"
   if [ "$(cat "$WINEPREFIX/.vn-serial-rig" 2>/dev/null)" != "$rig" ]; then
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$rig/com7" /f >/dev/null 2>&1
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$rig/com8" /f >/dev/null 2>&1
+    vn_wine reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$rig/com7" /f >/dev/null 2>&1
+    vn_wine reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$rig/com8" /f >/dev/null 2>&1
     wineserver -k; wineserver -w
     echo "$rig" >"$WINEPREFIX/.vn-serial-rig"
   fi
   # A crashed thread otherwise opens the debugger's dialog, which nobody answers under Xvfb: the process
   # would hang until a time-out. Without the dialog the backtrace goes to the output and the process ends.
   if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    vn_wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   fi
   # Windows' own faces for Japanese, Korean and Chinese user interfaces are not in Wine: WenQuanYi Micro
   # Hei (fonts-wqy-microhei: Chinese, kana and Hangul in one small file) stands in for them, so those
@@ -54,7 +56,7 @@ vn_wine_start() {
   if ! grep -q '"Yu Gothic UI"="WenQuanYi Micro Hei"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     local face
     for face in "Yu Gothic UI" "Malgun Gothic" "Microsoft YaHei UI" "Microsoft JhengHei UI"; do
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+      vn_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
     done
   fi
   wineserver -p >/dev/null 2>&1 || true

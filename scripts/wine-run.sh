@@ -13,6 +13,7 @@
 # time-out. The output goes through a file instead, printed when the test program ends.
 set -u
 vn_root=$(cd "$(dirname "$0")/.." && pwd)
+source "$vn_root/scripts/wine-command.sh"
 desk=
 xvfb_pid=
 
@@ -58,7 +59,7 @@ if [ -n "${VN_WINE_TEMPLATE:-}" ]; then
 fi
 
 out=$(mktemp)
-wine "$@" >"$out" 2>&1 </dev/null
+vn_wine "$@" >"$out" 2>&1 </dev/null
 rc=$?
 # Wine's own launcher notices go to stderr in the same file; drop the known harmless one.
 grep -v -e 'wine32 is missing' -e 'multiarch needs to be enabled' -e 'dpkg --add-architecture' \
