@@ -79,7 +79,10 @@ TEST(CommandPluginProgram, ScriptsCommandThePluginItHearsOfRunsAndTheEditorCompl
         << Joined(peer.LogLines()) << Joined(printed()) << Joined(system());
     EXPECT_EQ(CountOf(printed(), "status: reply: status"), 1u);
     EXPECT_TRUE(peer.Logged("recv Command v2 seq=1 text=status"));
-    EXPECT_TRUE(peer.Logged("recv Command v2 seq=2 text=slow"));
+    // The slow command's wait ends on the clock, not on the plugin: on a busy machine the plugin may read
+    // it only after that.
+    EXPECT_TRUE(Eventually([&] { return peer.Logged("recv Command v2 seq=2 text=slow"); }, 10s, 20ms))
+        << Joined(peer.LogLines());
     const std::string late =
         "Plugin 'Peer': received a late PluginSendMessage response (its wait had already timed out): slow done";
     ASSERT_TRUE(Eventually([&] { return CountOf(system(), late) == 1; }, 10s, 20ms)) << Joined(system());
