@@ -290,6 +290,12 @@ if(WIN32)
   set_tests_properties(vn_tests_builtins_new_york PROPERTIES TIMEOUT 300
                        ENVIRONMENT "TZ=America/New_York;LC_ALL=en_US.UTF-8")
 
+  # Wine ends a process that crashes after main returned with exit code 0; the test runner must fail it.
+  add_executable(VantrelExitCrashProbe ${CMAKE_SOURCE_DIR}/tests/StandIns/ExitCrashProbe.cpp)
+  add_test(NAME vn_wine_run_fails_a_crash_at_exit COMMAND VantrelExitCrashProbe)
+  set_tests_properties(vn_wine_run_fails_a_crash_at_exit PROPERTIES
+                       PASS_REGULAR_EXPRESSION "wine-run: a process crashed" TIMEOUT 60)
+
   # The program must run with nothing beside it: only system DLLs may be imported.
   add_test(NAME vn_exe_imports_only_system_dlls
            COMMAND sh -c "x86_64-w64-mingw32-objdump -p \"${CMAKE_BINARY_DIR}/bin/Vantrel.exe\" | grep 'DLL Name' | grep -i -E 'libstdc|libgcc|libwinpthread|pcre2' && exit 1 || exit 0")

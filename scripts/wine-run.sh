@@ -64,11 +64,11 @@ rc=$?
 # Wine's own launcher notices go to stderr in the same file; drop the known harmless one.
 grep -v -e 'wine32 is missing' -e 'multiarch needs to be enabled' -e 'dpkg --add-architecture' \
         -e 'apt-get install wine32' "$out"
-# A process that crashes after main returned (a destructor at exit) ends with exit code 0 under Wine, even
-# when main returned a failure: the crash report Wine prints is what tells.
-if [ $rc -eq 0 ] && grep -q -e '^Unhandled exception: ' -e '^wine: Unhandled ' "$out"; then
-  echo "wine-run: a process crashed (Wine ends a process that crashes while exiting with exit code 0)" >&2
-  rc=1
+# A process that crashes after main returned (a destructor at exit) may end with exit code 0 under Wine,
+# even when main returned a failure: the crash report Wine prints is what tells.
+if grep -q -e '^Unhandled exception: ' -e '^wine: Unhandled ' "$out"; then
+  echo "wine-run: a process crashed (Wine may end a process that crashes while exiting with exit code 0)" >&2
+  [ $rc -ne 0 ] || rc=1
 fi
 rm -f "$out"
 exit $rc
