@@ -196,9 +196,11 @@ TEST(PluginRegistrationsAdd, AnAddedPluginGoesFirstWithWhatItWasGrantedAndTakesT
 
         config::Settings presented = before;
         if (c.claimsPresentation) presented.SetRendererPlugin(kFirstGuid, c.requested & 0x7);
-        // Handed to a busy main thread, the roles wait behind the save.
+        // An answering main thread has saved the registration before the add returns, so that a commit
+        // right after it keeps the plugin; handed to a busy one, the roles wait behind the save.
         EXPECT_EQ(rig.host.presentationUpdates, c.claimsPresentation && c.mainThreadAnswers ? 1 : 0);
-        EXPECT_EQ(rig.host.posted.size(), c.claimsPresentation && !c.mainThreadAnswers ? 2u : 1u);
+        EXPECT_EQ(rig.host.saved.size(), c.mainThreadAnswers ? 1u : 0u);
+        EXPECT_EQ(rig.host.posted.size(), c.mainThreadAnswers ? 0u : (c.claimsPresentation ? 2u : 1u));
         rig.RunPosted();
         EXPECT_EQ(*rig.host.CurrentSettings(), presented);
         ASSERT_EQ(rig.host.saved.size(), 1u);
@@ -342,6 +344,11 @@ TEST(PluginRegistrationsRemove, ARemovedPluginIsEndedAndLeavesTheOthersInOrder) 
 
         EXPECT_EQ(rig.supervisor.RemovePlugin(c.id), c.removed);
         EXPECT_EQ(ListedIds(rig.supervisor), c.left);
+        // Saved before the removal returns, as the add is.
+        if (c.removed) {
+            ASSERT_EQ(rig.host.saved.size(), 1u);
+            EXPECT_EQ(IdsOf(rig.host.saved[0]), c.left);
+        }
         for (const char* id : {"p.a", "p.b", "p.c"}) {
             SCOPED_TRACE(id);
             ScriptedPlugin& peer = rig.Peer(id);
@@ -353,10 +360,7 @@ TEST(PluginRegistrationsRemove, ARemovedPluginIsEndedAndLeavesTheOthersInOrder) 
         }
         EXPECT_EQ(rig.stopped, c.removed ? std::vector<std::string>{c.id} : std::vector<std::string>{});
         rig.RunPosted();
-        if (c.removed) {
-            ASSERT_EQ(rig.host.saved.size(), 1u);
-            EXPECT_EQ(IdsOf(rig.host.saved[0]), c.left);
-        }
+        EXPECT_EQ(rig.host.saved.size(), c.removed ? 1u : 0u);
         EXPECT_EQ(rig.host.CurrentSettings()->renderer_plugin, c.rendererAfter);
         // The roles keep their owners: the program takes over those of a renderer that is gone.
         config::Settings expected = before;
@@ -405,10 +409,11 @@ TEST(PluginRegistrationsState, EnablingDisablingReArmingAndCallbacksChangeTheReg
     };
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.what);
-        EXPECT_EQ(step.call(), step.result);
         const std::size_t saves = rig.host.saved.size();
-        rig.RunPosted();
+        EXPECT_EQ(step.call(), step.result);
+        // Saved before the call returns: a commit right after it takes the plugins from the running settings.
         EXPECT_EQ(rig.host.saved.size(), saves + (step.result ? 1 : 0));
+        rig.RunPosted();
         rig.Round();
         rig.RunPosted();  // a launch saves the bits it learnt
         ScriptedPlugin& peer = rig.Peer(step.id);

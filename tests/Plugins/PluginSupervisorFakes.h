@@ -457,9 +457,11 @@ public:
     void SavePluginRegistrations(std::vector<config::PluginRegistration> registrations) override {
         saved.push_back(std::move(registrations));
     }
-    // Runs the call at once, as a main thread that answers in time would, unless told it is busy.
+    // Runs the call at once, as a main thread that answers in time would, unless told it is busy: after
+    // what was posted before it, since the main thread takes its calls in order.
     bool InvokeOnMainThread(std::function<void()> call, std::chrono::milliseconds) override {
         if (!mainThreadAnswers) return false;
+        RunPosted();
         call();
         return true;
     }

@@ -502,6 +502,12 @@ void PluginProcessSupervisor::SendSelectedStyles() {
         if (IsNegotiatedAndConnected(*plugin)) plugin->channel->Send(Bit(Capability::Styles), BuildSelectedStyleMessage(*plugin));
 }
 
+// A configuration window's request that changed a registration is answered only after this: a commit
+// right after the answer takes the plugins from the running settings, and would otherwise write (and
+// apply) the list without the change. The main thread runs its calls in order, so an empty call behind
+// the posted save is enough.
+void PluginProcessSupervisor::AwaitPersistedRegistrations() { (void)host_.InvokeOnMainThread([] {}, kPersistWait); }
+
 void PluginProcessSupervisor::SchedulePersistPluginRegistrations() {
     (void)host_.PostToMainThread([this] {
         std::vector<config::PluginRegistration> registrations;

@@ -238,6 +238,7 @@ public:
     static constexpr std::chrono::milliseconds kFirstRetryDelay{2000};
     static constexpr std::chrono::milliseconds kSecondRetryDelay{5000};
     static constexpr std::chrono::milliseconds kAddHandshakeTimeout{10000};
+    static constexpr std::chrono::milliseconds kPersistWait{5000};
     static constexpr std::chrono::milliseconds kWatchdogRound{500};
     static constexpr std::chrono::milliseconds kHeartbeatInterval{5000};
     static constexpr std::uint32_t kMissedHeartbeatsThatEnd = 2;
@@ -328,6 +329,9 @@ public:
     void LoadExtensionCatalog(ManagedPlugin& plugin, bool adoptIdentity, std::chrono::steady_clock::time_point deadline);
     void LoadEventCatalog(ManagedPlugin& plugin, std::chrono::steady_clock::time_point deadline);
     void SchedulePersistPluginRegistrations();
+    // Returns once what SchedulePersistPluginRegistrations handed to the main thread is in the running
+    // settings (or the main thread did not answer in time). List mutex not held.
+    void AwaitPersistedRegistrations();
     void ScheduleRendererCleared(std::string pluginIdUtf8);
 
     // Who draws the trail, the hints and the display messages, recomputed from the current settings and

@@ -117,6 +117,7 @@ AddPluginResult PluginProcessSupervisor::TryAddPlugin(std::u16string_view exePat
         SchedulePersistPluginRegistrations();
         RecomputeOwnershipLocked();
     }
+    AwaitPersistedRegistrations();
     result.pluginId = registration.id;
     result.claimsPresentation = (granted & kPresentationCapabilities) != 0;
     if (result.claimsPresentation) {
@@ -133,6 +134,7 @@ AddPluginResult PluginProcessSupervisor::TryAddPlugin(std::u16string_view exePat
 bool PluginProcessSupervisor::RemovePlugin(std::string_view pluginIdUtf8) {
     std::shared_ptr<ManagedPlugin> plugin;
     std::vector<std::shared_ptr<IPluginProcess>> exiting;
+    bool relaunching = false;
     {
         std::lock_guard lock(listMutex_);
         plugin = FindLocked(pluginIdUtf8);
@@ -143,9 +145,12 @@ bool PluginProcessSupervisor::RemovePlugin(std::string_view pluginIdUtf8) {
         RecomputeOwnershipLocked();
         ScheduleRendererCleared(plugin->registration.id);
         // The watchdog asks it to exit when its launch returns.
-        if (plugin->restartPending) return true;
-        if (std::shared_ptr<IPluginProcess> process = RequestPluginExit(*plugin)) exiting.push_back(std::move(process));
+        relaunching = plugin->restartPending;
+        if (!relaunching)
+            if (std::shared_ptr<IPluginProcess> process = RequestPluginExit(*plugin)) exiting.push_back(std::move(process));
     }
+    AwaitPersistedRegistrations();
+    if (relaunching) return true;
     AwaitExits(exiting);
     std::lock_guard lock(listMutex_);
     StopPluginProcess(*plugin);
@@ -177,6 +182,7 @@ bool PluginProcessSupervisor::SetPluginEnabled(std::string_view pluginIdUtf8, bo
         SchedulePersistPluginRegistrations();
         RecomputeOwnershipLocked();
     }
+    AwaitPersistedRegistrations();
     if (!toStop) return true;
     AwaitExits(exiting);
     std::lock_guard lock(listMutex_);
@@ -188,24 +194,30 @@ bool PluginProcessSupervisor::SetPluginEnabled(std::string_view pluginIdUtf8, bo
 }
 
 bool PluginProcessSupervisor::RearmPlugin(std::string_view pluginIdUtf8) {
-    std::lock_guard lock(listMutex_);
-    const std::shared_ptr<ManagedPlugin> plugin = FindLocked(pluginIdUtf8);
-    if (!plugin) return false;
-    plugin->registration.auto_disabled_due_to_failure = false;
-    plugin->dormant = false;
-    plugin->consecutiveFailures = 0;
-    plugin->restartAt = {};
-    SchedulePersistPluginRegistrations();
+    {
+        std::lock_guard lock(listMutex_);
+        const std::shared_ptr<ManagedPlugin> plugin = FindLocked(pluginIdUtf8);
+        if (!plugin) return false;
+        plugin->registration.auto_disabled_due_to_failure = false;
+        plugin->dormant = false;
+        plugin->consecutiveFailures = 0;
+        plugin->restartAt = {};
+        SchedulePersistPluginRegistrations();
+    }
+    AwaitPersistedRegistrations();
     return true;
 }
 
 bool PluginProcessSupervisor::SetAllowEngineCallbacks(std::string_view pluginIdUtf8, bool allowed) {
-    std::lock_guard lock(listMutex_);
-    const std::shared_ptr<ManagedPlugin> plugin = FindLocked(pluginIdUtf8);
-    if (!plugin) return false;
-    plugin->registration.allow_engine_callbacks = allowed;
-    plugin->allowEngineCallbacks.store(allowed);
-    SchedulePersistPluginRegistrations();
+    {
+        std::lock_guard lock(listMutex_);
+        const std::shared_ptr<ManagedPlugin> plugin = FindLocked(pluginIdUtf8);
+        if (!plugin) return false;
+        plugin->registration.allow_engine_callbacks = allowed;
+        plugin->allowEngineCallbacks.store(allowed);
+        SchedulePersistPluginRegistrations();
+    }
+    AwaitPersistedRegistrations();
     return true;
 }
 
