@@ -120,6 +120,11 @@ mark done
     ASSERT_TRUE(BringToFront(target.Top()));
     ClickAt(InputTargetWindow::ScreenPoint(target.Edit(), 20, 10));
     PumpFor(300ms);
+    // Input another program sends counts as the user's only once the program has checked the window it
+    // goes to: the click above posts that check to its main thread. Each answered WM_NULL is one more pass
+    // of that thread through its queue, so after a few the check has run, however busy the machine.
+    for (int pass = 0; pass < 4; ++pass)
+        ASSERT_TRUE(::SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr));
     SendKeysPumping({KeyInput('A', false), KeyInput('A', true), KeyInput('B', false), KeyInput('B', true)});
     PumpFor(300ms);
     ASSERT_TRUE(install.Folder().WriteFile(L"typed.flag", ""));
