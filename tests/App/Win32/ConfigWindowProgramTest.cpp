@@ -20,6 +20,7 @@
 #include "App/Win32/ProgramSettingsSupport.h"
 #include "Base/Text/Utf.h"
 #include "Base/Win32/WideText.h"
+#include "ConfigWindow/Win32/ConfigWindowLauncher.h"
 #include "Harness/ProgramHarness.h"
 #include "Settings/Settings.h"
 #include "Storage/ConfigStore.h"
@@ -191,6 +192,9 @@ TEST(ConfigWindowProgram, StaleTokensAndCopiesElsewhereAreNotServed) {
     ASSERT_TRUE(::PostMessageW(mainWindow, WM_COMMAND, kTrayOpen, 0));
     ASSERT_TRUE(WaitForLine(install.Folder(), "reply 1 2 3"));
     ASSERT_TRUE(WaitForLine(install.Folder(), "end"));
+    // Its window goes with its process, a moment after the line: until then the program would bring that
+    // window forward instead of starting the next client.
+    ASSERT_TRUE(Eventually([] { return app::FindWindowByProperty(app::kConfigMainWindowProperty) == nullptr; }, 10s, 20ms));
     // The new client's requests: one with the old token, then its own ones, well formed or not.
     ASSERT_TRUE(install.Folder().WriteFile(L"Vantrel.UI.script", R"(token stale
 send 74 -
