@@ -155,14 +155,16 @@ CommitReply Commit(ChannelSession& channel, ICommitHost& host, std::uint8_t flag
     ProtectedFileSession& file = session.protectedFile;
     const bool autocorrectUploaded = file.transfer.uploadActive;
     CommitReply answer;
+    // Held from the look at the files until the apply ran or was abandoned. A save of the program's own
+    // writes config.toml and notes that write under it, so the look never falls between the two and takes
+    // the program's own save for a change made elsewhere. And a save queued meanwhile must not claim a
+    // newer generation and write the old settings over the committed file before the apply supersedes it.
+    std::lock_guard passwordLock(channel.Host().PasswordOperationMutex());
     if ((flags & kSkipChangedCheck) == 0 && !UnchangedElsewhere(channel, autocorrectUploaded)) {
         answer.status = CommitStatus::ChangedElsewhere;
         return answer;
     }
 
-    // Held until the apply ran or was abandoned: a save queued meanwhile must not claim a newer
-    // generation and write the old settings over the committed file before the apply supersedes it.
-    std::lock_guard passwordLock(channel.Host().PasswordOperationMutex());
     if (autocorrectUploaded) {
         std::lock_guard lock(channel.Stamps().mutex);
         if (channel.Stamps().autocorrectValid) file.cachedPassword = config::SecurePasswordBuffer();  // rewritten by a password operation

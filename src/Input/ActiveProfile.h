@@ -2,8 +2,10 @@
 // The active gesture profile as the trigger lookups see it. The process-wide holder (the shell's
 // ActiveGestureProfile) sits on a higher floor; the lookups reach it through IActiveProfileSource.
 // Each thread keeps its own copy of the id with the change count it was taken at and copies the id
-// again, under the holder's lock, only when that count moved, so a lookup itself takes no lock.
+// again, under the holder's lock, only when that count moved, so a lookup itself takes no lock (an id
+// longer than 64 bytes is copied at every lookup).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@ namespace vn::input {
 struct ActiveProfile {
     std::string_view id;
     std::uint64_t bit = 0;
+    std::shared_ptr<const std::string> held;  // a long id's own copy, which `id` views
 };
 
 class IActiveProfileSource {
@@ -35,7 +38,7 @@ public:
 };
 
 // The calling thread's copy, refreshed from `source` when its change count moved. The view stays valid
-// on this thread until its next call.
+// on this thread until its next call (a long id's, as long as the returned value).
 ActiveProfile ThreadActiveProfile(const IActiveProfileSource& source);
 
 }  // namespace vn::input

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConfigWindow/CommitRequest.h"
@@ -467,6 +469,27 @@ TEST(CommitRequest, ASuccessfulCommitLeavesTheSessionOpenOnTheFilesJustWritten) 
     EXPECT_EQ(rig.Files(), (std::vector<std::string>{"config.toml"})) << "an empty list deletes autocorrect.txt";
     EXPECT_EQ(rig.commit.supersedes, 2);
     EXPECT_EQ(rig.commit.queuedSaves, 0);
+}
+
+// A save of the program's own writes config.toml and then notes the write, both under the password
+// operation lock. A commit that comes in between waits for the note instead of taking the program's own
+// save for a change made elsewhere.
+TEST(CommitRequest, TheProgramsOwnSaveInProgressIsWaitedForNotTakenForAChangeElsewhere) {
+    CommitRig rig;
+    ASSERT_EQ(rig.Open().status, 0);
+    rig.UploadConfig(config::SerializeConfig(Edited()));
+    std::promise<CommitAnswer> done;
+    std::future<CommitAnswer> answer = done.get_future();
+    std::unique_lock saving(rig.host.passwordMutex);
+    rig.MoveTime("config.toml");  // written, not yet noted
+    std::thread committing([&] { done.set_value(rig.Commit(kApply)); });
+    // Bounded: with the commit waiting, as it must, this runs out.
+    const bool answeredDuringTheSave = answer.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    rig.channel.NoteOwnConfigWrite(LastWriteTime(rig.Native("config.toml")));
+    saving.unlock();
+    committing.join();
+    EXPECT_FALSE(answeredDuringTheSave);
+    EXPECT_EQ(answer.get().status, 0);
 }
 
 TEST(CommitRequest, TheApplyReportsARunningAhkPathThatDiffersAndIsSkippedWithoutTheFlag) {

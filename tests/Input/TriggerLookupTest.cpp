@@ -6,6 +6,7 @@
 #include "Input/FakeWindowFacts.h"
 #include "Input/GroupTestSupport.h"
 #include "Input/TriggerLookup.h"
+#include "Support/ManyThreadEnds.h"
 
 namespace vn::input {
 namespace {
@@ -309,6 +310,18 @@ TEST(ThreadActiveProfile, CopiesTheIdOnlyWhenItChanged) {
     EXPECT_EQ(other, "play");
     EXPECT_EQ(source.copies, 3);  // each thread keeps its own copy
     EXPECT_EQ(ThreadActiveProfile(NullActiveProfileSource()).id, "");
+}
+
+// Threads that looked a profile up end without touching their copy again: under the Windows toolchain a
+// thread's storage is gone before its objects' destructors run.
+TEST(ThreadActiveProfile, ThreadsThatLookedAProfileUpEndCleanly) {
+    class LongIdSource final : public IActiveProfileSource {
+    public:
+        std::uint64_t ChangeCount() const override { return 1; }
+        std::string CopyId() const override { return std::string(100, 'p'); }  // past the in-place buffer
+        std::uint64_t ProfileBit() const override { return 4; }
+    } source;
+    vn::testing::RunOnManyThreadsThatEnd([&] { EXPECT_EQ(ThreadActiveProfile(source).id.size(), 100u); });
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <random>
 #include <thread>
+#include <type_traits>
 
 #include "Builtins/Math/SecureSeed.h"
 
@@ -14,9 +14,13 @@ namespace {
 
 std::atomic<RandomSeedSource> g_seedSource{nullptr};  // null: the secure source
 
-// Allocated at the first draw rather than held in thread-local storage itself: the engine's state is
-// 2.5 KB, and most threads of the process never draw.
-thread_local std::unique_ptr<std::mt19937_64> t_engine;
+// Held in thread-local storage itself, seeded at the thread's first draw. Nothing thread-local here may
+// have a destructor: with the emulated thread-local storage of the Windows toolchain, a thread's storage
+// is freed before the destructors of its objects run, and such a destructor crashes the thread's end.
+// The emulated storage of a variable is only allocated in a thread that uses it.
+static_assert(std::is_trivially_destructible_v<std::mt19937_64>);
+thread_local std::mt19937_64 t_engine;
+thread_local bool t_seeded = false;
 
 // SplitMix64's finaliser: every input bit reaches every output bit, so inputs that differ in a few
 // low bits (consecutive counters, nearby clock readings) give unrelated seeds.
@@ -36,8 +40,11 @@ std::uint32_t NewSeed() {
 
 std::uint64_t NextThreadRandom() {
     // The standard initialisation from one integer; the 32-bit seed is that integer.
-    if (!t_engine) t_engine = std::make_unique<std::mt19937_64>(std::uint64_t{NewSeed()});
-    return (*t_engine)();
+    if (!t_seeded) {
+        t_engine.seed(std::uint64_t{NewSeed()});
+        t_seeded = true;
+    }
+    return t_engine();
 }
 
 std::uint32_t FallbackRandomSeed() {
@@ -54,6 +61,6 @@ ScopedRandomSeedSource::ScopedRandomSeedSource(RandomSeedSource source)
 
 ScopedRandomSeedSource::~ScopedRandomSeedSource() { g_seedSource.store(previous_, std::memory_order_release); }
 
-void DiscardThreadRandomEngine() { t_engine.reset(); }
+void DiscardThreadRandomEngine() { t_seeded = false; }
 
 }  // namespace vn::scripting

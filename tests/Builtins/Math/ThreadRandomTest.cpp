@@ -9,6 +9,7 @@
 
 #include "Builtins/Math/SecureSeed.h"
 #include "Builtins/Math/ThreadRandom.h"
+#include "Support/ManyThreadEnds.h"
 
 namespace vn::scripting {
 namespace {
@@ -56,6 +57,12 @@ TEST(SecureRandomSeed, AnswersWithChangingValues) {
     for (auto& seed : seeds) seed = SecureRandomSeed();
     for (const auto& seed : seeds) ASSERT_TRUE(seed.has_value());
     EXPECT_FALSE(*seeds[0] == *seeds[1] && *seeds[1] == *seeds[2]);
+}
+
+// Threads that drew end without touching their engine again: under the Windows toolchain a thread's
+// storage is gone before its objects' destructors run.
+TEST(ThreadRandom, ThreadsThatDrewEndCleanly) {
+    vn::testing::RunOnManyThreadsThatEnd([] { EXPECT_NE(NextThreadRandom() | NextThreadRandom(), 0u); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "Base/Strings/LocalizedStrings.h"
 #include "Base/Win32/WideText.h"
@@ -24,12 +25,15 @@ namespace {
 constexpr DWORD kDarkModeAttribute = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
 
 // Thread: each thread its own. The chain of running dialogs (innermost first), the suppression flag
-// and the capture hook.
+// and the capture hook. Nothing in it has a destructor: the toolchain's emulated thread-local storage is
+// freed before the destructors of a thread's objects run, which would crash the thread's end. The hook
+// is owned here, set and cleared by the thread that shows the dialogs.
 struct ThreadDialogs {
     DialogState* head = nullptr;
     bool suppressed = false;
-    DialogHost::CaptureHook captureHook;
+    DialogHost::CaptureHook* captureHook = nullptr;
 };
+static_assert(std::is_trivially_destructible_v<ThreadDialogs>);
 
 ThreadDialogs& CurrentThreadDialogs() {
     thread_local ThreadDialogs dialogs;
@@ -431,7 +435,8 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             OnDpiChanged(*state, HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
             return Answer(window, 0);
         case DialogHost::kCaptureMessage: {
-            const DialogHost::CaptureHook hook = CurrentThreadDialogs().captureHook;
+            const DialogHost::CaptureHook* set = CurrentThreadDialogs().captureHook;
+            const DialogHost::CaptureHook hook = set ? *set : DialogHost::CaptureHook{};
             if (hook) {
                 ::UpdateWindow(window);
                 hook(*state->host);
@@ -579,7 +584,11 @@ HWND DialogHost::Window() const { return state_->window; }
 std::vector<DialogRow>& DialogHost::Rows() { return state_->rows; }
 const std::vector<DialogRow>& DialogHost::Rows() const { return state_->rows; }
 
-void DialogHost::SetCaptureHook(CaptureHook hook) { CurrentThreadDialogs().captureHook = std::move(hook); }
+void DialogHost::SetCaptureHook(CaptureHook hook) {
+    ThreadDialogs& dialogs = CurrentThreadDialogs();
+    delete dialogs.captureHook;
+    dialogs.captureHook = hook ? new CaptureHook(std::move(hook)) : nullptr;
+}
 
 void SuppressDialogsOnCurrentThread() {
     ThreadDialogs& thread = CurrentThreadDialogs();

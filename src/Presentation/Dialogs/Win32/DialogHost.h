@@ -45,7 +45,8 @@ public:
     const std::vector<DialogRow>& Rows() const;
 
     using CaptureHook = std::function<void(DialogHost&)>;
-    // The calling thread's capture hook, run once each dialog of the thread has been shown.
+    // The calling thread's capture hook, run once each dialog of the thread has been shown. Set it back to
+    // empty before the thread ends: a hook still set then is never destroyed.
     static void SetCaptureHook(CaptureHook hook);
 
     // Private messages: WM_APP + 1 runs the capture hook; WM_USER + 102 acts as a click on command wParam.

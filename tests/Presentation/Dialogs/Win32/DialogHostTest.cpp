@@ -23,6 +23,7 @@
 #include "Presentation/Dialogs/MessageBox.h"
 #include "Presentation/Dialogs/Win32/DialogFonts.h"
 #include "Presentation/Dialogs/Win32/EmbeddedFonts.h"
+#include "Support/ManyThreadEnds.h"
 #include "Support/SpinLatch.h"
 
 namespace vn::app::dialogs {
@@ -109,6 +110,18 @@ public:
         TestSettings().reset();
     }
 };
+
+// Threads that set a capture hook, and cleared it or not, end without touching their dialog state again:
+// under the Windows toolchain a thread's storage is gone before its objects' destructors run.
+TEST(DialogHost, ThreadsThatSetACaptureHookEndCleanly) {
+    std::atomic<int> thread{0};
+    vn::testing::RunOnManyThreadsThatEnd([&] {
+        const std::string held(100, 'h');  // a capture the hook's copy must own
+        DialogHost::SetCaptureHook([held](DialogHost&) { (void)held; });
+        // Every other thread clears it, as the gallery does; the rest end with it set (its copy stays behind).
+        if (++thread % 2 == 0) DialogHost::SetCaptureHook({});
+    }, 100, 8);
+}
 
 TEST(DialogHost, MessageBoxesAnswerEnterAndEsc) {
     const struct {
