@@ -153,7 +153,7 @@ TEST(ScriptFolderWatchManager, AReplacementDropsThePacketsOfTheOldWatch) {
     EXPECT_EQ(starter.Runs().back().script, "new");
 }
 
-TEST(ScriptFolderWatchManager, TooManyChangesWhileHeldGiveOneOverflow) {
+TEST(ScriptFolderWatchManager, TooManyChangesWhileHeldComeAsAnOverflow) {
     TemporaryFolder folder;
     RecordingRunStarter starter;
     ScriptFolderWatchManager watches(starter);
@@ -170,7 +170,12 @@ TEST(ScriptFolderWatchManager, TooManyChangesWhileHeldGiveOneOverflow) {
     }));
     std::this_thread::sleep_for(300ms);
     const auto changes = Changes(starter);
-    EXPECT_EQ(std::count_if(changes.begin(), changes.end(), [](const Change& c) { return c.action == u"overflow"; }), 1);
+    // Creations after the held read overflowed pile up for the next read, which can overflow once more
+    // when they are many: what counts is that the burst comes as overflows, not as hundreds of changes.
+    const auto overflows =
+        std::count_if(changes.begin(), changes.end(), [](const Change& c) { return c.action == u"overflow"; });
+    EXPECT_GE(overflows, 1);
+    EXPECT_LE(overflows, 2);
     EXPECT_LT(changes.size(), 501u);
     const auto overflow = std::find_if(changes.begin(), changes.end(), [](const Change& c) { return c.action == u"overflow"; });
     EXPECT_EQ(overflow->path, u"");
