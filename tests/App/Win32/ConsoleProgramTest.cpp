@@ -95,9 +95,15 @@ TEST(ConsoleProgram, ShowsLinesPrintedWhileClosedAndKeepsItsStateAcrossRuns) {
             << base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0] ) + L"|" + TextOf(boxes[1]) + L"|" + TextOf(boxes[2])));
         const std::string userText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[1])));
         EXPECT_EQ(WithoutStamp(userText.substr(0, userText.find("\r\n"))), "user line from load");
-        const std::string systemText = base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0])));
         // Every System line written while the console was closed is in its tab, stamped, the Load
-        // script's failure among them.
+        // script's failure among them. The tabs fill after the window shows, each in its turn.
+        const auto systemTabText = [&] { return base::Utf16ToUtf8(base::AsUtf16(TextOf(boxes[0]))); };
+        EXPECT_TRUE(Eventually([&] {
+            const std::string text = systemTabText();
+            return std::all_of(systemLines.begin(), systemLines.end(),
+                               [&](const std::string& line) { return text.find(line) != std::string::npos; });
+        }, 10s, 20ms));
+        const std::string systemText = systemTabText();
         bool failureShown = false;
         for (const std::string& line : systemLines) {
             EXPECT_NE(systemText.find(line), std::string::npos) << line << "\n" << systemText;
