@@ -67,8 +67,13 @@ endfunction()
 set(VN_WINDOWS_SHARDS_App 6)
 set(VN_WINDOWS_SHARDS_Builtins 3)
 set(VN_WINDOWS_SHARDS_Storage 4)
+set(VN_WINDOWS_SHARDS_Plugins 2)
 # Its session and password cases derive keys at full strength (600,000 rounds), about a second each here.
 set(VN_WINDOWS_SHARDS_ConfigWindow 4)
+# The native programs whose cases take longest under the sanitizers, split the same way.
+set(VN_NATIVE_SHARDS_Builtins 5)
+set(VN_NATIVE_SHARDS_Storage 2)
+set(VN_NATIVE_SHARDS_Scripting 2)
 
 function(vn_add_windows_tests _area _target)
   set(_shards 1)
@@ -164,6 +169,14 @@ foreach(_dir IN LISTS _test_areas)
   endif()
   if(WIN32)
     vn_add_windows_tests(${_area} ${_target})
+  elseif(DEFINED VN_NATIVE_SHARDS_${_area})
+    # GoogleTest's own split, case by case; a suite's set-up runs in each shard that has one of its cases.
+    math(EXPR _last "${VN_NATIVE_SHARDS_${_area}} - 1")
+    foreach(_i RANGE ${_last})
+      add_test(NAME ${_target}_shard${_i} COMMAND ${_target} --gtest_brief=1)
+      set_tests_properties(${_target}_shard${_i} PROPERTIES TIMEOUT 600 ENVIRONMENT
+                           "GTEST_TOTAL_SHARDS=${VN_NATIVE_SHARDS_${_area}};GTEST_SHARD_INDEX=${_i}")
+    endforeach()
   else()
     add_test(NAME ${_target} COMMAND ${_target} --gtest_brief=1)
     set_tests_properties(${_target} PROPERTIES TIMEOUT 600)

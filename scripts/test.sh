@@ -20,8 +20,9 @@ fi
 jobs=$(nproc)
 # The two builds run side by side: each leaves cores idle while it links or cross-builds a library of its
 # own. Beside them the booted Wine prefix is made (or brought up to date) once: every Windows test program
-# runs in a copy of it, with a wineserver and a display of its own (scripts/wine-run.sh). The tests wait
-# for all three, so that no timing-sensitive case runs beside a compiler on every core.
+# runs in a copy of it, with a wineserver and a display of its own (scripts/wine-run.sh). The native build
+# ends first, and its tests run beside the rest of the Windows build. The Windows tests wait for the Windows build and the prefix, so that no timing-sensitive case runs beside a
+# compiler on every core.
 mkdir -p build
 windows_log=build/windows-build.log
 scripts/build-windows.sh >"$windows_log" 2>&1 &
@@ -33,6 +34,9 @@ trap 'kill "$windows_build" "$prefix_job" 2>/dev/null || true' EXIT
 
 phase "native build"
 scripts/build-native.sh
+phase "native tests"
+ctest --test-dir build/native --output-on-failure --parallel "$jobs" "$@"
+
 phase "Windows build (its output: $windows_log)"
 if ! wait "$windows_build"; then
   tail -n 60 "$windows_log"
@@ -40,9 +44,6 @@ if ! wait "$windows_build"; then
   exit 1
 fi
 tail -n 1 "$windows_log"
-
-phase "native tests"
-ctest --test-dir build/native --output-on-failure --parallel "$jobs" "$@"
 
 phase "Windows tests under Wine"
 if ! wait "$prefix_job"; then

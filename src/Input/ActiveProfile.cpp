@@ -44,7 +44,7 @@ ActiveProfile ThreadActiveProfile(const IActiveProfileSource& source) {
         copy.size = id.size();
     }
     if (!copy.fits) return OwnCopy(source.CopyId(), source.ProfileBit());
-    return {std::string_view(copy.id.data(), copy.size), source.ProfileBit()};
+    return {std::string_view(copy.id.data(), copy.size), source.ProfileBit(), nullptr};
 }
 
 }  // namespace vn::input

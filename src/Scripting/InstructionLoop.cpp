@@ -11,9 +11,7 @@
 
 namespace vn::scripting {
 
-// GCC would otherwise fold the handlers' copies of the dispatch back into one shared jump
-// (cross-jumping and global common subexpressions), undoing the threaded dispatch below.
-[[gnu::optimize("no-gcse", "no-crossjumping")]]
+VN_VM_THREADED_DISPATCH
 ExecutionResult& RunInstructions(ExecutionResult& result, const Program& program, ExecutionContext& context,
                                  MachineFrame& frame, MachinePosition position) {
     // The hot state lives in locals of this frame that no call can reach: the stack, its top, the

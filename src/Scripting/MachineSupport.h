@@ -23,6 +23,15 @@
 #define VN_VM_ASSERT(condition) static_cast<void>(0)
 #endif
 
+// GCC would otherwise fold the handlers' copies of the dispatch back into one shared jump (cross-jumping
+// and global common subexpressions), undoing the threaded dispatch of both loops. Clang has no such
+// option and keeps the copies.
+#if defined(__clang__)
+#define VN_VM_THREADED_DISPATCH
+#else
+#define VN_VM_THREADED_DISPATCH [[gnu::optimize("no-gcse", "no-crossjumping")]]
+#endif
+
 namespace vn::scripting {
 
 #ifdef VN_VM_CHECKED

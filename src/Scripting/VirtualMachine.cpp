@@ -49,7 +49,7 @@ enum class FastExit { GeneralStep, HandOff, Stopped };
 // in registers. Anything else (a Text or Real operand, a Text to overwrite, a call, Halt) leaves it
 // before the instruction has changed anything, for GeneralStep to execute. Also leaves when the
 // budget is smaller than the block a transfer enters (next is that block) or a stop is seen.
-[[gnu::optimize("no-gcse", "no-crossjumping")]]
+VN_VM_THREADED_DISPATCH
 FastExit RunFast(FormPosition& position, const FusedInstruction*& next, [[maybe_unused]] const Value* stack,
                  Value* locals, const Value* constants, [[maybe_unused]] const ExecutionForm& form,
                  const std::stop_token& stopToken) {
@@ -282,11 +282,9 @@ FastExit RunFast(FormPosition& position, const FusedInstruction*& next, [[maybe_
 #undef VN_FAST_BINARY
 }
 
-// GCC would otherwise fold the handlers' copies of the dispatch back into one shared jump
-// (cross-jumping and global common subexpressions), undoing the threaded dispatch below.
 // Executes the one instruction at position.ip in full (calls, every type pair, the step limit's
 // hand-over to the raw loop) and moves position on. Returns false when the run has ended.
-[[gnu::optimize("no-gcse", "no-crossjumping")]]
+VN_VM_THREADED_DISPATCH
 bool GeneralStep(ExecutionResult& result, const Program& program, const ExecutionForm& form, ExecutionContext& context,
                  MachineFrame& frame, FormPosition& position) {
     Value* const stack = frame.stack.data();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,16 @@ int EnvironmentNumber(const char* name) {
 }
 
 // The weight of a suite for the split: end-to-end suites (their names end in "Program") start the real
-// program for each case and take about ten times as long as the others.
+// program for each case and take about ten times as long as the others, and so do the suites whose
+// cases derive keys at full strength (600,000 rounds, a second or more each under Wine).
 int SuiteWeight(const ::testing::TestSuite& suite) {
+    constexpr std::string_view kKeyDerivingSuites[] = {"CommitRequest", "PasswordRequestsTest", "ProtectedFileSession",
+                                                       "TrayPasswordOperationsTest"};
     const std::string_view name = suite.name();
     const bool endToEnd = name.size() >= 7 && name.substr(name.size() - 7) == "Program";
-    return suite.total_test_count() * (endToEnd ? 10 : 1);
+    const bool derivesKeys = std::find(std::begin(kKeyDerivingSuites), std::end(kKeyDerivingSuites), name) !=
+                             std::end(kKeyDerivingSuites);
+    return suite.total_test_count() * (endToEnd || derivesKeys ? 10 : 1);
 }
 
 void KeepThisShardsSuites() {

@@ -33,7 +33,7 @@ private:
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
-    void* job_ = nullptr;
+    [[maybe_unused]] void* job_ = nullptr;  // used by the Windows build only
 };
 
 // AutoHotkeyProcessTracker::Instance().Track.

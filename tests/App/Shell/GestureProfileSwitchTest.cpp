@@ -16,7 +16,7 @@ namespace {
 // the test says.
 class FakeHost final : public IGestureProfileSwitchHost {
 public:
-    FakeHost() : queue_([this](ProtectedFileWriteQueue&) { return true; }) {}
+    FakeHost() : queue_([](ProtectedFileWriteQueue&) { return true; }) {}
     void SetActiveProfile(std::string id) override {
         activeId = id;
         steps.push_back("set " + id);

@@ -102,7 +102,7 @@ TEST(HookCoreAllocationTest, HotkeyLookupAllocatesNothing) {
     notepad.actions[3].profile_ids = {"work", "home"};
     settings->application_groups = {notepad, global};
     const auto index = ApplicationGroupIndex::Build(settings, [] {}, false, facts);
-    const ActiveProfile profile{"work", 0};
+    const ActiveProfile profile{"work", 0, nullptr};
     // Warm the index's caches of the window's facts first.
     ASSERT_TRUE(FindHotkeyAction(*index, fakes::FakeHandle(1), config::HotkeyMode::Registered, {'A', config::kModifierAlt}, profile));
     int allocations = 0;
