@@ -69,7 +69,7 @@ set(VN_WINDOWS_SHARDS_Builtins 3)
 set(VN_WINDOWS_SHARDS_Storage 4)
 set(VN_WINDOWS_SHARDS_Plugins 2)
 # Its session and password cases derive keys at full strength (600,000 rounds), about a second each here.
-set(VN_WINDOWS_SHARDS_ConfigWindow 4)
+set(VN_WINDOWS_SHARDS_ConfigWindow 6)
 # The native programs whose cases take longest under the sanitizers, split the same way.
 set(VN_NATIVE_SHARDS_Builtins 5)
 set(VN_NATIVE_SHARDS_Storage 2)

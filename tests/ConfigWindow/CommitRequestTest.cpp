@@ -557,7 +557,9 @@ TEST(CommitRequest, TheAutocorrectListGoesWithTheApplyWhenTheNewSettingsUseIt) {
     }
 }
 
-TEST(CommitRequest, AProtectedConfigCommitsWithThePasswordAtHand) {
+// A suite of its own: its table derives keys for most of a minute under Wine, and the test programs are
+// split into shards by whole suites.
+TEST(CommitRequestWithPassword, AProtectedConfigCommitsWithThePasswordAtHand) {
     const struct {
         const char* name;
         std::u16string rekeyedTo;  // by the program itself, after the session opened with "pw"

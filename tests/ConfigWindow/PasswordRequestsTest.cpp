@@ -104,7 +104,11 @@ TEST_F(PasswordRequestsTest, SettingThePasswordProtectsTheFilesOnceAndTheOpenSes
     EXPECT_TRUE(host.lockedThroughout);
 }
 
-TEST_F(PasswordRequestsTest, ChangeAndRemoveCheckTheCurrentPasswordFirst) {
+// A suite of its own: its table derives keys for most of a minute under Wine, and the test programs are
+// split into shards by whole suites.
+class PasswordChangeRequests : public PasswordRequestsTest {};
+
+TEST_F(PasswordChangeRequests, ChangeAndRemoveCheckTheCurrentPasswordFirst) {
     const struct {
         const char* name;
         Protection protection;

@@ -29,8 +29,9 @@ int EnvironmentNumber(const char* name) {
 // program for each case and take about ten times as long as the others, and so do the suites whose
 // cases derive keys at full strength (600,000 rounds, a second or more each under Wine).
 int SuiteWeight(const ::testing::TestSuite& suite) {
-    constexpr std::string_view kKeyDerivingSuites[] = {"CommitRequest", "PasswordRequestsTest", "ProtectedFileSession",
-                                                       "TrayPasswordOperationsTest"};
+    constexpr std::string_view kKeyDerivingSuites[] = {"CommitRequest",        "CommitRequestWithPassword",
+                                                       "PasswordRequestsTest", "PasswordChangeRequests",
+                                                       "ProtectedFileSession", "TrayPasswordOperationsTest"};
     const std::string_view name = suite.name();
     const bool endToEnd = name.size() >= 7 && name.substr(name.size() - 7) == "Program";
     const bool derivesKeys = std::find(std::begin(kKeyDerivingSuites), std::end(kKeyDerivingSuites), name) !=

@@ -1,4 +1,4 @@
-// Every documentation translation file is checked here at compile time, in both builds (the
+// Every documentation translation file is checked here at compile time, by the GCC builds (the
 // Windows build also puts the same files into the string tables): each on its own, and against its
 // culture's program texts for the interface elements it names.
 #include "Base/Strings/TranslationChecks.h"

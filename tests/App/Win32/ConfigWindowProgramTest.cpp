@@ -101,6 +101,9 @@ send 116 -
 send 10 00
 send 68 -
 mark recording
+wait_file clicked.flag
+send 72 -
+mark checked
 wait_file typed.flag
 send 70 -
 token guess
@@ -122,10 +125,11 @@ mark done
     ClickAt(InputTargetWindow::ScreenPoint(target.Edit(), 20, 10));
     PumpFor(300ms);
     // Input another program sends counts as the user's only once the program has checked the window it
-    // goes to: the click above posts that check to its main thread. Each answered WM_NULL is one more pass
-    // of that thread through its queue, so after a few the check has run, however busy the machine.
-    for (int pass = 0; pass < 4; ++pass)
-        ASSERT_TRUE(::SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr));
+    // goes to: the switch to it and the click above post that check to its main thread. The stand-in's
+    // status request (72) is served on that thread too, behind the check in its queue (a sent message would
+    // go before it): once it is answered, the check has run, however busy the machine.
+    ASSERT_TRUE(install.Folder().WriteFile(L"clicked.flag", ""));
+    ASSERT_TRUE(WaitForLine(install.Folder(), "mark checked", 30s));
     SendKeysPumping({KeyInput('A', false), KeyInput('A', true), KeyInput('B', false), KeyInput('B', true)});
     PumpFor(300ms);
     ASSERT_TRUE(install.Folder().WriteFile(L"typed.flag", ""));

@@ -119,9 +119,15 @@ TEST_F(SerialRig, RefusedSettingsAndUnreadWritesAreAnswers) {
     stop.request_stop();
     ASSERT_EQ(writing.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(writing.get(), SerialWriteResult::WriteFailed);
-    // The port is still there for the next line.
+    // The stopped write left part of its bytes on the line. A device reads them, as the peer does here up to
+    // a last line written behind them: the rig's relay carries one direction at a time while the other end
+    // stays full, so unread bytes would hold up the line sent next, in this case or the next one.
     PeerPort peer;
     ASSERT_TRUE(peer.Open());
+    auto marking = std::async(std::launch::async, [&] { return ports.WriteLine(u"COM7", u"end", {}, {}); });
+    EXPECT_NE(peer.Receive("end\r\n", 20s).find("end\r\n"), std::string::npos);
+    ASSERT_EQ(marking.get(), SerialWriteResult::Written);
+    // The port is still there for the next line.
     ASSERT_TRUE(peer.Send("after\r\n"));
     std::u16string line;
     EXPECT_EQ(ports.ReadLine(u"COM7", 5000ms, {}, {}, line), SerialReadResult::LineRead);
