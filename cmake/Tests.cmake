@@ -59,6 +59,9 @@ function(vn_add_test_entry _name _shards)
       set_property(TEST ${_name}_shard${_i} APPEND PROPERTY ENVIRONMENT "VN_TEST_SHARDS=${_shards}" "VN_TEST_SHARD=${_i}")
       list(APPEND _names ${_name}_shard${_i})
     endforeach()
+    # The shards are the long entries: ctest starts them first, so that none is left to run alone at the
+    # end of a run with no timings of an earlier one.
+    set_tests_properties(${_names} PROPERTIES COST 100)
   endif()
   set_tests_properties(${_names} PROPERTIES TIMEOUT 300)
 endfunction()
