@@ -137,12 +137,9 @@ ChannelNameProbe Win32PluginLauncher::ProbeChannelName(std::u16string_view path)
     base::UniqueHandle process = base::StartThroughShell(path, parameters, SW_HIDE, kShellStartLockWait);
     if (!process) return probe;
     const base::UniqueHandle job = JoinJob(process.Get());
+    // Ten seconds of the clock: on a busy machine a count of short waits would last longer.
     constexpr DWORD kProbeLimitMs = 10000;
-    constexpr DWORD kStepMs = 50;
-    DWORD waited = 0;
-    while (::WaitForSingleObject(process.Get(), kStepMs) == WAIT_TIMEOUT) {
-        waited += kStepMs;
-        if (waited < kProbeLimitMs) continue;
+    if (::WaitForSingleObject(process.Get(), kProbeLimitMs) == WAIT_TIMEOUT) {
         if (job) {
             ::TerminateJobObject(job.Get(), 1);
         } else {

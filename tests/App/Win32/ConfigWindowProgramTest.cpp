@@ -78,6 +78,12 @@ HWND StartAndDismissHotkeyNotice(ProgramRun& run) {
     return run.WaitUntilStarted();
 }
 
+std::string WindowClassName(HWND window) {
+    wchar_t name[128] = {};
+    if (!window || ::GetClassNameW(window, name, 128) == 0) return "(none)";
+    return base::Utf16ToUtf8(base::AsUtf16(std::wstring_view(name)));
+}
+
 std::string RecordingsFolderHex(const PortableInstall& install) {
     return Utf16Hex(base::Utf16ToUtf8(base::AsUtf16(install.Folder().File(L"Recordings"))));
 }
@@ -120,10 +126,17 @@ mark done
     ASSERT_TRUE(WaitForLine(install.Folder(), "attach ok")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
     ASSERT_TRUE(WaitForLine(install.Folder(), "mark recording"));
 
-    // Keys typed into a window of this process while the recording runs.
-    ASSERT_TRUE(BringToFront(target.Top()));
-    ClickAt(InputTargetWindow::ScreenPoint(target.Edit(), 20, 10));
+    // Keys typed into a window of this process while the recording runs. The stand-in's window, shown
+    // after this one, may lie over it: the click goes to whichever window the system finds at the point,
+    // and keys typed into the configuration window at the end of a recording are dropped from it (they
+    // are the user's way to the Stop button).
+    const POINT click = InputTargetWindow::ScreenPoint(target.Edit(), 20, 10);
+    ASSERT_TRUE(Eventually([&] { return BringToFront(target.Top()) && ::WindowFromPoint(click) == target.Edit(); }))
+        << "the window at the click point: " << WindowClassName(::WindowFromPoint(click));
+    ClickAt(click);
     PumpFor(300ms);
+    ASSERT_TRUE(Eventually([&] { return ::GetForegroundWindow() == target.Top(); }, 5s))
+        << "the click made this window the foreground: " << WindowClassName(::GetForegroundWindow());
     // Input another program sends counts as the user's only once the program has checked the window it
     // goes to: the switch to it and the click above post that check to its main thread. The stand-in's
     // status request (72) is served on that thread too, behind the check in its queue (a sent message would
