@@ -32,10 +32,12 @@ prefix_log=build/wine-prefix.log
 prefix_job=$!
 trap 'kill "$windows_build" "$prefix_job" 2>/dev/null || true' EXIT
 
+# The Windows side is the longer of the two (its libraries are cross-built first), so the native build
+# and its tests make way for it and take the cores it leaves.
 phase "native build"
-scripts/build-native.sh
+nice -n 10 scripts/build-native.sh
 phase "native tests"
-ctest --test-dir build/native --output-on-failure --parallel "$jobs" "$@"
+nice -n 10 ctest --test-dir build/native --output-on-failure --parallel "$jobs" "$@"
 
 phase "Windows build (its output: $windows_log)"
 if ! wait "$windows_build"; then

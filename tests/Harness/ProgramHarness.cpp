@@ -132,6 +132,10 @@ bool BringToFront(HWND window) {
     return PollUntil(2s, [&] { return ::GetForegroundWindow() == window; });
 }
 
+bool BringToFrontAt(HWND window, HWND child, POINT point) {
+    return PollUntil(5s, [&] { return BringToFront(window) && ::WindowFromPoint(point) == child; });
+}
+
 bool TypeKeyInto(HWND window, WORD virtualKey) {
     BringToFront(window);
     return SendKey(virtualKey, true) && SendKey(virtualKey, false);

@@ -144,7 +144,8 @@ TEST(CapturePreviewWindow, FramesThePictureInBlueOverItsPlace) {
     EXPECT_EQ(::GetWindowLongPtrW(preview, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
               WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
     // The frame is 0x0066FF (red 0, green 102, blue 255) on all four sides; the picture sits inside it.
-    EXPECT_TRUE(Eventually([&] { return ScreenPixel(296, 316) == RGB(0, 102, 255); }, 2s));
+    // The frame can reach the screen a moment before the picture does.
+    EXPECT_TRUE(Eventually([&] { return ScreenPixel(296, 316) == RGB(0, 102, 255) && ScreenPixel(320, 335) == kPicture; }, 2s));
     for (const POINT frame : {POINT{299, 330}, POINT{320, 319}, POINT{340, 330}, POINT{320, 350}, POINT{343, 353}})
         EXPECT_EQ(ScreenPixel(frame.x, frame.y), RGB(0, 102, 255)) << frame.x << "," << frame.y;
     for (const POINT inside : {POINT{300, 320}, POINT{339, 349}, POINT{320, 335}})

@@ -126,12 +126,11 @@ mark done
     ASSERT_TRUE(WaitForLine(install.Folder(), "attach ok")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
     ASSERT_TRUE(WaitForLine(install.Folder(), "mark recording"));
 
-    // Keys typed into a window of this process while the recording runs. The stand-in's window, shown
-    // after this one, may lie over it: the click goes to whichever window the system finds at the point,
-    // and keys typed into the configuration window at the end of a recording are dropped from it (they
-    // are the user's way to the Stop button).
+    // Keys typed into a window of this process while the recording runs. The click must reach it, not
+    // the stand-in's window shown after it: keys typed into the configuration window at the end of a
+    // recording are dropped from it (they are the user's way to the Stop button).
     const POINT click = InputTargetWindow::ScreenPoint(target.Edit(), 20, 10);
-    ASSERT_TRUE(Eventually([&] { return BringToFront(target.Top()) && ::WindowFromPoint(click) == target.Edit(); }))
+    ASSERT_TRUE(BringToFrontAt(target.Top(), target.Edit(), click))
         << "the window at the click point: " << WindowClassName(::WindowFromPoint(click));
     ClickAt(click);
     PumpFor(300ms);

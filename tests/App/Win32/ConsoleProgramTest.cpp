@@ -336,7 +336,7 @@ TEST(ConsoleProgram, TheOnMessageMenuIsDrivenByKeys) {
     ASSERT_TRUE(button);
     POINT centre{(button->left + button->right) / 2, (button->top + button->bottom) / 2};
     ::ClientToScreen(toolbar, &centre);
-    ASSERT_TRUE(BringToFront(console));
+    ASSERT_TRUE(BringToFrontAt(console, toolbar, centre));
     ASSERT_TRUE(ClickAndSettle(centre));
     ASSERT_TRUE(Eventually([&] { return ::FindWindowW(L"#32768", nullptr) != nullptr; }, 5s, 20ms)) << "the menu";
     // Down three times reaches the third choice, Open Console.
