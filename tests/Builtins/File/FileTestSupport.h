@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,10 +34,10 @@ inline std::u16string FileLine(base::StringId id, std::u16string_view first, std
 class TemporaryFolder {
 public:
     TemporaryFolder() {
+        // A random part: the shards of one test program run at once, in the same temporary folder.
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
-                ("vn-file-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(counter++));
+                ("vn-file-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
