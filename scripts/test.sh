@@ -20,9 +20,9 @@ fi
 jobs=$(nproc)
 # The two builds run side by side: each leaves cores idle while it links or cross-builds a library of its
 # own. Beside them the booted Wine prefix is made (or brought up to date) once: every Windows test program
-# runs in a copy of it, with a wineserver and a display of its own (scripts/wine-run.sh). The native build
-# ends first, and its tests run beside the rest of the Windows build. The Windows tests wait for the Windows build and the prefix, so that no timing-sensitive case runs beside a
-# compiler on every core.
+# runs in a copy of it, with a wineserver and a display of its own (scripts/wine-run.sh). The native tests
+# run beside the rest of the Windows build; the Windows tests wait for that build and the prefix, so that
+# no timing-sensitive case runs beside a compiler on every core.
 mkdir -p build
 windows_log=build/windows-build.log
 scripts/build-windows.sh >"$windows_log" 2>&1 &

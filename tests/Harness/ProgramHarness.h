@@ -108,10 +108,10 @@ private:
 // Brings the window to the foreground (waiting until it is) and taps the key on the desktop with
 // SendInput. Hold a DesktopLock around it: the keyboard is shared by every test process.
 bool BringToFront(HWND window);
+bool TypeKeyInto(HWND window, WORD virtualKey);
 // In front, and `child` is the window the system finds at `point` (a click there goes to it): a window
 // shown later may still lie over the point for a moment.
 bool BringToFrontAt(HWND window, HWND child, POINT point);
-bool TypeKeyInto(HWND window, WORD virtualKey);
 
 // The user's answer to the licence agreement as the program finds it recorded at start-up
 // (HKCU\Software\Vantrel, "AcceptedLicenseTermsVersion"). Runs accept it, so that they start straight

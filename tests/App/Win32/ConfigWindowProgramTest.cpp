@@ -78,12 +78,6 @@ HWND StartAndDismissHotkeyNotice(ProgramRun& run) {
     return run.WaitUntilStarted();
 }
 
-std::string WindowClassName(HWND window) {
-    wchar_t name[128] = {};
-    if (!window || ::GetClassNameW(window, name, 128) == 0) return "(none)";
-    return base::Utf16ToUtf8(base::AsUtf16(std::wstring_view(name)));
-}
-
 std::string RecordingsFolderHex(const PortableInstall& install) {
     return Utf16Hex(base::Utf16ToUtf8(base::AsUtf16(install.Folder().File(L"Recordings"))));
 }
