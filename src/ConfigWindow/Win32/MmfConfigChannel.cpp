@@ -15,6 +15,8 @@ namespace {
 constexpr DWORD kFirstRetryMs = 100;
 constexpr DWORD kLongestRetryMs = 2000;
 constexpr DWORD kWaitMs = 2000;
+// How long a stop waits for a client still reading its last reply.
+constexpr DWORD kLastReplyReadMs = 2000;
 
 void StoreU32(std::uint8_t* at, std::uint32_t value) noexcept {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -65,9 +67,20 @@ void MmfConfigChannel::Stop() {
     server_.request_stop();
     ::SetEvent(stopEvent_.Get());
     server_.join();
+    serving_.store(false);
+    AwaitLastReplyRead();
     EndClientOwnedModes();
     CloseObjects();
     stopEvent_.Reset();
+}
+
+void MmfConfigChannel::AwaitLastReplyRead() noexcept {
+    // The client holds the channel's mutex from its request until it has read the reply. A stop that
+    // wiped the pages before it let go would hand it zeros: the reply to an exit confirmation, read
+    // while the program closes, was lost that way. An abandoned mutex means the client has ended.
+    if (!mutex_) return;
+    const DWORD result = ::WaitForSingleObject(mutex_.Get(), kLastReplyReadMs);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ::ReleaseMutex(mutex_.Get());
 }
 
 bool MmfConfigChannel::Serving() const noexcept { return serving_.load(); }

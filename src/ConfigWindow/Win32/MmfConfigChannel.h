@@ -59,8 +59,8 @@ public:
     // Starts the server thread unless it runs; without a stop event no thread starts. A thread that
     // cannot start is one System line, not an exception.
     void Start();
-    // Stops the thread at once (also out of its back-off), joins it, ends the client's modes and
-    // closes the objects.
+    // Stops the thread at once (also out of its back-off), joins it, lets a client that is reading its
+    // last reply finish (two seconds at most), ends the client's modes and closes the objects.
     void Stop();
     bool Running() const noexcept { return server_.joinable(); }
     // True once the objects exist and requests are served.
@@ -98,6 +98,7 @@ private:
     void CloseObjects();
     void ServerLoop(std::stop_token stop);
     void HandleRequest();
+    void AwaitLastReplyRead() noexcept;
     // What the client owned ends with it: its edit session, training, a plugin preview.
     void EndClientOwnedModes();
     // The last replies carried file texts: nothing of them stays in the shared pages.

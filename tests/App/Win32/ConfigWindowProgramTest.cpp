@@ -361,7 +361,8 @@ TEST(ConfigWindowProgram, AnExitWaitsForTheWindowAndAKilledWindowLeavesNoSnapsho
     EXPECT_TRUE(WaitForLine(install.Folder(), "exit requested"));
     EXPECT_FALSE(run->WaitForExit(1500ms));
     ASSERT_TRUE(install.Folder().WriteFile(L"confirm.flag", ""));
-    EXPECT_TRUE(WaitForLine(install.Folder(), "reply 62 63 1 00"));
+    // The program closes as soon as the window confirms, and its last reply must still reach the window.
+    EXPECT_TRUE(WaitForLine(install.Folder(), "reply 62 63 1 00")) << install.Folder().ReadFile(L"Vantrel.UI.log").value_or("");
     EXPECT_EQ(run->WaitForExit(30s), 0u);
 
     // A window killed in the middle of a session: its snapshot goes with it.

@@ -39,17 +39,29 @@ public:
     explicit Client(const MmfConfigChannel& channel)
         : mapping_(::OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, channel.ObjectName(L".Mmf").c_str())),
           requestReady_(::OpenEventW(EVENT_MODIFY_STATE, FALSE, channel.ObjectName(L".RequestReady").c_str())),
-          responseReady_(::OpenEventW(SYNCHRONIZE, FALSE, channel.ObjectName(L".ResponseReady").c_str())) {
+          responseReady_(::OpenEventW(SYNCHRONIZE, FALSE, channel.ObjectName(L".ResponseReady").c_str())),
+          mutex_(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, channel.ObjectName(L".Mutex").c_str())) {
         if (mapping_) view_ = static_cast<std::uint8_t*>(::MapViewOfFile(mapping_.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     }
     ~Client() {
         if (view_) ::UnmapViewOfFile(view_);
     }
-    bool Ready() const { return view_ && requestReady_ && responseReady_; }
+    bool Ready() const { return view_ && requestReady_ && responseReady_ && mutex_; }
+
+    // The configuration window holds the channel's mutex from a request until it has read the reply.
+    bool Lock() { return ::WaitForSingleObject(mutex_.Get(), 5000) == WAIT_OBJECT_0; }
+    void Unlock() { ::ReleaseMutex(mutex_.Get()); }
 
     // The reply's payload, or none when no reply came within the wait.
     std::optional<Bytes> Ask(std::uint16_t type, const Bytes& payload, std::uint32_t sequence,
                              const control::SessionToken& token = kToken, std::chrono::milliseconds wait = 2s) {
+        if (!Send(type, payload, sequence, token, wait)) return std::nullopt;
+        return ReadReply();
+    }
+
+    // Writes the request and waits until the reply is signalled.
+    bool Send(std::uint16_t type, const Bytes& payload, std::uint32_t sequence, const control::SessionToken& token = kToken,
+              std::chrono::milliseconds wait = 2s) {
         std::uint8_t* region = view_ + MmfConfigChannel::kRequestOffset;
         Store(region + 26, 0);
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -63,10 +75,15 @@ public:
         std::atomic_thread_fence(std::memory_order_seq_cst);
         Store(region + 26, sequence);
         ::SetEvent(requestReady_.Get());
-        if (::WaitForSingleObject(responseReady_.Get(), static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) return std::nullopt;
+        return ::WaitForSingleObject(responseReady_.Get(), static_cast<DWORD>(wait.count())) == WAIT_OBJECT_0;
+    }
+
+    // The reply's payload as the response region holds it now.
+    Bytes ReadReply() {
         const std::uint8_t* reply = view_ + MmfConfigChannel::kResponseOffset;
         const std::size_t length = reply[0] | (reply[1] << 8);
-        lastHeader = *control::ReadControlHeader({reply + 2, 28});
+        if (length < control::kHeaderSize) return {};  // nothing published
+        if (const auto header = control::ReadControlHeader({reply + 2, 28})) lastHeader = *header;
         return Bytes(reply + 30, reply + 2 + length);
     }
 
@@ -86,6 +103,7 @@ private:
     base::UniqueHandle mapping_;
     base::UniqueHandle requestReady_;
     base::UniqueHandle responseReady_;
+    base::UniqueHandle mutex_;
     std::uint8_t* view_ = nullptr;
 };
 
@@ -163,6 +181,33 @@ TEST(MmfConfigChannelWin32, TheEndOfASessionClearsWhatItsRepliesCarried) {
         channel.Stop();
     }
     std::filesystem::remove_all(folder);
+}
+
+// The program stops (it exits) between a reply's signal and the client's reading of it: the reply is still
+// there, and the stop ends as soon as the client lets the channel go.
+TEST(MmfConfigChannelWin32, AStopLeavesTheLastReplyToTheClientStillReadingIt) {
+    MmfConfigChannel channel({}, UniqueBaseName());
+    channel.Start();
+    ASSERT_TRUE(testing::Eventually([&] { return channel.Serving(); }, 5s));
+    channel.SetAttachedClient(kToken, OwnProcess(), ::GetCurrentProcessId());
+    Client client(channel);
+    ASSERT_TRUE(client.Ready());
+    ASSERT_TRUE(client.Lock());
+    ASSERT_TRUE(client.Send(1, {1, 0, 5, 0}, 1));
+
+    std::atomic<bool> stopped{false};
+    std::jthread stopper([&] {
+        channel.Stop();
+        stopped = true;
+    });
+    ASSERT_TRUE(testing::Eventually([&] { return !channel.Serving(); }, 5s)) << "the server thread was joined";
+    std::this_thread::sleep_for(100ms);  // room for a wipe that does not wait
+    EXPECT_EQ(client.ReadReply(), (Bytes{1, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(client.lastHeader.sequence, 1u);
+    EXPECT_FALSE(stopped) << "the stop waits for the client";
+    client.Unlock();
+    stopper.join();
+    EXPECT_TRUE(client.ResponseZeroFrom(0)) << "once read, the pages are wiped";
 }
 
 TEST(MmfConfigChannelWin32, ANameAnotherProcessHoldsDelaysServingUntilItIsLetGo) {
