@@ -102,6 +102,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -553,8 +554,10 @@ std::uint64_t Percentile(const std::vector<std::uint64_t>& sorted, std::size_t p
 
 class ScriptRunner {
 public:
-    ScriptRunner(const Steering& steering, Log& log, const Session& session, const std::wstring& exe)
-        : steering_(steering), log_(log), session_(session), exe_(exe), timeoutMs_(steering.replyTimeoutMs) {}
+    ScriptRunner(const Steering& steering, Log& log, const Session& session, const std::wstring& exe,
+                 std::timed_mutex& exchanging)
+        : steering_(steering), log_(log), session_(session), exe_(exe), exchanging_(exchanging),
+          timeoutMs_(steering.replyTimeoutMs) {}
 
     // Runs the script to its end or to the first reason it cannot go on.
     void Run() {
@@ -773,6 +776,7 @@ private:
 
     // One request and its reply, logged; it is kept for repeat.
     void Exchange(std::uint16_t type, Bytes image) {
+        const std::lock_guard held(exchanging_);
         Reply reply;
         const Outcome outcome = RoundTrip(image, reply);
         if (outcome == Outcome::Busy) {
@@ -868,6 +872,7 @@ private:
     Log& log_;
     const Session& session_;
     const std::wstring& exe_;
+    std::timed_mutex& exchanging_;
     ControlChannel channel_;
     DWORD timeoutMs_;
     int includeDepth_ = 0;
@@ -903,10 +908,12 @@ struct App {
     HWND help = nullptr;
     ULONGLONG findDeadline = 0;
     bool scriptStarted = false;
+    // Held by the script's thread from a request until its outcome is logged.
+    std::timed_mutex exchanging;
 };
 
 void RunScript(App& app) {
-    ScriptRunner(app.steering, app.log, app.session, app.exe).Run();
+    ScriptRunner(app.steering, app.log, app.session, app.exe, app.exchanging).Run();
     if (!app.steering.exitAfterScript) return;
     app.log.Line("end");
     ::ExitProcess(0);
@@ -1074,6 +1081,9 @@ int wmain(int, wchar_t**) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
+    // The program closes this window as it exits, often right after its last reply: the exchange in
+    // flight is logged before the process ends, so that a case can see what the reply was.
+    (void)app.exchanging.try_lock_for(std::chrono::seconds(5));
     app.log.Line("end");
     ::ExitProcess(0);
 }
