@@ -63,12 +63,17 @@ std::vector<std::string> LoggedLines(const wchar_t* name) {
     return lines;
 }
 
-std::vector<std::string> PrintedLines() { return LoggedLines(L"Vantrel.PrintOutput.log"); }
+// The script's lines but those that only tell a failure's story ("diag ...").
+std::vector<std::string> PrintedLines() {
+    std::vector<std::string> lines = LoggedLines(L"Vantrel.PrintOutput.log");
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("diag "); });
+    return lines;
+}
 
 // Both logs, for a failure's message.
 std::string Logs() {
     std::string text = "printed:";
-    for (const auto& line : PrintedLines()) text += "\n  " + line;
+    for (const auto& line : LoggedLines(L"Vantrel.PrintOutput.log")) text += "\n  " + line;
     text += "\nsystem:";
     for (const auto& line : LoggedLines(L"Vantrel.SystemOutput.log")) text += "\n  " + line;
     return text;
@@ -191,9 +196,16 @@ std::string ScriptText(const std::wstring& pngPath) {
            PlaceAndRead("png", "ClipboardLoadImage(\"" + escaped + "\")", "ClipboardHasFormat(ClipboardFormat.Image)",
                         "true") +
            "ok = ClipboardSetText(\"ready\");\n"
-           "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = ClipboardSetText(\"ready\"); }\n"
-           "focused = ClipboardGetText() == \"focused\";\n"
-           "for (n = 0; !focused && n < 30; n = n + 1) { ClipboardWaitForChange(1000); focused = ClipboardGetText() == \"focused\"; }\n"
+           "tries = 1;\n"
+           "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = ClipboardSetText(\"ready\"); tries = tries + 1; }\n"
+           "UtilityPrint(StringFormat(\"diag ready placed {0} in {1} tries\", ok, tries));\n"
+           "seen = ClipboardGetText();\n"
+           "focused = seen == \"focused\";\n"
+           "for (n = 0; !focused && n < 30; n = n + 1) {\n"
+           "  changed = ClipboardWaitForChange(1000); seen = ClipboardGetText(); focused = seen == \"focused\";\n"
+           "  UtilityPrint(StringFormat(\"diag wait {0}: changed {1}\", n, changed));\n"
+           "  UtilityPrint(StringFormat(\"diag read '{0}'{1}\", seen, \"\"));\n"
+           "}\n"
            "UtilityPrint(StringFormat(\"focused {0}{1}\", focused, \"\"));\n"
            "UtilityPrint(StringFormat(\"save {0}{1}\", ClipboardSave(), \"\"));\n"
            "UtilityPrint(StringFormat(\"paste {0}{1}\", ClipboardPasteReplacementText(\"pasted text\"), \"\"));\n"
