@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -63,12 +64,7 @@ std::vector<std::string> LoggedLines(const wchar_t* name) {
     return lines;
 }
 
-// The script's lines but those that only tell a failure's story ("diag ...").
-std::vector<std::string> PrintedLines() {
-    std::vector<std::string> lines = LoggedLines(L"Vantrel.PrintOutput.log");
-    std::erase_if(lines, [](const std::string& line) { return line.starts_with("diag "); });
-    return lines;
-}
+std::vector<std::string> PrintedLines() { return LoggedLines(L"Vantrel.PrintOutput.log"); }
 
 // Both logs, for a failure's message.
 std::string Logs() {
@@ -76,19 +72,6 @@ std::string Logs() {
     for (const auto& line : LoggedLines(L"Vantrel.PrintOutput.log")) text += "\n  " + line;
     text += "\nsystem:";
     for (const auto& line : LoggedLines(L"Vantrel.SystemOutput.log")) text += "\n  " + line;
-    return text;
-}
-
-std::u16string ClipboardText() {
-    std::u16string text;
-    for (int attempt = 0; attempt < 20 && !::OpenClipboard(nullptr); ++attempt) ::Sleep(5);
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* units = static_cast<const char16_t*>(::GlobalLock(data))) {
-            text = units;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
     return text;
 }
 
@@ -196,16 +179,10 @@ std::string ScriptText(const std::wstring& pngPath) {
            PlaceAndRead("png", "ClipboardLoadImage(\"" + escaped + "\")", "ClipboardHasFormat(ClipboardFormat.Image)",
                         "true") +
            "ok = ClipboardSetText(\"ready\");\n"
-           "tries = 1;\n"
-           "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = ClipboardSetText(\"ready\"); tries = tries + 1; }\n"
-           "UtilityPrint(StringFormat(\"diag ready placed {0} in {1} tries\", ok, tries));\n"
-           "seen = ClipboardGetText();\n"
-           "focused = seen == \"focused\";\n"
-           "for (n = 0; !focused && n < 30; n = n + 1) {\n"
-           "  changed = ClipboardWaitForChange(1000); seen = ClipboardGetText(); focused = seen == \"focused\";\n"
-           "  UtilityPrint(StringFormat(\"diag wait {0}: changed {1}\", n, changed));\n"
-           "  UtilityPrint(StringFormat(\"diag read '{0}'{1}\", seen, \"\"));\n"
-           "}\n"
+           "for (n = 0; !ok && n < 40; n = n + 1) { UtilityWait(50); ok = ClipboardSetText(\"ready\"); }\n"
+           "UtilityPrint(StringFormat(\"ready {0}{1}\", ok, \"\"));\n"
+           "focused = ClipboardGetText() == \"focused\";\n"
+           "for (n = 0; !focused && n < 30; n = n + 1) { ClipboardWaitForChange(1000); focused = ClipboardGetText() == \"focused\"; }\n"
            "UtilityPrint(StringFormat(\"focused {0}{1}\", focused, \"\"));\n"
            "UtilityPrint(StringFormat(\"save {0}{1}\", ClipboardSave(), \"\"));\n"
            "UtilityPrint(StringFormat(\"paste {0}{1}\", ClipboardPasteReplacementText(\"pasted text\"), \"\"));\n"
@@ -236,8 +213,12 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
 
     // The script asks for the focus by placing "ready"; the test gives the edit control the focus and
     // answers on the clipboard. The script waits for each answer with ClipboardWaitForChange, looking
-    // at the text after each change (an answer may come before its wait starts).
-    ASSERT_TRUE(Eventually([] { return ClipboardText() == u"ready"; }, 30s, 10ms)) << Logs();
+    // at the text after each change (an answer may come before its wait starts). The test answers once
+    // the script has printed that it is done placing, not on seeing "ready": under Wine two processes
+    // can have the clipboard open at once, so a placing can report failure though its text was placed,
+    // and the script's next try would then overwrite an answer given in between.
+    ASSERT_TRUE(Eventually([] { return std::ranges::count(PrintedLines(), std::string("ready true")) == 1; }, 30s, 10ms))
+        << Logs();
     ASSERT_TRUE(BringToFront(target.Frame()));
     ASSERT_TRUE(Eventually([&] { return target.EditHasTheKeyboard(); }, 10s, 10ms));
     ASSERT_TRUE(SetClipboardText(L"focused"));
@@ -252,7 +233,7 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
     ASSERT_TRUE(SetClipboardText(L"landed"));
 
     const std::vector<std::string> expected{
-        "text true e2e text", "html true <b>e2e</b>", "rtf true {rtf1 e2e}", "png true true", "focused true",
+        "text true e2e text", "html true <b>e2e</b>", "rtf true {rtf1 e2e}", "png true true", "ready true", "focused true",
         "save true",          "paste true",           "landed true",         "restore true focused", "copy copy me"};
     EXPECT_TRUE(Eventually([&] { return PrintedLines().size() >= expected.size(); }, 60s, 20ms));
     EXPECT_EQ(PrintedLines(), expected) << Logs();
