@@ -233,8 +233,9 @@ TEST(ClipboardProgram, ALoadBodyUsesTheClipboardAndPastesIntoAndCopiesFromAnothe
     ASSERT_TRUE(SetClipboardText(L"landed"));
 
     const std::vector<std::string> expected{
-        "text true e2e text", "html true <b>e2e</b>", "rtf true {rtf1 e2e}", "png true true", "ready true", "focused true",
-        "save true",          "paste true",           "landed true",         "restore true focused", "copy copy me"};
+        "text true e2e text", "html true <b>e2e</b>", "rtf true {rtf1 e2e}", "png true true", "ready true",
+        "focused true",       "save true",            "paste true",          "landed true",   "restore true focused",
+        "copy copy me"};
     EXPECT_TRUE(Eventually([&] { return PrintedLines().size() >= expected.size(); }, 60s, 20ms));
     EXPECT_EQ(PrintedLines(), expected) << Logs();
     ASSERT_TRUE(ProgramRun::PostClose(window));
